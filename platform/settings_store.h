@@ -1,0 +1,34 @@
+#pragma once
+// The settings store: keys holding named values with a type and bytes, kept in SQLite.
+// Every write is its own transaction. Value sizes are kept exactly as written.
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t kStoreBinary = 3;
+constexpr uint32_t kStoreNumber = 4;  // 32-bit number; one-byte switches keep size 1
+constexpr uint32_t kStoreMultiString = 7;
+constexpr uint32_t kStoreVolatile = 1;  // option of StoreCreateKey: gone at logout
+
+struct StoreKeyRecord;
+using StoreKey = StoreKeyRecord*;
+
+// Opens (creating when needed) the database in configFolder (registry.sqlite3) and the
+// volatile one in volatileFolder. Fails with a readable reason.
+bool StoreOpenDatabase(const std::string& configFolder, const std::string& volatileFolder,
+                       std::string* error);
+void StoreCloseDatabase();
+
+// Opens an existing key for reading: null when it does not exist.
+StoreKey StoreOpenKey(const char16_t* path);
+// Creates or opens a key for writing; created (may be null) tells which.
+StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created);
+// With data null: succeeds for an existing value and gives its size. With data: *size is the
+// buffer's size; a larger value fails and leaves the buffer untouched; on success *size is
+// the stored size.
+bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* data,
+                     uint32_t* size);
+bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void* data,
+                   uint32_t size);
+// Fails when the value does not exist.
+bool StoreDeleteValue(StoreKey key, const char16_t* name);
+void StoreCloseKey(StoreKey key);

@@ -1,0 +1,31 @@
+#pragma once
+// Routines on zero-terminated UTF-16 text (char16_t), the program's own text form.
+// wchar_t is 32 bits on Linux and is never used for it.
+#include <cstddef>
+#include <cstdint>
+
+size_t WideLength(const char16_t* s);
+
+// Copies at most capacity - 1 units of src and always terminates (capacity counts the
+// terminator, as the program's buffers do). Answers dst. Copying a buffer onto itself is allowed.
+char16_t* WideCopy(char16_t* dst, const char16_t* src, size_t capacity);
+
+// Appends src to dst, keeping dst within capacity units including the terminator.
+char16_t* WideAppend(char16_t* dst, const char16_t* src, size_t capacity);
+
+// Code-unit comparison: <0, 0, >0.
+int WideCompare(const char16_t* a, const char16_t* b);
+int WideCompareN(const char16_t* a, const char16_t* b, size_t n);
+bool WideEqual(const char16_t* a, const char16_t* b);
+bool WideStartsWith(const char16_t* s, const char16_t* prefix);
+
+// Last occurrence of either separator ("\" or "/"), or null.
+const char16_t* WideLastSeparator(const char16_t* s);
+char16_t* WideLastSeparator(char16_t* s);
+const char16_t* WideFind(const char16_t* s, const char16_t* needle);
+
+// printf-like formatting into a capacity-limited UTF-16 buffer, always terminated; output
+// that does not fit is cut. Supports %s (const char16_t*), %hs (const char*, UTF-8),
+// %d, %i, %u, %x, %X, %ld, %lu, %lld, %llu, %c (char16_t passed as int) and %%.
+// An optional field width is honoured for numbers (e.g. %02d). Answers the units written.
+int WideFormat(char16_t* out, size_t capacity, const char16_t* format, ...);

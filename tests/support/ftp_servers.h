@@ -1,0 +1,55 @@
+#pragma once
+// Real FTP servers for tests, started as the current user on a free 127.0.0.1 port with a
+// private configuration and a fresh root folder, and stopped when the object goes away.
+// Nothing of the system's configuration is touched.
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+enum class FtpServerKind { Pyftpdlib, Vsftpd, Proftpd, PureFtpd };
+
+struct FtpServerOptions {
+    std::string user = "tester";
+    std::string password = "secret-pass";
+    bool allowAnonymous = false;
+    int passivePortLow = 0;  // 0: the server's default range
+    int passivePortHigh = 0;
+};
+
+class FtpTestServer {
+public:
+    // Starts a server; when it cannot be started here, ok() is false and skipReason() says why
+    // (tests then call GTEST_SKIP() << skipReason()).
+    static std::unique_ptr<FtpTestServer> Start(FtpServerKind kind,
+                                                const FtpServerOptions& options = {});
+    ~FtpTestServer();
+
+    bool ok() const { return ok_; }
+    const std::string& skipReason() const { return skipReason_; }
+    int port() const { return port_; }
+    std::string hostAndPort() const;                   // "127.0.0.1:PORT"
+    const std::string& root() const { return root_; }  // host folder the login sees as "/"
+    const std::string& user() const { return options_.user; }
+    const std::string& password() const { return options_.password; }
+    FtpServerKind kind() const { return kind_; }
+    static const char* KindName(FtpServerKind kind);
+
+    // Stops the server at once (tests of a dropped connection); Restart starts it again on
+    // the same port and root.
+    void Stop();
+    bool Restart();
+
+private:
+    FtpTestServer() = default;
+    bool Launch();
+
+    FtpServerKind kind_ = FtpServerKind::Pyftpdlib;
+    FtpServerOptions options_;
+    bool ok_ = false;
+    std::string skipReason_;
+    int port_ = 0;
+    std::string root_;
+    std::string workFolder_;  // configuration, logs, pid files
+    pid_t pid_ = -1;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// A scripted screen for core tests: answers message boxes from a queue, records every call.
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui_services.h"
+
+struct ScriptedBox {
+    std::u16string text;
+    std::u16string caption;
+    uint32_t type;
+};
+
+struct ScriptedUi {
+    std::mutex mutex;
+    std::deque<int> answers;  // next message box answers; empty: OK / No
+    std::vector<ScriptedBox> boxes;
+    std::vector<uint32_t> beeps;
+    std::vector<int> postedCommands;
+    std::vector<std::string> openedFiles;
+    std::u16string clipboard;
+    bool clipboardHasText = false;
+    std::u16string title;
+    int itemCount = 0;
+    int selectedRow = -1;
+    int rowsPerPage = 10;
+    bool placeListFocused = false;
+    bool largeIconMode = false;
+    std::u16string chosenFile;  // chooseDeviceFile answers this when not empty
+
+    // Installs this script as the UI services; the destructor puts the silent default back.
+    ScriptedUi();
+    ~ScriptedUi();
+    ScriptedUi(const ScriptedUi&) = delete;
+    ScriptedUi& operator=(const ScriptedUi&) = delete;
+
+    void Answer(int answer);
+    std::vector<ScriptedBox> Boxes();
+    std::vector<int> Posted();
+};
