@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""A pyftpdlib server for tests, listening on 127.0.0.1 only.
+
+Prints "PORT <n>" on standard output once it listens, then serves until killed.
+Run with Debian's /usr/bin/python3, which sees the python3-pyftpdlib package.
+"""
+import argparse
+import logging
+import os
+import sys
+import threading
+import time
+
+
+def watch_parent(parent):
+    # A test program that dies without stopping its server must not leave it running.
+    while True:
+        if os.getppid() != parent:
+            os._exit(0)
+        time.sleep(0.5)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--anonymous", action="store_true")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--passive-low", type=int, default=0)
+    parser.add_argument("--passive-high", type=int, default=0)
+    parser.add_argument("--log", default="")
+    args = parser.parse_args()
+
+    try:
+        from pyftpdlib.authorizers import DummyAuthorizer
+        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.servers import FTPServer
+    except ImportError as err:
+        print("ERROR pyftpdlib is not available: %s" % err, flush=True)
+        return 2
+
+    logging.basicConfig(
+        filename=args.log or None,
+        level=logging.INFO,
+        format="%(asctime)s %(message)s")
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    if args.anonymous:
+        # Anonymous logins may look but not change anything.
+        authorizer.add_anonymous(args.root, perm="elr")
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.banner = "pyftpdlib test server ready."
+    handler.permit_foreign_addresses = False
+    if args.passive_low > 0 and args.passive_high >= args.passive_low:
+        # A fixed range keeps the server fast under connection churn.
+        handler.passive_ports = range(args.passive_low, args.passive_high + 1)
+
+    try:
+        server = FTPServer(("127.0.0.1", args.port), handler)
+    except OSError as err:
+        print("ERROR cannot listen on 127.0.0.1:%d: %s" % (args.port, err), flush=True)
+        return 3
+    server.max_cons = 512
+    server.max_cons_per_ip = 0
+
+    threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever(handle_exit=False)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
