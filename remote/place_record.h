@@ -1,0 +1,93 @@
+#pragma once
+// One saved FTP place. PlaceRecord is the stored image: 2492 bytes, little-endian, persisted
+// byte for byte as a binary value of the settings store, so its layout is a file format.
+// Place is the in-memory place: the record plus the run-time state that never reaches the store.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+struct FtpConnection;  // ftp/: one control or data connection
+
+constexpr size_t kPlaceRecordSize = 2492;
+constexpr size_t kPlaceNameUnits = 260;
+constexpr size_t kPlacePatternUnits = 64;
+constexpr size_t kPlaceHostUnits = 260;
+constexpr size_t kPlaceUserUnits = 64;
+constexpr size_t kPlacePasswordUnits = 64;
+constexpr size_t kPlaceFolderUnits = 260;
+
+struct PlaceRecord {
+    char16_t connectionName[kPlaceNameUnits];   // first member: GetPlace hands out the name
+    char16_t matchPattern[kPlacePatternUnits];  // always "*"
+    char16_t hostName[kPlaceHostUnits];
+    char16_t userName[kPlaceUserUnits];
+    // In memory: the password. In the stored image: always zeros (the password lives in the
+    // credential store); a legacy image with text here is read as its password.
+    char16_t password[kPlacePasswordUnits];
+    char16_t currentFolder[kPlaceFolderUnits];  // '/' separators
+    char16_t startFolder[kPlaceFolderUnits];
+    uint8_t passiveMode;     // 1 PASV, 0 PORT
+    uint8_t rememberFolder;  // "Remember Current Folder"
+    uint8_t reserved1[2];
+    uint32_t port;
+    uint32_t timeout;       // carried and edited; no connection applies it
+    uint8_t autoReconnect;  // "Automatically Reconnect"
+    uint8_t reserved2[3];
+    // The stored image keeps three 32-bit run-time words here (connection, error code, error
+    // text). They mean nothing on disk: written as zeros, ignored when read. The live values
+    // are the members of Place.
+    uint32_t runtimeWords[3];
+};
+
+static_assert(sizeof(PlaceRecord) == kPlaceRecordSize);
+static_assert(offsetof(PlaceRecord, connectionName) == 0);
+static_assert(offsetof(PlaceRecord, matchPattern) == 520);
+static_assert(offsetof(PlaceRecord, hostName) == 648);
+static_assert(offsetof(PlaceRecord, userName) == 1168);
+static_assert(offsetof(PlaceRecord, password) == 1296);
+static_assert(offsetof(PlaceRecord, currentFolder) == 1424);
+static_assert(offsetof(PlaceRecord, startFolder) == 1944);
+static_assert(offsetof(PlaceRecord, passiveMode) == 2464);
+static_assert(offsetof(PlaceRecord, rememberFolder) == 2465);
+static_assert(offsetof(PlaceRecord, reserved1) == 2466);
+static_assert(offsetof(PlaceRecord, port) == 2468);
+static_assert(offsetof(PlaceRecord, timeout) == 2472);
+static_assert(offsetof(PlaceRecord, autoReconnect) == 2476);
+static_assert(offsetof(PlaceRecord, reserved2) == 2477);
+static_assert(offsetof(PlaceRecord, runtimeWords) == 2480);
+
+// The stored image of record: little-endian whatever the host, password and run-time words
+// zero-filled, reserved bytes zero.
+void SerializePlaceRecord(const PlaceRecord& record, uint8_t (&image)[kPlaceRecordSize]);
+// Reads a stored image into record (password included, when a legacy image holds one).
+// Reserved bytes and run-time words come out as zeros.
+void ParsePlaceRecord(const uint8_t (&image)[kPlaceRecordSize], PlaceRecord* record);
+
+// A place in the place table.
+struct Place {
+    PlaceRecord record;  // first member: the place reads as its name text
+
+    // Held for one whole Remote operation on this place: guards browsingConnection,
+    // connectionSlot, errorCode and errorText between the window thread, the listing thread
+    // and the queue worker. Edits and deletions take it before they touch the connection.
+    std::mutex lock;
+
+    // The browsing connection: the handle (address of connectionSlot) once created, else
+    // null. connectionSlot holds the control record.
+    FtpConnection** browsingConnection = nullptr;
+    FtpConnection* connectionSlot = nullptr;
+
+    // The last failure: a reference code such as u"(QTX-CF-1)" (static text) and its
+    // description (8-bit, owned, so it outlives the connection that produced it).
+    // Null / empty: none.
+    const char16_t* errorCode = nullptr;
+    std::string errorText;
+};
+
+// Sets both error fields (callers hold place.lock).
+inline void SetPlaceError(Place& place, const char16_t* code, std::string_view text) {
+    place.errorCode = code;
+    place.errorText.assign(text.data(), text.size());
+}
