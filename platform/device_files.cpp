@@ -1,0 +1,195 @@
+// Move, delete, copy and folder calls on device paths, with the platform's error numbers.
+#include "platform/device_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/device_host.h"
+#include "platform/last_error.h"
+
+namespace {
+
+bool Fail(uint32_t number) {
+    SetLastErrorNumber(number);
+    return false;
+}
+
+bool FailErrno(int err, const std::string& hostPath) {
+    SetErrorForPath(err, hostPath);
+    return false;
+}
+
+bool Succeed() {
+    SetLastErrorNumber(0);
+    return true;
+}
+
+// Renames without ever replacing an existing destination.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // Some file systems refuse the flag. A file can still move safely: the link fails when
+    // the name is taken.
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (link(from.c_str(), to.c_str()) != 0) return errno;
+        if (unlink(from.c_str()) != 0) {
+            int err = errno;
+            unlink(to.c_str());
+            return err;
+        }
+        return 0;
+    }
+    if (lstat(to.c_str(), &st) == 0) return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CopyContent(int in, int out) {
+    static constexpr size_t kBlock = 1 << 16;
+    char buffer[kBlock];
+    for (;;) {
+        ssize_t n = read(in, buffer, kBlock);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
+    }
+}
+
+}  // namespace
+
+bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
+    std::string hostFrom, hostTo;
+    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
+    struct stat st;
+    if (lstat(hostFrom.c_str(), &st) != 0) return FailErrno(errno, hostFrom);
+    // A folder cannot move into itself or below itself.
+    if (S_ISDIR(st.st_mode) && HostPathWithin(hostTo, hostFrom) && hostTo != hostFrom)
+        return Fail(kErrorAccessDenied);
+    int err = RenameNoReplace(hostFrom, hostTo);
+    if (err == 0) return Succeed();
+    if (err == EXDEV) return Fail(kErrorAccessDenied);
+    return FailErrno(err, hostTo);
+}
+
+bool DeviceDeleteFile(const char16_t* path) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
+    if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+    if (unlink(host.c_str()) != 0) return FailErrno(errno, host);
+    return Succeed();
+}
+
+bool DeviceRemoveFolder(const char16_t* path) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
+    // Only a real folder: a link to one is removed with DeviceDeleteFile.
+    if (!S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+    if (rmdir(host.c_str()) != 0) {
+        int err = errno;
+        return FailErrno(err == EEXIST ? ENOTEMPTY : err, host);
+    }
+    return Succeed();
+}
+
+bool DeviceCreateFolder(const char16_t* path) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    if (mkdir(host.c_str(), 0777) != 0) return FailErrno(errno, host);
+    return Succeed();
+}
+
+bool DeviceCopyFile(const char16_t* from, const char16_t* to, bool failIfExists) {
+    std::string hostFrom, hostTo;
+    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
+    int in = open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return FailErrno(errno, hostFrom);
+    struct stat src;
+    if (fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
+        close(in);
+        return Fail(kErrorAccessDenied);
+    }
+    struct stat dst;
+    bool destinationExists = stat(hostTo.c_str(), &dst) == 0;
+    if (destinationExists) {
+        // As on the platform: fail-if-exists, a file onto itself, a folder, or a file the user
+        // may not write is refused.
+        uint32_t refusal = 0;
+        if (failIfExists)
+            refusal = kErrorAccessDenied;
+        else if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)
+            refusal = kErrorSharingViolation;
+        else if (!S_ISREG(dst.st_mode) || access(hostTo.c_str(), W_OK) != 0)
+            refusal = kErrorAccessDenied;
+        if (refusal) {
+            close(in);
+            return Fail(refusal);
+        }
+    }
+
+    // The content goes to a temporary file beside the destination and is renamed over it
+    // only when complete, so a failed copy (a full disk) leaves the old destination whole.
+    std::string temp = HostParentFolder(hostTo) + "/.brisvane-copy-XXXXXX";
+    int out = mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        int err = errno;
+        close(in);
+        return FailErrno(err, hostTo);
+    }
+    bool ok = CopyContent(in, out);
+    int err = ok ? 0 : errno;
+    close(in);
+    if (ok) {
+        fchmod(out, src.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+        // The platform's copy keeps the last write time.
+        struct timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
+        futimens(out, times);
+        if (destinationExists && fsync(out) != 0) {
+            ok = false;
+            err = errno;
+        }
+    }
+    if (close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        if (failIfExists) {
+            err = RenameNoReplace(temp, hostTo);
+            if (err == EEXIST) err = EACCES;  // appeared meanwhile: still never replaced
+        } else {
+            err = rename(temp.c_str(), hostTo.c_str()) == 0 ? 0 : errno;
+        }
+        ok = err == 0;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return FailErrno(err, hostTo);
+    }
+    return Succeed();
+}

@@ -1,0 +1,238 @@
+// Attribute queries and folder enumeration on device paths.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/device_files.h"
+#include "platform/device_host.h"
+#include "platform/last_error.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int64_t kUnixEpochIn1601Seconds = 11644473600LL;
+
+bool ReadOnlyMount(int dirFd, const char* path) {
+    struct statvfs vfs;
+    int rc = dirFd >= 0 ? fstatvfs(dirFd, &vfs) : statvfs(path, &vfs);
+    return rc == 0 && (vfs.f_flag & ST_RDONLY);
+}
+
+uint64_t TimeFrom(const struct statx_timestamp& t) {
+    return FileTimeFromUnix(t.tv_sec, t.tv_nsec);
+}
+
+// Fills the attribute level of data for the entry name relative to dirFd (or AT_FDCWD).
+// The hidden bit is the caller's: it depends on the entry's name, not on the path given.
+bool FillAttributes(int dirFd, const char* name, bool inRom, FindData* data) {
+    struct statx sx;
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    uint32_t attributes = 0;
+    if (S_ISLNK(sx.stx_mode)) {
+        attributes |= kAttrReparsePoint;
+        // A link shows what it points to (a link to a folder can be opened); walks that must
+        // not follow links look at the reparse bit.
+        struct statx target;
+        if (statx(dirFd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0) {
+            sx = target;
+        } else {
+            sx.stx_size = 0;
+            sx.stx_mode = S_IFLNK;
+        }
+    }
+    if (S_ISDIR(sx.stx_mode))
+        attributes |= kAttrFolder;
+    else if (S_ISREG(sx.stx_mode))
+        attributes |= kAttrArchive;
+    else if (!S_ISLNK(sx.stx_mode))
+        attributes |= kAttrSystem;
+    if (faccessat(dirFd, name, W_OK, 0) != 0 && errno != ENOENT) attributes |= kAttrReadOnly;
+    if (inRom) attributes |= kAttrInRom;
+    if (S_ISDIR(sx.stx_mode)) sx.stx_size = 0;
+
+    data->attributes = attributes;
+    data->lastWriteTime = TimeFrom(sx.stx_mtime);
+    data->lastAccessTime = TimeFrom(sx.stx_atime);
+    data->creationTime = (sx.stx_mask & STATX_BTIME) ? TimeFrom(sx.stx_btime) : data->lastWriteTime;
+    data->sizeHigh = static_cast<uint32_t>(sx.stx_size >> 32);
+    data->sizeLow = static_cast<uint32_t>(sx.stx_size);
+    return true;
+}
+
+bool HiddenName(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    return !name.empty() && name[0] == '.';
+}
+
+// The platform's wildcards: "*" any run, "?" one unit; everything else matches itself.
+bool WildcardMatch(const char* pattern, const char* name) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '?' || (*pattern != '*' && *pattern == *name)) {
+            ++pattern;
+            ++name;
+        } else if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+struct FindRecord {
+    std::mutex mutex;  // one reader at a time
+    DIR* dir = nullptr;
+    std::string pattern;  // empty: every entry
+    bool inRom = false;
+    ~FindRecord() {
+        if (dir) closedir(dir);
+    }
+};
+
+// Handles are keys of this table, never pointers: an unknown or closed handle is refused.
+std::mutex findMutex;
+std::map<intptr_t, std::shared_ptr<FindRecord>> findRecords;
+intptr_t nextHandle = 0x1000;
+
+std::shared_ptr<FindRecord> LookUp(intptr_t handle, bool remove) {
+    std::lock_guard<std::mutex> lock(findMutex);
+    auto it = findRecords.find(handle);
+    if (it == findRecords.end()) return nullptr;
+    std::shared_ptr<FindRecord> record = it->second;
+    if (remove) findRecords.erase(it);
+    return record;
+}
+
+// Fills data from a name, converted for the program; false when the name cannot be held.
+bool FillName(const char* name, FindData* data) {
+    std::u16string wide = WideFromNarrow(name);
+    if (wide.size() >= static_cast<size_t>(kMaxPath)) return false;
+    memcpy(data->name, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return true;
+}
+
+// The next entry of record that matches, into data; errno-free: false at the end.
+bool NextEntry(FindRecord& record, FindData* data) {
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(record.dir);
+        if (!entry) return false;
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+        if (!record.pattern.empty() && !WildcardMatch(record.pattern.c_str(), name)) continue;
+        // Entries that vanish between the listing and the query are left out.
+        if (!FillAttributes(dirfd(record.dir), name, record.inRom, data)) continue;
+        if (!FillName(name, data)) continue;
+        if (name[0] == '.') data->attributes |= kAttrHidden;
+        data->objectId = 0;
+        return true;
+    }
+}
+
+}  // namespace
+
+uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+    int64_t since1601 = seconds + kUnixEpochIn1601Seconds;
+    if (since1601 < 0) return 0;
+    return static_cast<uint64_t>(since1601) * 10000000ULL +
+           static_cast<uint64_t>(nanoseconds / 100);
+}
+
+bool HostGetAttributes(const std::string& hostPath, FindData* data) {
+    if (!FillAttributes(AT_FDCWD, hostPath.c_str(), ReadOnlyMount(-1, hostPath.c_str()), data)) {
+        SetErrorForPath(errno, hostPath);
+        return false;
+    }
+    if (HiddenName(hostPath)) data->attributes |= kAttrHidden;
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool DeviceGetAttributes(const char16_t* path, FindData* data) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    return HostGetAttributes(host, data);
+}
+
+intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
+    if (!pattern || !*pattern) {
+        SetLastErrorNumber(kErrorPathNotFound);
+        return -1;
+    }
+    // Split into the folder and the name pattern at the last separator.
+    const char16_t* separator = nullptr;
+    for (const char16_t* p = pattern; *p; ++p)
+        if (*p == u'\\' || *p == u'/') separator = p;
+    std::u16string folder = separator ? std::u16string(pattern, separator + 1) : u"\\";
+    std::string namePattern = NarrowFromWide(separator ? separator + 1 : pattern);
+    std::string hostFolder;
+    if (!DeviceToHostPath(folder.c_str(), &hostFolder)) return -1;
+
+    auto record = std::make_shared<FindRecord>();
+    if (namePattern != "*" && namePattern != "*.*") record->pattern = namePattern;
+    if (namePattern.empty()) {
+        SetLastErrorNumber(kErrorFileNotFound);
+        return -1;
+    }
+    record->dir = opendir(hostFolder.c_str());
+    if (!record->dir) {
+        int err = errno;
+        SetLastErrorNumber(err == ENOENT || err == ENOTDIR ? kErrorPathNotFound
+                                                           : ErrorNumberFromErrno(err));
+        return -1;
+    }
+    record->inRom = ReadOnlyMount(dirfd(record->dir), nullptr);
+    if (!NextEntry(*record, data)) {
+        SetLastErrorNumber(errno ? ErrorNumberFromErrno(errno) : kErrorFileNotFound);
+        return -1;
+    }
+    intptr_t handle;
+    {
+        std::lock_guard<std::mutex> lock(findMutex);
+        handle = nextHandle++;
+        findRecords[handle] = std::move(record);
+    }
+    SetLastErrorNumber(0);
+    return handle;
+}
+
+bool DeviceFindNext(intptr_t handle, FindData* data) {
+    std::shared_ptr<FindRecord> record = LookUp(handle, false);
+    if (!record) {
+        SetLastErrorNumber(kErrorInvalidHandle);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(record->mutex);
+    bool found = NextEntry(*record, data);
+    int err = errno;
+    SetLastErrorNumber(found ? 0 : err ? ErrorNumberFromErrno(err) : kErrorNoMoreFiles);
+    return found;
+}
+
+bool DeviceFindClose(intptr_t handle) {
+    // A FindNext still running on another thread keeps the record until it returns.
+    if (!LookUp(handle, true)) {
+        SetLastErrorNumber(kErrorInvalidHandle);
+        return false;
+    }
+    SetLastErrorNumber(0);
+    return true;
+}
