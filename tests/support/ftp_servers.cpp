@@ -1,2 +1,120 @@
-// Placeholder until the server harness lands.
 #include "tests/support/ftp_servers.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ftp_server_launch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeTempFolder(const char* stem) {
+    std::string base = (fs::temp_directory_path() / stem).string() + "-XXXXXX";
+    if (!mkdtemp(base.data())) return {};
+    return base;
+}
+
+}  // namespace
+
+using namespace ftp_test_detail;
+
+namespace {
+
+LaunchResult LaunchOnce(FtpServerKind kind, const FtpServerOptions& options,
+                        const std::string& root, const std::string& work, int port) {
+    switch (kind) {
+        case FtpServerKind::Pyftpdlib:
+            return LaunchPyftpdlib(options, root, work, port);
+        case FtpServerKind::Vsftpd:
+            return LaunchVsftpd(options, root, work, port);
+        case FtpServerKind::Proftpd:
+            return LaunchProftpd(options, root, work, port);
+        case FtpServerKind::PureFtpd:
+            return LaunchPureFtpd(options, root, work, port);
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* FtpTestServer::KindName(FtpServerKind kind) {
+    switch (kind) {
+        case FtpServerKind::Pyftpdlib:
+            return "pyftpdlib";
+        case FtpServerKind::Vsftpd:
+            return "vsftpd";
+        case FtpServerKind::Proftpd:
+            return "proftpd";
+        case FtpServerKind::PureFtpd:
+            return "pure-ftpd";
+    }
+    return "unknown";
+}
+
+std::string FtpTestServer::hostAndPort() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::unique_ptr<FtpTestServer> FtpTestServer::Start(FtpServerKind kind,
+                                                    const FtpServerOptions& options) {
+    std::unique_ptr<FtpTestServer> server(new FtpTestServer());
+    server->kind_ = kind;
+    server->options_ = options;
+    if (server->options_.passivePortLow <= 0 || server->options_.passivePortHigh <= 0) {
+        // Above the kernel's ephemeral range: the servers find a free passive port at once
+        // instead of searching, which keeps them fast under connection churn.
+        server->options_.passivePortLow = kDefaultPassiveLow;
+        server->options_.passivePortHigh = kDefaultPassiveHigh;
+    }
+    server->root_ = MakeTempFolder("brisvane-ftp-root");
+    server->workFolder_ = MakeTempFolder("brisvane-ftp-work");
+    if (server->root_.empty() || server->workFolder_.empty()) {
+        server->skipReason_ = std::string(KindName(kind)) + ": cannot make temporary folders";
+        return server;
+    }
+    server->ok_ = server->Launch();
+    return server;
+}
+
+FtpTestServer::~FtpTestServer() {
+    Stop();
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+    if (!workFolder_.empty()) fs::remove_all(workFolder_, ec);
+}
+
+void FtpTestServer::Stop() {
+    KillGroup(pid_);
+    pid_ = -1;
+}
+
+bool FtpTestServer::Restart() {
+    Stop();
+    ok_ = Launch();
+    return ok_;
+}
+
+bool FtpTestServer::Launch() {
+    // A port picked as free may be taken before the server binds it: pick again.
+    const int attempts = port_ == 0 ? 3 : 1;
+    LaunchResult r;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        KillGroup(r.pid);
+        r = LaunchOnce(kind_, options_, root_, workFolder_, port_);
+        if (r.error.empty()) break;
+    }
+    pid_ = r.pid;
+    if (r.port > 0) port_ = r.port;
+    if (r.error.empty()) {
+        skipReason_.clear();
+        return true;
+    }
+    KillGroup(pid_);
+    pid_ = -1;
+    skipReason_ = std::string(KindName(kind_)) + " not available: " + r.error;
+    return false;
+}

@@ -55,6 +55,8 @@ def main():
     handler.authorizer = authorizer
     handler.banner = "pyftpdlib test server ready."
     handler.permit_foreign_addresses = False
+    # Tests of a refused login need no three-second penalty.
+    handler.auth_failed_timeout = 0
     if args.passive_low > 0 and args.passive_high >= args.passive_low:
         # A fixed range keeps the server fast under connection churn.
         handler.passive_ports = range(args.passive_low, args.passive_high + 1)

@@ -1,0 +1,47 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/ftp_server_launch.h"
+
+namespace ftp_test_detail {
+
+LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string& root,
+                             const std::string& work, int port) {
+    LaunchResult r;
+    // Debian's interpreter: the python3 on PATH may be another one without pyftpdlib.
+    const std::string python = "/usr/bin/python3";
+    if (access(python.c_str(), X_OK) != 0) {
+        r.error = python + " is missing";
+        return r;
+    }
+    std::string log = work + "/pyftpdlib.log";
+    std::vector<std::string> argv = {
+        python,           BRISVANE_SOURCE_DIR "/tests/support/pyftpd_server.py",
+        "--root",         root,
+        "--user",         options.user,
+        "--password",     options.password,
+        "--port",         std::to_string(port),
+        "--passive-low",  std::to_string(options.passivePortLow),
+        "--passive-high", std::to_string(options.passivePortHigh),
+        "--log",          log};
+    if (options.allowAnonymous) argv.push_back("--anonymous");
+    int out = -1;
+    r.pid = Spawn(argv, work + "/pyftpdlib.out", &out, &r.error);
+    if (r.pid < 0) return r;
+    std::string line = ReadLineWithin(out, std::chrono::seconds(10));
+    close(out);
+    if (line.rfind("PORT ", 0) != 0) {
+        std::string tail = LogTail(work + "/pyftpdlib.out");
+        r.error = line.empty() ? "no port line from the launcher" : line;
+        if (!tail.empty()) r.error += " (" + tail + ")";
+        return r;
+    }
+    r.port = std::atoi(line.c_str() + 5);
+    if (!WaitForGreeting(r.pid, r.port, &r.error)) r.error += " " + LogTail(log);
+    return r;
+}
+
+}  // namespace ftp_test_detail

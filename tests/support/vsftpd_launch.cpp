@@ -1,0 +1,11 @@
+#include "tests/support/ftp_server_launch.h"
+
+namespace ftp_test_detail {
+
+LaunchResult LaunchVsftpd(const FtpServerOptions&, const std::string&, const std::string&, int) {
+    LaunchResult r;
+    r.error = "its launcher is not written yet";
+    return r;
+}
+
+}  // namespace ftp_test_detail
