@@ -1,0 +1,6 @@
+#pragma once
+// The whole FTP protocol client.
+#include "ftp/ftp_commands.h"    // IWYU pragma: export
+#include "ftp/ftp_connection.h"  // IWYU pragma: export
+#include "ftp/ftp_data.h"        // IWYU pragma: export
+#include "ftp/ftp_transfer.h"    // IWYU pragma: export

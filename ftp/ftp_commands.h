@@ -1,0 +1,17 @@
+#pragma once
+// One-exchange commands on the handle's control record: 1 on a 2xx reply, 0 otherwise, with the
+// server's line (or the local failure) in GetLastReply. An argument over its limit fails before
+// any traffic and leaves the previous reply text unchanged.
+#include "ftp/ftp_connection.h"
+
+constexpr int kFtpMaxFolderPath = 250;  // MKD, CWD, RMD
+constexpr int kFtpMaxFilePath = 249;    // DELE, RNFR, RNTO
+
+// Sends text as it is ("NOOP"); text over 255 bytes is cut to 255. Fails at once without a record.
+int SendSimpleCommand(FtpHandle handle, const char* text);
+int MakeServerFolder(FtpHandle handle, const char* path);    // "MKD %s"
+int ChangeServerFolder(FtpHandle handle, const char* path);  // "CWD %s"
+int RemoveServerFolder(FtpHandle handle, const char* path);  // "RMD %s"
+int DeleteServerFile(FtpHandle handle, const char* path);    // "DELE %s"
+// "RNFR %s" expecting 3xx, then "RNTO %s" expecting 2xx.
+int RenameOnServer(FtpHandle handle, const char* from, const char* to);
