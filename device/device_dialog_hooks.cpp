@@ -1,0 +1,81 @@
+#include "device/device_dialog_hooks.h"
+
+#include <new>
+
+#include "device/device_filters.h"
+#include "device/device_options.h"
+#include "device/documents_folder.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+
+DeviceFilterEditor deviceFilterEditorHook = nullptr;
+DeviceOptionsDialog deviceOptionsDialogHook = nullptr;
+
+namespace {
+// The texts the editor may keep: the name's room in the editor record, the pattern's in a
+// stored filter.
+constexpr size_t kEditedNameUnits = 128;
+constexpr size_t kEditedPatternUnits = kFilterPatternUnits;
+}  // namespace
+
+int EditDeviceFilter(int index) {
+    if (!deviceFilterEditorHook) return 0;
+    // Past the table's room, or a gap after the last filter: nothing to create there.
+    if (index < 0 || index >= kMaxFilters || index > FilterCount()) return 0;
+
+    FilterEditorRecord editor{};
+    editor.size = sizeof editor;
+    FilterRecord* existing = filterTable[index].load();
+    if (existing) {
+        WideCopy(editor.name, existing->name, kEditedNameUnits);
+        WideCopy(editor.pattern, existing->pattern, kEditedPatternUnits);
+        WideCopy(editor.folder, existing->folder, kMaxPath);
+        editor.trackLastFolder = existing->trackLastFolder;
+        editor.isolatedFileSystem = existing->isolatedFileSystem;
+    } else {
+        WideCopy(editor.name, u"My Filter", kEditedNameUnits);
+        WideCopy(editor.pattern, u"*;", kEditedPatternUnits);
+        WideCopy(editor.folder, GetDocumentsFolder(), kMaxPath);
+        editor.trackLastFolder = 1;
+        editor.isolatedFileSystem = 0;
+    }
+
+    int result = deviceFilterEditorHook(&editor);
+    if (result == kDialogNoKeybar) {
+        Ui().messageBox(u"Unable to create Keybar.", u"File Filter", kBoxIconError);
+        return 0;
+    }
+    if (result != 1) return 0;
+
+    editor.name[kFilterEditorNameUnits - 1] = 0;
+    editor.pattern[kFilterEditorPatternUnits - 1] = 0;
+    // A fresh record replaces the old one, so a listing reading the old pattern never sees a
+    // half-written one.
+    auto* record = new (std::nothrow) FilterRecord{};
+    if (!record) return 0;
+    if (existing)
+        *record = *existing;  // an existing filter keeps its own folder
+    else
+        WideCopy(record->folder, editor.folder, kFilterFolderUnits);
+    WideCopy(record->name, editor.name, kEditedNameUnits);
+    WideCopy(record->pattern, editor.pattern, kEditedPatternUnits);
+    record->trackLastFolder = editor.trackLastFolder ? 1 : 0;
+    record->isolatedFileSystem = editor.isolatedFileSystem ? 1 : 0;
+    if (!InstallFilter(index, record)) {
+        delete record;
+        return 0;
+    }
+    return 1;
+}
+
+int ShowDeviceOptions(DialogRequest* request) {
+    if (!deviceOptionsDialogHook) return 0;
+    int result = deviceOptionsDialogHook(request);
+    if (result == 1) {
+        SaveDeviceOptions();
+        return 1;
+    }
+    if (result == kDialogNoKeybar)
+        Ui().messageBox(u"Unable to create Keybar.", u"Strandel Options", kBoxIconError);
+    return 0;
+}

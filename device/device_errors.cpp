@@ -1,0 +1,65 @@
+#include "device/device_errors.h"
+
+#include "platform/last_error.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+struct ErrorDescription {
+    uint32_t number;
+    const char16_t* text;
+};
+
+// The platform's sentences, plus the numbers the host's file calls also produce.
+constexpr ErrorDescription kDescriptions[] = {
+    {0, u""},
+    {kErrorFileNotFound, u"File Not Found."},
+    {kErrorPathNotFound, u"Path Not Found."},
+    {kErrorTooManyOpenFiles, u"Too Many Open Files."},
+    {kErrorAccessDenied,
+     u"Access Denied. The file or folder may be opened in another application, read-only or "
+     u"hidden."},
+    {kErrorInvalidHandle, u"Invalid Handle."},
+    {kErrorNotEnoughMemory, u"Out of memory."},
+    {kErrorOutOfMemory, u"Out of memory."},
+    {kErrorNoMoreFiles, u"No more files."},
+    {kErrorSharingViolation,
+     u"Sharing Violation. The file or folder may be in use by another application."},
+    {kErrorInvalidParameter, u"The parameter is incorrect."},
+    {kErrorDiskFull, u"There is not enough space on the disk."},
+    {kErrorDirNotEmpty, u"The folder is not empty."},
+    {kErrorAlreadyExists, u"Cannot create a file when that file already exists."},
+    {kErrorFilenameTooLong, u"The file name is too long."},
+};
+
+constexpr int kBoxTextUnits = 1024;
+
+}  // namespace
+
+const char16_t* DeviceErrorDescription(uint32_t number) {
+    for (const ErrorDescription& d : kDescriptions) {
+        if (d.number == number) return d.text;
+    }
+    return u"No description available.";
+}
+
+namespace device {
+
+int ReportError(int, const char16_t* operation) {
+    // Anything below may touch the last error, so it is taken first.
+    uint32_t number = GetLastErrorNumber();
+    char16_t text[kBoxTextUnits];
+    WideFormat(text, kBoxTextUnits,
+               u"An error ocured with the file operation.\r\r%s (%d)\rDescription:\r%s",
+               operation ? operation : u"", static_cast<int>(number),
+               DeviceErrorDescription(number));
+    Ui().beep(kBoxIconError);
+    return Ui().messageBox(text, u"File System Error", kBoxIconError);
+}
+
+const char16_t* GetErrorText() {
+    return DeviceErrorDescription(GetLastErrorNumber());
+}
+
+}  // namespace device

@@ -1,0 +1,83 @@
+// Icons, type names and display names of device entries, from the host's icon service.
+#include <string>
+
+#include "device/device_file_ops.h"
+#include "platform/device_files.h"
+#include "platform/text.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// The entry's name; files lose the extension that SplitPath would find (the text after the
+// last dot of the name, unless that dot starts the name). "\" names the root.
+void DisplayName(const char16_t* path, bool folder, char16_t* out, size_t capacity) {
+    size_t end = WideLength(path);
+    while (end > 0 && IsSeparator(path[end - 1])) --end;
+    if (end == 0) {
+        WideCopy(out, path[0] ? u"\\" : u"", capacity);
+        return;
+    }
+    size_t begin = end;
+    while (begin > 0 && !IsSeparator(path[begin - 1])) --begin;
+    if (!folder) {
+        for (size_t i = end; i > begin + 1; --i) {
+            if (path[i - 1] == u'.') {
+                end = i - 1;
+                break;
+            }
+        }
+    }
+    size_t n = end - begin;
+    if (n + 1 > capacity) n = capacity - 1;
+    WideCopy(out, std::u16string(path + begin, n).c_str(), capacity);
+}
+
+}  // namespace
+
+namespace device {
+
+uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t,
+                      uint32_t flags) {
+    if (!path || !info) return 0;
+    if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
+    bool useGiven = flags & kInfoUseGivenAttributes;
+
+    // Paths of other sides (the queue's destinations, server paths) still get an icon by name.
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) host = NarrowFromWide(path);
+
+    uint32_t actual = attributes & ~kAttrFolderMarker;
+    if (!useGiven) {
+        FindData data{};
+        if (HostGetAttributes(host, &data)) actual = data.attributes;
+    }
+    bool folder = (attributes & kAttrFolderMarker) || (actual & kAttrFolder);
+    if (folder) actual |= kAttrFolder;
+
+    int index = -1;
+    if (flags & (kInfoSystemIconIndex | kInfoIconHandle | kInfoTypeName)) {
+        char16_t* typeName = (flags & kInfoTypeName) ? info->typeName : nullptr;
+        index = Ui().systemIconIndex(host.c_str(), actual, useGiven, flags & kInfoSmallIcon,
+                                     typeName, sizeof info->typeName / sizeof(char16_t));
+        info->iconIndex = index;
+        // The host has no icon handles; the handle names the icon list entry.
+        if (flags & kInfoIconHandle) info->iconHandle = index >= 0 ? uintptr_t(index) + 1 : 0;
+    }
+    if (flags & kInfoDisplayName) {
+        DisplayName(path, folder, info->displayName, kMaxPath);
+    }
+    if (flags & kInfoAttributes) info->attributes = actual;
+
+    if (flags & kInfoSystemIconIndex) {
+        if (index < 0) return 0;
+        return (flags & kInfoSmallIcon) ? kSystemImageListSmall : kSystemImageListLarge;
+    }
+    return 1;
+}
+
+}  // namespace device

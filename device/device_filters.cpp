@@ -1,0 +1,159 @@
+#include "device/device_filters.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/device_source.h"
+#include "device/documents_folder.h"
+#include "platform/settings_store.h"
+#include "platform/wide_text.h"
+
+std::atomic<FilterRecord*> filterTable[kFilterTableSlots];
+
+const BuiltInFilter kBuiltInFilters[kBuiltInFilterCount] = {
+    {u"All Files", u"*"},
+    {u"Common Files Types",
+     u"*.txt;*.htm;*.xml;*.lnk;*.bmp;*.jpg;*.gif;*.png;*.wma;*.wav;*.mp3;*.cab;*.exe"},
+    {u"Media Files", u"*.mp3;*.wma;*.wav;*.bmp;*.jpg;*.gif;*.png"},
+    {u"Audio Files", u"*.wma;*.wav;*.mp3"},
+    {u"Image Documents", u"*.bmp;*.jpg;*.gif;*.png"},
+    {u"Text Documents (*.txt)", u"*.txt"},
+    {u"HTML Documents (*.htm)", u"*.htm"},
+    {u"XML Documents (*.xml)", u"*.xml"},
+    {u"Jpeg Images", u"*.jpg"},
+    {u"MP3 Files", u"*.mp3"},
+    {u"Windows Media Files", u"*.wma"},
+    {u"CAB Files", u"*.cab"},
+    {u"Executable Files", u"*.exe"},
+};
+
+namespace {
+
+// Records that left the table while the listing thread may still read them.
+std::vector<std::unique_ptr<FilterRecord>> retired;
+
+void Retire(FilterRecord* record) {
+    if (record) retired.emplace_back(record);
+}
+
+void ValueName(int index, char16_t* out) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), char16_t(u'0' + index % 10));
+        index /= 10;
+    } while (index > 0);
+    WideCopy(out, digits.c_str(), 16);
+}
+
+// Texts from the store need not be ended; a record is never read past its fields.
+void EndTexts(FilterRecord* record) {
+    record->name[kFilterNameUnits - 1] = 0;
+    record->pattern[kFilterPatternUnits - 1] = 0;
+    record->folder[kFilterFolderUnits - 1] = 0;
+}
+
+FilterRecord* LoadStored(StoreKey key, int index) {
+    char16_t name[16];
+    ValueName(index, name);
+    uint32_t type = 0;
+    uint32_t size = 0;
+    if (!StoreQueryValue(key, name, &type, nullptr, &size) || size != kFilterRecordSize)
+        return nullptr;
+    auto record = std::make_unique<FilterRecord>();
+    size = kFilterRecordSize;
+    if (!StoreQueryValue(key, name, &type, record.get(), &size) || size != kFilterRecordSize)
+        return nullptr;
+    EndTexts(record.get());
+    if (!record->trackLastFolder) WideCopy(record->folder, GetDocumentsFolder(), kMaxPath);
+    return record.release();
+}
+
+}  // namespace
+
+int FilterCount() {
+    int n = 0;
+    while (n < kFilterTableSlots && filterTable[n].load()) ++n;
+    return n;
+}
+
+bool InstallFilter(int index, FilterRecord* record) {
+    if (!record || index < 0 || index >= kMaxFilters || index > FilterCount()) return false;
+    EndTexts(record);
+    Retire(filterTable[index].exchange(record));
+    return true;
+}
+
+int UnloadDeviceFilters() {
+    while (device::DeletePlace(0)) {
+    }
+    // Called at the end and before a load, when no listing reads the old records any more.
+    retired.clear();
+    return 1;
+}
+
+namespace device {
+
+int LoadPlaces() {
+    UnloadDeviceFilters();
+    int n = 0;
+    if (StoreKey key = StoreOpenKey(kDeviceFiltersKey)) {
+        // Values past the table's room are left in the store untouched.
+        while (n < kMaxFilters) {
+            FilterRecord* record = LoadStored(key, n);
+            if (!record) break;
+            filterTable[n] = record;
+            ++n;
+        }
+        StoreCloseKey(key);
+    }
+    for (int row = n; row < kBuiltInFilterCount; ++row, ++n) {
+        auto* record = new FilterRecord{};
+        WideCopy(record->name, kBuiltInFilters[row].name, kFilterNameUnits);
+        WideCopy(record->pattern, kBuiltInFilters[row].pattern, kFilterPatternUnits);
+        WideCopy(record->folder, GetDocumentsFolder(), kFilterFolderUnits);
+        filterTable[n] = record;
+    }
+    return 0;
+}
+
+int SavePlaces() {
+    StoreKey key = StoreCreateKey(kDeviceFiltersKey, 0, nullptr);
+    if (!key) return 0;
+    char16_t name[16];
+    int i = 0;
+    for (; i < kFilterTableSlots; ++i) {
+        FilterRecord* record = filterTable[i].load();
+        if (!record) break;
+        ValueName(i, name);
+        StoreSetValue(key, name, kStoreBinary, record, kFilterRecordSize);
+    }
+    for (;; ++i) {
+        ValueName(i, name);
+        if (!StoreDeleteValue(key, name)) break;
+    }
+    StoreCloseKey(key);
+    return 1;
+}
+
+int DeletePlace(int index) {
+    if (index < 0 || index >= kFilterTableSlots || !filterTable[index].load()) return 0;
+    Retire(filterTable[index].load());
+    for (int i = index; i + 1 < kFilterTableSlots; ++i) filterTable[i] = filterTable[i + 1].load();
+    filterTable[kFilterTableSlots - 1] = nullptr;
+    return 1;
+}
+
+const char16_t* GetPlace(int index) {
+    if (index < 0 || index >= kFilterTableSlots) return nullptr;
+    FilterRecord* record = filterTable[index].load();
+    return record ? record->name : nullptr;
+}
+
+const char16_t* GetPlaceFilter(int index) {
+    if (index < 0 || index >= kFilterTableSlots) return nullptr;
+    FilterRecord* record = filterTable[index].load();
+    return record ? record->pattern : nullptr;
+}
+
+}  // namespace device

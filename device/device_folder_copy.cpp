@@ -1,0 +1,143 @@
+// Recursive folder copy with the "Replace File?" question.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "device/device_file_ops.h"
+#include "platform/device_files.h"
+#include "platform/last_error.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+// Room for a folder in an item path; the entry's name goes after it.
+constexpr size_t kMaxItemFolderUnits = 250;
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// folder + "\" + name. False when it would not fit the platform's paths: cutting the folder
+// short would copy to or from the wrong place.
+bool ItemPath(const char16_t* folder, const char16_t* name, std::u16string* out) {
+    std::u16string path(folder);
+    if (path.size() > kMaxItemFolderUnits) return false;
+    if (path.empty() || !IsSeparator(path.back())) path += u'\\';
+    path += name;
+    if (path.size() + 1 > static_cast<size_t>(kMaxPath)) return false;
+    *out = std::move(path);
+    return true;
+}
+
+// A name that device paths cannot address: "\" inside a host name would turn into a
+// separator and name another file.
+bool AddressableName(const char16_t* name) {
+    if (name[0] == 0) return false;
+    if (name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0))) return false;
+    for (const char16_t* p = name; *p; ++p) {
+        if (*p == u'\\') return false;
+    }
+    return true;
+}
+
+// Symbolic links are never walked into: a link to a folder (or a dangling one) is left out;
+// a link to a file is copied as a file with its target's content.
+bool LinkLeadsToFile(const std::u16string& devicePath) {
+    std::string host;
+    struct stat st;
+    if (!DeviceToHostPath(devicePath.c_str(), &host) || stat(host.c_str(), &st) != 0) return false;
+    return !S_ISDIR(st.st_mode);
+}
+
+bool IsFolder(const char16_t* path) {
+    FindData data{};
+    return DeviceGetAttributes(path, &data) && (data.attributes & kAttrFolder);
+}
+
+// A destination at or below the source would be enumerated while it is filled.
+bool InsideSource(const char16_t* source, const char16_t* destination) {
+    std::string from;
+    std::string to;
+    if (!DeviceToHostPath(source, &from) || !DeviceToHostPath(destination, &to)) return false;
+    while (from.size() > 1 && from.back() == '/') from.pop_back();
+    while (to.size() > 1 && to.back() == '/') to.pop_back();
+    if (to == from) return true;
+    if (from == "/") return true;
+    return to.size() > from.size() && to.compare(0, from.size(), from) == 0 &&
+           to[from.size()] == '/';
+}
+
+void CopyOneFile(const std::u16string& from, const std::u16string& to, int* flag) {
+    if (DeviceCopyFile(from.c_str(), to.c_str(), *flag != 0)) return;
+    // With fail-if-exists, access denied is how the platform says the file is there already.
+    if (*flag == 0 || GetLastErrorNumber() != kErrorAccessDenied) return;
+    int answer = Ui().messageBox(u"The file already exists, would you like to overwrite?",
+                                 u"Replace File?", kBoxYesNo | kBoxIconQuestion);
+    if (answer != kAnswerYes) return;
+    // Yes holds for the rest of this folder and the folders copied from it after this point.
+    *flag = 0;
+    DeviceCopyFile(from.c_str(), to.c_str(), false);
+}
+
+}  // namespace
+
+namespace device {
+
+int CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists) {
+    if (!source || !destination) {
+        SetLastErrorNumber(kErrorInvalidParameter);
+        return 0;
+    }
+    if (InsideSource(source, destination)) {
+        SetLastErrorNumber(kErrorInvalidParameter);
+        return 0;
+    }
+    std::u16string pattern;
+    if (!ItemPath(source, u"*", &pattern)) {
+        SetLastErrorNumber(kErrorFilenameTooLong);
+        return 0;
+    }
+    FindData entry{};
+    FindHandle handle = DeviceFindFirst(pattern.c_str(), &entry);
+    if (handle == kInvalidFindHandle) {
+        // The host hands out no "." and "..", so an empty folder has no first entry.
+        uint32_t error = GetLastErrorNumber();
+        bool empty =
+            (error == kErrorNoMoreFiles || error == kErrorFileNotFound) && IsFolder(source);
+        if (!empty) {
+            SetLastErrorNumber(error);
+            return 0;
+        }
+    }
+
+    if (!DeviceCreateFolder(destination)) {
+        uint32_t error = GetLastErrorNumber();
+        // An existing file of that name is no folder to copy into.
+        if (error != kErrorAlreadyExists || !IsFolder(destination)) {
+            if (handle != kInvalidFindHandle) DeviceFindClose(handle);
+            SetLastErrorNumber(error);
+            return 0;
+        }
+    }
+    if (handle == kInvalidFindHandle) return 1;
+
+    int flag = failIfExists;
+    do {
+        if (!AddressableName(entry.name)) continue;
+        std::u16string from;
+        std::u16string to;
+        if (!ItemPath(source, entry.name, &from) || !ItemPath(destination, entry.name, &to))
+            continue;
+        if (entry.attributes & kAttrReparsePoint) {
+            if (LinkLeadsToFile(from)) CopyOneFile(from, to, &flag);
+        } else if (entry.attributes & kAttrFolder) {
+            CopyFolder(from.c_str(), to.c_str(), flag);
+        } else {
+            CopyOneFile(from, to, &flag);
+        }
+    } while (DeviceFindNext(handle, &entry));
+    DeviceFindClose(handle);
+    return 1;
+}
+
+}  // namespace device

@@ -1,0 +1,18 @@
+#pragma once
+// The device options: ten state fields of the Device source kept in the settings store.
+#include "browser/file_source.h"
+
+constexpr const char16_t* kDeviceOptionsKey = u"\\Software\\Tavrix\\Strandel\\";
+
+// The instance BuildDeviceSource filled (deviceSource until then).
+FileSource* DeviceSourceInstance();
+void SetDeviceSourceInstance(FileSource* source);
+
+namespace device {
+// Slot 21: sets the loading defaults, then reads every stored value over them. Answers 1.
+int LoadOptions();
+}  // namespace device
+
+// Writes all ten values (type 4; one-byte fields with size 1). Called after the options
+// dialog's Done.
+void SaveDeviceOptions();
