@@ -1,22 +1,189 @@
-// Stand-in until the queue lands.
+// The Queue source's slots.
 #include "queue/queue_source.h"
 
+#include <new>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 
 namespace {
-char16_t queueFolder[6] = u"Queue";
-char16_t* Folder() { return queueFolder; }
-const char16_t* NoPlace(int) { return nullptr; }
+
+FileSource* theQueueSource = nullptr;
+
+const char16_t* const kPlaceNames[] = {u"Pending Operations", u"Active Operations",
+                                       u"Successful Operations", u"Failed Operations"};
+constexpr int kPlaceCount = 4;
+
+// An enumeration: the chosen list as it was at FindFirst, and the position in it.
+struct QueueSnapshot {
+    std::vector<FindData> rows;
+    size_t position = 0;
+    bool outOfMemory = false;
+};
+
+void AddRow(const QueueOperation& operation, void* context) {
+    auto* snapshot = static_cast<QueueSnapshot*>(context);
+    if (snapshot->outOfMemory) return;
+    FindData row{};
+    row.creationTime = operation.queuedTime;
+    row.lastAccessTime = operation.startedTime;
+    row.lastWriteTime = operation.startedTime;
+    WideCopy(row.name, operation.destinationPath, kMaxPath);
+    try {
+        snapshot->rows.push_back(row);
+    } catch (const std::bad_alloc&) {
+        snapshot->outOfMemory = true;
+    }
+}
+
+int MoveFile(const char16_t* existing, const char16_t* newPath) {
+    EnqueueMoveOperation(kOperationCopyFile, existing, newPath);
+    return 1;
+}
+
+int DeleteFile(const char16_t* path) {
+    EnqueueOperation(kOperationDelete, u"", path, kListPending);
+    return 1;
+}
+
+int RemoveFolder(const char16_t*) {
+    return 0;
+}
+
+int CopyFile(const char16_t* source, const char16_t* destination, int) {
+    EnqueueOperation(kOperationCopyFile, source, destination, kListPending);
+    return 1;
+}
+
+int CopyFolder(const char16_t* source, const char16_t* destination, int) {
+    EnqueueOperation(kOperationCopyFolder, source, destination, kListPending);
+    return 1;
+}
+
+int GetAttributes(const char16_t*, int, FindData*) {
+    return 0;
+}
+
+int CreateFolder(const char16_t*, void*) {
+    return 0;
+}
+
+FindHandle FindFirst(const char16_t*, FindData* data) {
+    int place = theQueueSource ? theQueueSource->placeIndex.load() : 0;
+    if (place < 0 || place >= kPlaceCount) {
+        SetLastErrorNumber(kErrorNoMoreFiles);
+        return kInvalidFindHandle;
+    }
+    auto* snapshot = new (std::nothrow) QueueSnapshot;
+    if (!snapshot) {
+        SetLastErrorNumber(kErrorNotEnoughMemory);
+        return kInvalidFindHandle;
+    }
+    VisitQueueList(kListPending + place, AddRow, snapshot);
+    if (snapshot->outOfMemory || snapshot->rows.empty()) {
+        SetLastErrorNumber(snapshot->outOfMemory ? kErrorNotEnoughMemory : kErrorNoMoreFiles);
+        delete snapshot;
+        return kInvalidFindHandle;
+    }
+    *data = snapshot->rows[0];
+    return reinterpret_cast<FindHandle>(snapshot);
+}
+
+int FindNext(FindHandle handle, FindData* data) {
+    auto* snapshot = reinterpret_cast<QueueSnapshot*>(handle);
+    if (!snapshot || handle == kInvalidFindHandle) {
+        SetLastErrorNumber(kErrorInvalidHandle);
+        return 0;
+    }
+    if (snapshot->position + 1 >= snapshot->rows.size()) {
+        snapshot->position = snapshot->rows.size();
+        SetLastErrorNumber(kErrorNoMoreFiles);
+        return 0;
+    }
+    *data = snapshot->rows[++snapshot->position];
+    return 1;
+}
+
+int FindClose(FindHandle handle) {
+    if (handle != kInvalidFindHandle) delete reinterpret_cast<QueueSnapshot*>(handle);
+    return 1;
+}
+
+// Rows get the icon and type of their destination's extension from the Device source. No
+// row names an object to open: the destination may not exist yet, or be on the server.
+uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t infoSize,
+                      uint32_t flags) {
+    if (!deviceSource.GetFileInfo) return 0;
+    if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
+    return deviceSource.GetFileInfo(path, attributes, info, infoSize, flags);
+}
+
+// The browser may shorten the folder text in place (Up Folder) and hand it back; the
+// Queue has no folders, so every call answers a fresh "Queue". One buffer per thread: the
+// window and the listing thread both ask.
+char16_t* GetCurrentFolder() {
+    thread_local char16_t folder[6];
+    WideCopy(folder, u"Queue", 6);
+    return folder;
+}
+
+int SetCurrentFolder(const char16_t*) {
+    return 0;
+}
+int DoNothing() {
+    return 1;
+}
+int EditPlace(int) {
+    return 1;
+}
+int DeletePlace(int) {
+    return 0;
+}
+
+const char16_t* GetPlace(int index) {
+    return index >= 0 && index < kPlaceCount ? kPlaceNames[index] : nullptr;
+}
+
+const char16_t* GetPlaceFilter(int) {
+    return u"*";
+}
+int ShowOptions(DialogRequest*) {
+    return 1;
+}
+
 }  // namespace
 
 int BuildQueueSource(FileSource* source) {
     ClearFileSource(source);
-    source->GetCurrentFolder = Folder;
-    source->GetPlace = NoPlace;
+    source->MoveFile = MoveFile;
+    source->DeleteFile = DeleteFile;
+    source->RemoveFolder = RemoveFolder;
+    source->CopyFile = CopyFile;
+    source->CopyFolder = CopyFolder;
+    source->GetAttributes = GetAttributes;
+    source->CreateFolder = CreateFolder;
+    source->FindFirst = FindFirst;
+    source->FindNext = FindNext;
+    source->FindClose = FindClose;
+    source->GetFileInfo = GetFileInfo;
+    source->GetCurrentFolder = GetCurrentFolder;
+    source->SetCurrentFolder = SetCurrentFolder;
+    source->LoadPlaces = DoNothing;
+    source->SavePlaces = DoNothing;
+    source->EditPlace = EditPlace;
+    source->DeletePlace = DeletePlace;
+    source->GetPlace = GetPlace;
+    source->GetPlaceFilter = GetPlaceFilter;
+    source->ShowOptions = ShowOptions;
+    source->LoadOptions = DoNothing;
+    // ReportError and GetErrorText stay empty: queued work reports through the Remote source.
     source->menuBarId = 503;
-    source->saveFolder = 1;
+    source->placeIndex = 0;
+    source->sortKey = 0;
     source->ascending = 1;
+    source->saveFolder = 1;
+    theQueueSource = source;
     return 1;
 }
-
-void ShutdownQueue() {}

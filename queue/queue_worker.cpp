@@ -1,0 +1,128 @@
+// The worker thread: takes the pending operations in order of arrival and runs them one at a
+// time through the Remote source; ends by itself after a stretch of idleness.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+#include "browser/file_source.h"
+#include "platform/wide_text.h"
+#include "queue/queue_state.h"
+#include "queue/queued_delete.h"
+
+namespace {
+
+// One step below normal priority, so that the browser stays responsive during transfers.
+// Linux keeps a nice value per thread; raising it needs no privilege. Should the call fail,
+// the worker simply runs at the normal priority.
+void LowerOwnPriority() {
+    pid_t self = gettid();
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(self));
+    if (nice == -1 && errno != 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice + 1);
+}
+
+// What the worker needs of a record while it runs, copied under the lock so that the record
+// itself is only touched under the lock (the Queue view reads it concurrently).
+struct TakenOperation {
+    int32_t kind;
+    int32_t copiedKind;
+    char16_t source[kMaxPath];
+    char16_t destination[kMaxPath];
+};
+
+using CopySlot = int (*)(const char16_t*, const char16_t*, int);
+
+int32_t RunCopy(CopySlot copy, const TakenOperation& op, const char16_t* operationText) {
+    if (copy && copy(op.source, op.destination, 1)) return kOperationSucceeded;
+    // The reason is the Remote source's last error; its box is shown from this thread.
+    if (copy && remoteSource.ReportError) remoteSource.ReportError(0, operationText);
+    return kOperationFailed;
+}
+
+int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
+    switch (op.kind) {
+        case kOperationCopyFile:
+            return RunCopy(remoteSource.CopyFile, op, u"Copy File Error");
+        case kOperationCopyFolder:
+            return RunCopy(remoteSource.CopyFolder, op, u"Copy Folder Error");
+        case kOperationDelete:
+            // A move whose copy failed keeps its source: that may be the only copy.
+            if (!mayDelete) return kOperationFailed;
+            return RunQueuedDelete(op.destination, op.copiedKind) ? kOperationSucceeded
+                                                                  : kOperationFailed;
+        default:
+            return kOperationFailed;
+    }
+}
+
+void WorkerMain() {
+    LowerOwnPriority();
+    QueueState& q = Queue();
+    std::unique_lock<std::mutex> guard(q.lock);
+    for (;;) {
+        int wait = q.waitMs;
+        guard.unlock();
+        q.wakeUp.Wait(wait);
+        guard.lock();
+
+        QueueOperation* record = q.lists[0].head;
+        if (!record) {
+            if (!q.stopRequested) {
+                q.waitMs += q.timing.waitStepMs;
+                if (q.waitMs <= q.timing.idleLimitMs) continue;
+            }
+            // Pending was checked under this same hold of the lock, so nothing queued now
+            // can be missed: the next enqueue sees the mark clear and starts a new worker.
+            q.workerRunning = false;
+            q.changed.notify_all();
+            return;
+        }
+
+        q.waitMs = q.timing.firstWaitMs;
+        UnlinkRecord(q.lists[0], record);
+        AppendRecord(q.lists[1], record);
+        record->startedTime = CurrentFileTime();
+        record->state = kOperationActive;
+        TakenOperation op{};
+        op.kind = record->kind;
+        op.copiedKind = record->copiedKind;
+        WideCopy(op.source, record->sourcePath, kMaxPath);
+        WideCopy(op.destination, record->destinationPath, kMaxPath);
+        uint64_t sequence = record->sequence;
+        bool mayDelete = record->afterCopy == 0 ||
+                         (q.lastSequence == record->afterCopy &&
+                          q.lastState == kOperationSucceeded && q.lastItemFailures == 0);
+        uint64_t failedBefore = q.failedInsertions;
+        guard.unlock();
+
+        int32_t state = RunOperation(op, mayDelete);
+        uint64_t finished = CurrentFileTime();
+
+        guard.lock();
+        record->state = state;
+        record->finishedTime = finished;
+        UnlinkRecord(q.lists[1], record);
+        AppendRecord(q.lists[state == kOperationSucceeded ? 2 : 3], record);
+        q.lastSequence = sequence;
+        q.lastState = state;
+        // A folder copy may succeed while some of its items failed (declined, or failed
+        // subfolders); the move's delete must not run then either.
+        q.lastItemFailures = q.failedInsertions - failedBefore;
+        q.changed.notify_all();
+    }
+}
+
+}  // namespace
+
+bool StartQueueWorker() {
+    try {
+        std::thread(WorkerMain).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
