@@ -1,0 +1,32 @@
+#pragma once
+// The text forms a path takes between the device ("\" separators), the server ("/") and the
+// operation queue, which needs to know which end of a copy is the device.
+#include <cstddef>
+
+#include "browser/find_data.h"
+
+// "file://" in front of a device path marks it as the device end of a copy.
+constexpr char16_t kDeviceMarker[] = u"file://";
+constexpr size_t kDeviceMarkerLength = 7;
+
+// True only when path begins with the device marker; the text elsewhere in a path (a server
+// name may contain it) marks nothing.
+bool IsDeviceMarked(const char16_t* path);
+// The device path behind the marker, or null when path is not device-marked.
+const char16_t* DevicePathOf(const char16_t* path);
+
+// Writes the normalised form of input into output (capacity units, terminator included):
+// every separator becomes "\", runs of separators collapse, "." and ".." components are
+// resolved. A leading "file://", "ftp://" or "http://" is kept as it is; a relative input is
+// taken relative to the current source's folder. input and output may be the same buffer.
+// Answers false when the result had to be cut to fit.
+bool NormalizePath(char16_t* output, const char16_t* input, size_t capacity = kMaxPath);
+
+// "scheme://folder" + name, plus "." and extension when extension is not empty. Answers false
+// when the result had to be cut to fit into capacity units.
+bool JoinUrl(char16_t* output, const char16_t* scheme, const char16_t* folder, const char16_t* name,
+             const char16_t* extension, size_t capacity = kMaxPath);
+
+// In place: every "/" becomes "\" (device form), or every "\" becomes "/" (server form).
+char16_t* ToDeviceSeparators(char16_t* path);
+char16_t* ToServerSeparators(char16_t* path);
