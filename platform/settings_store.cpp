@@ -1,0 +1,241 @@
+// The settings store over SQLite: one row per value (key path, value name, type, bytes) and
+// one row per key. Volatile keys live in a second database under the runtime folder, which
+// is gone at logout.
+#include "platform/settings_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/text.h"
+
+struct StoreKeyRecord {
+    std::string path;  // "\A\B\", always ending in "\"
+    bool isVolatile;
+};
+
+namespace {
+
+std::mutex storeMutex;
+sqlite3* mainDb = nullptr;
+sqlite3* volatileDb = nullptr;
+
+// Makes folder and any missing parents, owner-only for the ones made here.
+bool MakeFolders(const std::string& folder, std::string* error) {
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        std::string part = folder.substr(0, pos);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            *error = "Cannot create the folder " + part + ": " + strerror(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = folder + " is not a folder.";
+        return false;
+    }
+    return true;
+}
+
+sqlite3* OpenOne(const std::string& folder, const char* fileName, std::string* error) {
+    if (folder.empty()) {
+        *error = "No folder is given for the settings database.";
+        return nullptr;
+    }
+    if (!MakeFolders(folder, error)) return nullptr;
+    std::string file = folder + "/" + fileName;
+    // Created owner-only before SQLite sees it; SQLite gives its journal files the same mode.
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = "Cannot open " + file + ": " + strerror(errno);
+        return nullptr;
+    }
+    close(fd);
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const char* schema =
+        "PRAGMA journal_mode=WAL;"
+        "PRAGMA synchronous=FULL;"
+        "CREATE TABLE IF NOT EXISTS keys(path TEXT PRIMARY KEY NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS vals(key TEXT NOT NULL, name TEXT NOT NULL,"
+        " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name));";
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        *error = "Cannot use the settings database " + file + ": " +
+                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    Statement& Text(int index, const std::string& text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    sqlite3_stmt* get() { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool KeyExists(sqlite3* db, const std::string& path) {
+    Statement s(db, "SELECT 1 FROM keys WHERE path=?1");
+    return s.ok() && s.Text(1, path).Step() == SQLITE_ROW;
+}
+
+std::string KeyPath(const char16_t* path) {
+    std::string text = path ? NarrowFromWide(path) : std::string();
+    if (text.empty() || text[0] != '\\') text.insert(text.begin(), '\\');
+    if (text.back() != '\\') text += '\\';
+    return text;
+}
+
+std::string ValueName(const char16_t* name) {
+    return name ? NarrowFromWide(name) : std::string();
+}
+
+sqlite3* DatabaseOf(StoreKey key) {
+    return key->isVolatile ? volatileDb : mainDb;
+}
+
+}  // namespace
+
+bool StoreOpenDatabase(const std::string& configFolder, const std::string& volatileFolder,
+                       std::string* error) {
+    std::string reason;
+    std::lock_guard<std::mutex> lock(storeMutex);
+    sqlite3_close(mainDb);
+    sqlite3_close(volatileDb);
+    mainDb = OpenOne(configFolder, "registry.sqlite3", &reason);
+    volatileDb = mainDb ? OpenOne(volatileFolder, "volatile.sqlite3", &reason) : nullptr;
+    if (!volatileDb) {
+        sqlite3_close(mainDb);
+        mainDb = nullptr;
+        if (error) *error = reason;
+        return false;
+    }
+    return true;
+}
+
+void StoreCloseDatabase() {
+    std::lock_guard<std::mutex> lock(storeMutex);
+    sqlite3_close(mainDb);
+    sqlite3_close(volatileDb);
+    mainDb = volatileDb = nullptr;
+}
+
+StoreKey StoreOpenKey(const char16_t* path) {
+    std::string keyPath = KeyPath(path);
+    std::lock_guard<std::mutex> lock(storeMutex);
+    if (KeyExists(mainDb, keyPath)) return new StoreKeyRecord{keyPath, false};
+    if (KeyExists(volatileDb, keyPath)) return new StoreKeyRecord{keyPath, true};
+    return nullptr;
+}
+
+StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
+    std::string keyPath = KeyPath(path);
+    std::lock_guard<std::mutex> lock(storeMutex);
+    if (!mainDb || !volatileDb) return nullptr;
+    // An existing key keeps where it lives, as the platform ignores the option then.
+    for (bool isVolatile : {false, true}) {
+        if (KeyExists(isVolatile ? volatileDb : mainDb, keyPath)) {
+            if (created) *created = false;
+            return new StoreKeyRecord{keyPath, isVolatile};
+        }
+    }
+    bool isVolatile = (options & kStoreVolatile) != 0;
+    sqlite3* db = isVolatile ? volatileDb : mainDb;
+    // The key and its missing parents come in one transaction.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+    bool ok = true;
+    for (size_t pos = 1; ok && pos < keyPath.size(); ++pos) {
+        if (keyPath[pos] != '\\') continue;
+        Statement s(db, "INSERT OR IGNORE INTO keys(path) VALUES(?1)");
+        ok = s.ok() && s.Text(1, keyPath.substr(0, pos + 1)).Step() == SQLITE_DONE;
+    }
+    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    if (created) *created = true;
+    return new StoreKeyRecord{keyPath, isVolatile};
+}
+
+bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* data,
+                     uint32_t* size) {
+    if (!key || (data && !size)) return false;
+    std::lock_guard<std::mutex> lock(storeMutex);
+    Statement s(DatabaseOf(key), "SELECT type, data FROM vals WHERE key=?1 AND name=?2");
+    if (!s.ok() || s.Text(1, key->path).Text(2, ValueName(name)).Step() != SQLITE_ROW) return false;
+    uint32_t storedType = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 0));
+    const void* bytes = sqlite3_column_blob(s.get(), 1);
+    uint32_t storedSize = static_cast<uint32_t>(sqlite3_column_bytes(s.get(), 1));
+    if (data) {
+        // Too small a buffer is left untouched; the caller's default stays in place.
+        if (storedSize > *size) {
+            *size = storedSize;
+            return false;
+        }
+        if (storedSize) memcpy(data, bytes, storedSize);
+    }
+    if (type) *type = storedType;
+    if (size) *size = storedSize;
+    return true;
+}
+
+bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void* data,
+                   uint32_t size) {
+    if (!key || (size && !data) || size > static_cast<uint32_t>(INT32_MAX)) return false;
+    std::lock_guard<std::mutex> lock(storeMutex);
+    // One statement, so one transaction: a crash never leaves half a value.
+    Statement s(DatabaseOf(key),
+                "INSERT OR REPLACE INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
+    if (!s.ok()) return false;
+    s.Text(1, key->path).Text(2, ValueName(name));
+    sqlite3_bind_int64(s.get(), 3, type);
+    if (size)
+        sqlite3_bind_blob(s.get(), 4, data, static_cast<int>(size), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_zeroblob(s.get(), 4, 0);
+    return s.Step() == SQLITE_DONE;
+}
+
+bool StoreDeleteValue(StoreKey key, const char16_t* name) {
+    if (!key) return false;
+    std::lock_guard<std::mutex> lock(storeMutex);
+    sqlite3* db = DatabaseOf(key);
+    Statement s(db, "DELETE FROM vals WHERE key=?1 AND name=?2");
+    if (!s.ok() || s.Text(1, key->path).Text(2, ValueName(name)).Step() != SQLITE_DONE)
+        return false;
+    return sqlite3_changes(db) > 0;
+}
+
+void StoreCloseKey(StoreKey key) {
+    delete key;
+}

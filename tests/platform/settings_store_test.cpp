@@ -1,0 +1,207 @@
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { StoreCloseDatabase(); }
+    void Open(const std::string& volatileName = "run") {
+        std::string error;
+        ASSERT_TRUE(
+            StoreOpenDatabase(temp.path() + "/config", temp.path() + "/" + volatileName, &error))
+            << error;
+    }
+    void Reopen(const std::string& volatileName = "run") {
+        StoreCloseDatabase();
+        Open(volatileName);
+    }
+
+    TempFolder temp;
+};
+
+constexpr const char16_t* kOptions = u"\\Software\\Tavrix\\Ftp\\2.0\\";
+
+}  // namespace
+
+TEST_F(SettingsStore, ValuesKeepTheirTypeAndSize) {
+    StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    uint8_t flag = 1;
+    uint32_t number = 0xA1B2C3D4;
+    std::vector<uint8_t> record(2492);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(i * 7);
+    const char16_t multi[] = u"one\0two\0";
+    ASSERT_TRUE(StoreSetValue(key, u"Show Extentions", kStoreNumber, &flag, 1));
+    ASSERT_TRUE(StoreSetValue(key, u"Time Out", kStoreNumber, &number, 4));
+    ASSERT_TRUE(StoreSetValue(key, u"0", kStoreBinary, record.data(), 2492));
+    ASSERT_TRUE(StoreSetValue(key, u"Recent", kStoreMultiString, multi, sizeof multi));
+    ASSERT_TRUE(StoreSetValue(key, u"Empty", kStoreBinary, nullptr, 0));
+    StoreCloseKey(key);
+    Reopen();
+
+    key = StoreOpenKey(kOptions);
+    ASSERT_NE(key, nullptr);
+    const struct {
+        const char16_t* name;
+        uint32_t type;
+        const void* bytes;
+        uint32_t size;
+    } cases[] = {
+        {u"Show Extentions", kStoreNumber, &flag, 1},
+        {u"Time Out", kStoreNumber, &number, 4},
+        {u"0", kStoreBinary, record.data(), 2492},
+        {u"Recent", kStoreMultiString, multi, sizeof multi},
+        {u"Empty", kStoreBinary, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t type = 0, size = 0;
+        ASSERT_TRUE(StoreQueryValue(key, c.name, &type, nullptr, &size));
+        EXPECT_EQ(size, c.size);
+        std::vector<uint8_t> buffer(c.size + 1, 0xEE);
+        size = static_cast<uint32_t>(buffer.size());
+        ASSERT_TRUE(StoreQueryValue(key, c.name, &type, buffer.data(), &size));
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(size, c.size);
+        if (c.size) {
+            EXPECT_EQ(memcmp(buffer.data(), c.bytes, c.size), 0);
+        }
+        EXPECT_EQ(buffer[c.size], 0xEE);  // nothing written past the value
+    }
+    StoreCloseKey(key);
+}
+
+TEST_F(SettingsStore, FailuresLeaveTheCallersDataAlone) {
+    StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    uint32_t number = 12345;
+    ASSERT_TRUE(StoreSetValue(key, u"Port", kStoreNumber, &number, 4));
+
+    uint8_t small = 7;
+    uint32_t type = 99, size = 1;
+    EXPECT_FALSE(StoreQueryValue(key, u"Port", &type, &small, &size));
+    EXPECT_EQ(small, 7);  // too small: the default stays
+
+    uint32_t value = 42;
+    size = 4;
+    EXPECT_FALSE(StoreQueryValue(key, u"Missing", &type, &value, &size));
+    EXPECT_EQ(value, 42u);
+    EXPECT_FALSE(StoreQueryValue(key, u"Missing", nullptr, nullptr, &size));
+
+    EXPECT_FALSE(StoreDeleteValue(key, u"Missing"));
+    EXPECT_TRUE(StoreDeleteValue(key, u"Port"));
+    EXPECT_FALSE(StoreDeleteValue(key, u"Port"));
+    StoreCloseKey(key);
+
+    EXPECT_EQ(StoreOpenKey(u"\\Software\\Nobody\\"), nullptr);
+}
+
+TEST_F(SettingsStore, KeysAndNamesAreExact) {
+    bool created = false;
+    StoreKey key = StoreCreateKey(u"\\Software\\Tavrix\\Strandel", 0, &created);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(created);
+    uint32_t one = 1, two = 2;
+    StoreSetValue(key, u"Sort", kStoreNumber, &one, 4);
+    StoreSetValue(key, u"sort", kStoreNumber, &two, 4);
+    StoreSetValue(key, u"\xe9t\xe9 \xdcff", kStoreNumber, &two, 4);  // not UTF-8 on the way
+    StoreCloseKey(key);
+
+    key = StoreCreateKey(u"\\Software\\Tavrix\\Strandel\\", 0, &created);
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(created);  // the same key with or without the trailing separator
+    StoreCloseKey(key);
+    EXPECT_EQ(StoreOpenKey(u"\\software\\tavrix\\strandel\\"), nullptr);
+    StoreKey parent = StoreOpenKey(u"\\Software\\Tavrix\\");
+    EXPECT_NE(parent, nullptr);  // parents come with the key
+    StoreCloseKey(parent);
+
+    key = StoreOpenKey(u"\\Software\\Tavrix\\Strandel\\");
+    ASSERT_NE(key, nullptr);
+    uint32_t value = 0, size = 4;
+    ASSERT_TRUE(StoreQueryValue(key, u"Sort", nullptr, &value, &size));
+    EXPECT_EQ(value, 1u);
+    ASSERT_TRUE(StoreQueryValue(key, u"sort", nullptr, &value, &size));
+    EXPECT_EQ(value, 2u);
+    value = 0;
+    ASSERT_TRUE(StoreQueryValue(key, u"\xe9t\xe9 \xdcff", nullptr, &value, &size));
+    EXPECT_EQ(value, 2u);
+    StoreCloseKey(key);
+}
+
+TEST_F(SettingsStore, VolatileKeysLiveInTheRuntimeDatabase) {
+    const char16_t* recent = u"\\Software\\Tavrix\\Recent\\";
+    StoreKey key = StoreCreateKey(recent, kStoreVolatile, nullptr);
+    ASSERT_NE(key, nullptr);
+    uint32_t n = 3;
+    StoreSetValue(key, u"Count", kStoreNumber, &n, 4);
+    StoreCloseKey(key);
+    key = StoreCreateKey(kOptions, 0, nullptr);
+    StoreSetValue(key, u"Count", kStoreNumber, &n, 4);
+    StoreCloseKey(key);
+
+    key = StoreOpenKey(recent);  // found for reading too
+    ASSERT_NE(key, nullptr);
+    uint32_t size = 0;
+    EXPECT_TRUE(StoreQueryValue(key, u"Count", nullptr, nullptr, &size));
+    StoreCloseKey(key);
+
+    // Same runtime folder: still there. A fresh runtime folder (a new login): gone, while the
+    // ordinary key persists.
+    Reopen("run");
+    key = StoreOpenKey(recent);
+    EXPECT_NE(key, nullptr);
+    StoreCloseKey(key);
+    Reopen("run-after-logout");
+    EXPECT_EQ(StoreOpenKey(recent), nullptr);
+    key = StoreOpenKey(kOptions);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(StoreQueryValue(key, u"Count", nullptr, nullptr, &size));
+    StoreCloseKey(key);
+}
+
+TEST_F(SettingsStore, DatabaseIsOwnerOnlyAndBadFilesAreReported) {
+    struct stat st;
+    ASSERT_EQ(stat((temp.path() + "/config/registry.sqlite3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((temp.path() + "/config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    StoreCloseDatabase();
+    temp.WriteFile("broken/registry.sqlite3", std::string(4096, 'x'));
+    std::string error;
+    EXPECT_FALSE(StoreOpenDatabase(temp.path() + "/broken", temp.path() + "/run", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(StoreCreateKey(kOptions, 0, nullptr), nullptr);  // no database: writers stop
+    EXPECT_EQ(TempFolder::ReadFile(temp.path() + "/broken/registry.sqlite3"),
+              std::string(4096, 'x'));  // not overwritten
+}
+
+TEST_F(SettingsStore, ManyThreadsWriteAndReadSafely) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (uint32_t i = 0; i < 50; ++i) {
+                StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
+                std::u16string name = u"T" + std::u16string(1, char16_t(u'0' + t));
+                uint32_t value = i;
+                StoreSetValue(key, name.c_str(), kStoreNumber, &value, 4);
+                uint32_t back = 0, size = 4;
+                StoreQueryValue(key, name.c_str(), nullptr, &back, &size);
+                EXPECT_EQ(back, i);
+                StoreCloseKey(key);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+}
