@@ -1,0 +1,190 @@
+// The control connection record: creation, release, connecting, login, quit, last reply.
+#include "ftp/ftp_connection.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "ftp/ftp_internal.h"
+#include "platform/diagnostics.h"
+
+using namespace ftp_detail;
+
+namespace {
+
+constexpr int kDefaultPort = 21;
+// "USER " or "PASS " plus the text must fit in 64 bytes with the terminator.
+constexpr size_t kMaxLoginText = 57;
+
+// Splits "host[:port]". False when a ':' is not followed by a digit.
+bool SplitAddress(const char* address, std::string& host, uint16_t& port) {
+    host = address ? address : "";
+    port = kDefaultPort;
+    const size_t colon = host.find(':');
+    if (colon == std::string::npos) return true;
+    const std::string rest = host.substr(colon + 1);
+    host.resize(colon);
+    if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0]))) return false;
+    // Only the low 16 bits of the number count.
+    uint32_t value = 0;
+    for (char c : rest) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        value = (value * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
+    }
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+bool ResolveHost(const std::string& host, in_addr& out) {
+    if (inet_aton(host.c_str(), &out) != 0) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), "21", &hints, &found) != 0 || !found) return false;
+    out = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+}  // namespace
+
+FtpHandle CreateFtpConnection(FtpConnection** slot) {
+    if (!slot) return nullptr;
+    *slot = nullptr;
+    auto* record = new (std::nothrow) FtpConnection{};
+    char* buffer = record ? new (std::nothrow) char[kFtpLineBufferSize] : nullptr;
+    if (!record || !buffer) {
+        DebugOutput(u"FTP:: Memory Error");
+        delete record;
+        return nullptr;
+    }
+    record->lineBuffer = buffer;
+    *slot = record;
+    return slot;
+}
+
+void FreeFtpConnection(FtpHandle handle) {
+    FtpConnection* record = RecordOf(handle);
+    if (!record) return;
+    delete[] record->lineBuffer;
+    delete record;
+    *handle = nullptr;
+}
+
+void SetConnectionMode(FtpHandle handle, int mode) {
+    FtpConnection* record = RecordOf(handle);
+    if (record && (mode == kFtpPassive || mode == kFtpActive)) record->connectionMode = mode;
+}
+
+int ConnectToServer(FtpHandle handle, const char* address) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    r->direction = kFtpControl;
+    r->controlConnection = nullptr;
+    r->bytesTransferred = 0;
+    r->restartOffset = 0;
+    CloseSocket(r->socketHandle);
+    // Bytes left over from an earlier connection must never be read as this server's greeting.
+    r->bytesAvailable = 0;
+    r->spaceLeft = kFtpLineBufferSize;
+    r->readPos = r->writePos = r->lineBuffer;
+    r->peerClosed = false;
+
+    std::string host;
+    uint16_t port = kDefaultPort;
+    if (!SplitAddress(address, host, port)) {
+        SetResponse(r, "unable to get port number.\n");
+        DebugOutput(u"FTP:: getservbyname");
+        return 0;
+    }
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    if (!ResolveHost(host, server.sin_addr)) {
+        SetResponse(r, "unable to resolve host address.\n");
+        DebugOutput(u"FTP:: getaddrinfo");
+        return 0;
+    }
+    int fd = NewTcpSocket();
+    if (fd < 0) {
+        SetResponse(r, "unable to create socket.\n");
+        DebugOutput(u"FTP:: socket");
+        return 0;
+    }
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        SetResponse(r, "unable to set socket options.\n");
+        DebugOutput(u"FTP:: setsockopt");
+        CloseSocket(fd);
+        return 0;
+    }
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        SetResponse(r, "unable to connect to server.\n");
+        DebugOutput(u"FTP:: connect");
+        CloseSocket(fd);
+        return 0;
+    }
+    r->socketHandle = fd;
+    bool replied = false;
+    if (!ReadReplyNoting(r, '2', &replied)) {
+        // A server that hangs up before greeting leaves no line: say so rather than show a reply
+        // of some earlier connection.
+        if (!replied) SetResponse(r, "error: no anwser from server\n");
+        CloseSocket(r->socketHandle);
+        return 0;
+    }
+    return 1;
+}
+
+int LoginToServer(FtpHandle handle, const char* user, const char* password) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    if (!user) user = "";
+    if (!password) password = "";
+    if (std::strlen(user) > kMaxLoginText || std::strlen(password) > kMaxLoginText) return 0;
+    if (RefuseLineBreak(r, user) || RefuseLineBreak(r, password)) return 0;
+
+    char line[64];
+    std::snprintf(line, sizeof line, "USER %s", user);
+    bool replied = false;
+    if (SendCommandNoting(r, line, '3', &replied)) {
+        std::snprintf(line, sizeof line, "PASS %s", password);
+        return SendCommand(handle, line, '2', r);
+    }
+    // 2xx to USER: logged in without a password. Only a reply actually read counts: after a
+    // failed send the text is still the greeting, which begins with 2 as well.
+    return replied && r->response[0] == '2' ? 1 : 0;
+}
+
+int QuitServer(FtpHandle handle, int immediate) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r || r->direction != kFtpControl) return 0;
+    if (r->socketHandle <= 0) {
+        SetResponse(r, "error: no anwser from server\n");
+        return 0;
+    }
+    int result = 1;
+    if (immediate) {
+        // The connection is broken or being discarded: never wait for it.
+        static const char kQuit[] = "QUIT\r\n";
+        (void)send(r->socketHandle, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else {
+        result = SendCommand(handle, "QUIT", '2', r);
+    }
+    CloseSocket(r->socketHandle);
+    return result;
+}
+
+const char* GetLastReply(FtpHandle handle) {
+    FtpConnection* r = RecordOf(handle);
+    return r && r->direction == kFtpControl ? r->response : nullptr;
+}

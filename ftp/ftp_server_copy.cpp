@@ -1,0 +1,60 @@
+// Server-to-server copy: one control connection listens (PASV), the other is told its address
+// (PORT), and the two servers move the file between themselves.
+#include <cstdio>
+#include <string>
+
+#include "ftp/ftp_data.h"
+#include "ftp/ftp_internal.h"
+
+using namespace ftp_detail;
+
+namespace {
+
+std::string TransferCommand(const char* verb, const char* path) {
+    std::string line = verb;
+    if (path) line.append(" ").append(path);
+    return line;
+}
+
+}  // namespace
+
+int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePath,
+                       const char* targetPath, char transferMode, int sourceListens) {
+    FtpConnection* s = RecordOf(source);
+    FtpConnection* t = RecordOf(target);
+    if (!s || !t) return -1;
+    // Unusable names fail before any traffic, so no transfer is left half set up.
+    if (RefuseLineBreak(s, sourcePath) || RefuseLineBreak(t, targetPath)) return 0;
+    const std::string retr = TransferCommand("RETR", sourcePath);
+    const std::string stor = TransferCommand("STOR", targetPath);
+    if (retr.size() >= kFtpResponseSize || stor.size() >= kFtpResponseSize) return 0;
+
+    char line[64];
+    std::snprintf(line, sizeof line, "TYPE %c", transferMode);
+    if (!SendCommand(target, line, '2', t) || !SendCommand(source, line, '2', s)) return -1;
+
+    FtpHandle listener = sourceListens ? source : target;
+    FtpHandle other = sourceListens ? target : source;
+    FtpConnection* l = *listener;
+    FtpConnection* o = *other;
+    if (!SendCommand(listener, "PASV", '2', l)) return -1;
+    uint8_t n[6];
+    if (!ParsePasvReply(l->response, n)) return -1;
+    if (l->usePeerAddress && !GetServerAddress(listener, n)) return -1;
+    std::snprintf(line, sizeof line, "PORT %d,%d,%d,%d,%d,%d", n[0], n[1], n[2], n[3], n[4], n[5]);
+    if (!SendCommand(other, line, '2', o)) return -1;
+
+    // The side that connects is told first, then the listener.
+    const std::string& first = sourceListens ? stor : retr;
+    const std::string& second = sourceListens ? retr : stor;
+    if (!SendCommand(other, first.c_str(), '1', o)) return 0;
+    if (SendCommand(listener, second.c_str(), '1', l)) {
+        const int sourceDone = ReadReply(source, '2', s);
+        const int targetDone = ReadReply(target, '2', t);
+        return sourceDone && targetDone ? 1 : 0;
+    }
+    // The listener refused: drop its pending listen and collect the other side's aborted transfer.
+    SendCommand(listener, "PASV", '2', l);
+    ReadReply(other, '4', o);
+    return 0;
+}
