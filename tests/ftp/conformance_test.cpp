@@ -80,11 +80,16 @@ std::string KindLabel(const ::testing::TestParamInfo<FtpServerKind>& info) {
 
 TEST_P(ServerKindTest, HarnessServerGreetsAndAcceptsItsLoginOnly) {
     {
+        server_->PutFile("probe.txt", "12345");
         RawSession s(server_->port());
         ASSERT_TRUE(s.connected());
         EXPECT_EQ(s.Exchange("").substr(0, 3), "220");
         EXPECT_EQ(s.Exchange("USER " + server_->user()).substr(0, 3), "331");
         EXPECT_EQ(s.Exchange("PASS " + server_->password()).substr(0, 3), "230");
+        // The login sees the harness's root folder as "/".
+        EXPECT_EQ(s.Exchange("PWD").substr(0, 8), "257 \"/\" ");
+        EXPECT_EQ(s.Exchange("TYPE I").substr(0, 3), "200");
+        EXPECT_EQ(s.Exchange("SIZE /probe.txt"), "213 5");
         EXPECT_EQ(s.Exchange("QUIT").substr(0, 3), "221");
     }
     RawSession s(server_->port());

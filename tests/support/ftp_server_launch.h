@@ -42,6 +42,11 @@ std::string ReadLineWithin(int fd, std::chrono::milliseconds limit);
 // Waits (bounded) until the server at 127.0.0.1:port sends its "220" greeting.
 bool WaitForGreeting(pid_t pid, int port, std::string* error);
 std::string LogTail(const std::string& path);
+bool WriteTextFile(const std::string& path, const std::string& text);
+// Runs a program to its end (bounded) and answers its standard output; ok false on failure.
+std::string RunCapture(const std::vector<std::string>& argv, const std::string& logPath, bool* ok);
+// A crypt(3) SHA-512 hash of the password, for the servers' private user files.
+std::string PasswordHash(const std::string& password, const std::string& logPath);
 // Where scripts/setup-ftp-servers unpacks vsftpd, proftpd and pure-ftpd.
 std::string InstallFolder();
 

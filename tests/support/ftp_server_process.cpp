@@ -211,6 +211,50 @@ std::string LogTail(const std::string& path) {
     return text;
 }
 
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool good = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && good;
+}
+
+std::string RunCapture(const std::vector<std::string>& argv, const std::string& logPath, bool* ok) {
+    *ok = false;
+    std::string error;
+    int out = -1;
+    pid_t pid = Spawn(argv, logPath, &out, &error);
+    if (pid < 0) return {};
+    std::string text;
+    auto deadline = Clock::now() + kStartTimeout;
+    while (Clock::now() < deadline) {
+        pollfd p{out, POLLIN, 0};
+        int r = poll(&p, 1, 100);
+        if (r < 0 && errno != EINTR) break;
+        if (r <= 0) continue;
+        char buf[1024];
+        ssize_t n = read(out, buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(out);
+    kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return text;
+}
+
+std::string PasswordHash(const std::string& password, const std::string& logPath) {
+    bool ok = false;
+    std::string hash = RunCapture(
+        {"/usr/bin/python3", "-W", "ignore", "-c",
+         "import crypt, sys; print(crypt.crypt(sys.argv[1], '$6$brisvanetest'))", password},
+        logPath, &ok);
+    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+    return ok && hash.rfind("$6$", 0) == 0 ? hash : std::string();
+}
+
 std::string InstallFolder() {
     const char* env = std::getenv("BRISVANE_FTP_SERVERS_DIR");
     return env && *env ? env : "/opt/brisvane-ftp-servers";

@@ -1,9 +1,11 @@
 #include "tests/support/ftp_servers.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/ftp_server_launch.h"
@@ -16,6 +18,19 @@ std::string MakeTempFolder(const char* stem) {
     std::string base = (fs::temp_directory_path() / stem).string() + "-XXXXXX";
     if (!mkdtemp(base.data())) return {};
     return base;
+}
+
+// Gives a new path below the root, and each folder on the way, the root's owner.
+void OwnLikeRoot(const std::string& root, const fs::path& path) {
+    struct stat st {};
+    if (stat(root.c_str(), &st) != 0) return;
+    std::error_code ec;
+    fs::path rel = fs::relative(path, root, ec);
+    fs::path at = root;
+    for (const auto& part : rel) {
+        at /= part;
+        if (lchown(at.c_str(), st.st_uid, st.st_gid) != 0) return;
+    }
 }
 
 }  // namespace
@@ -57,6 +72,23 @@ const char* FtpTestServer::KindName(FtpServerKind kind) {
 
 std::string FtpTestServer::hostAndPort() const {
     return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string FtpTestServer::PutFile(const std::string& relative, const std::string& content) const {
+    fs::path p = fs::path(root_) / relative;
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
+    OwnLikeRoot(root_, p);
+    return p.string();
+}
+
+std::string FtpTestServer::MakeFolder(const std::string& relative) const {
+    fs::path p = fs::path(root_) / relative;
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    OwnLikeRoot(root_, p);
+    return p.string();
 }
 
 std::unique_ptr<FtpTestServer> FtpTestServer::Start(FtpServerKind kind,

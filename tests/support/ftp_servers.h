@@ -13,8 +13,8 @@ struct FtpServerOptions {
     std::string user = "tester";
     std::string password = "secret-pass";
     bool allowAnonymous = false;
-    int passivePortLow = 0;  // 0: the server's default range
-    int passivePortHigh = 0;
+    int passivePortLow = 0;   // 0: the harness's range, 61000-65000 (above the kernel's
+    int passivePortHigh = 0;  // ephemeral ports, so the servers never search long for one)
 };
 
 class FtpTestServer {
@@ -34,6 +34,12 @@ public:
     const std::string& password() const { return options_.password; }
     FtpServerKind kind() const { return kind_; }
     static const char* KindName(FtpServerKind kind);
+
+    // Writes a file or makes a folder below root() (folders on the way are made), owned like
+    // root() so that the login may change it: pure-ftpd's login is never root, and when the
+    // tests run as root its files belong to nobody. Answers the full host path.
+    std::string PutFile(const std::string& relative, const std::string& content) const;
+    std::string MakeFolder(const std::string& relative) const;
 
     // Stops the server at once (tests of a dropped connection); Restart starts it again on
     // the same port and root.
