@@ -108,8 +108,9 @@ bool DeviceRemoveFolder(const char16_t* path) {
     if (!DeviceToHostPath(path, &host)) return false;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
-    // Only a real folder: a link to one is removed with DeviceDeleteFile.
-    if (!S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+    // Only a real folder, and never the device root: a link to a folder is removed with
+    // DeviceDeleteFile.
+    if (!S_ISDIR(st.st_mode) || host == DeviceRoot()) return Fail(kErrorAccessDenied);
     if (rmdir(host.c_str()) != 0) {
         int err = errno;
         return FailErrno(err == EEXIST ? ENOTEMPTY : err, host);

@@ -105,6 +105,16 @@ TEST_F(DeviceFiles, SetDeviceRootRefusesWhatItCannotUse) {
     EXPECT_EQ(DeviceRoot(), root);  // unchanged by the failures
 }
 
+TEST_F(DeviceFiles, TheEmptyRootCannotBeRemovedOrMoved) {
+    std::string error;
+    ASSERT_TRUE(SetDeviceRoot(temp.MakeFolder("empty-root"), &error)) << error;
+    EXPECT_FALSE(DeviceRemoveFolder(u"\\"));
+    EXPECT_FALSE(DeviceRemoveFolder(u"\\..\\"));
+    EXPECT_FALSE(DeviceMoveFile(u"\\", u"\\elsewhere"));
+    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
+    EXPECT_TRUE(Exists(Host("empty-root")));
+}
+
 TEST_F(DeviceFiles, FailuresGiveThePlatformErrorNumbers) {
     temp.WriteFile("full/file.txt", "x");
     temp.WriteFile("file.txt", "x");
