@@ -53,6 +53,19 @@ void EndTexts(FilterRecord* record) {
     record->folder[kFilterFolderUnits - 1] = 0;
 }
 
+// A pattern cut at the field's room keeps only whole elements: "Common Files Types" is longer
+// than a stored pattern can be, and half an element ("*.m") would match the wrong files.
+void CopyPattern(char16_t* out, const char16_t* pattern) {
+    size_t length = WideLength(pattern);
+    size_t keep = length;
+    if (length + 1 > static_cast<size_t>(kFilterPatternUnits)) {
+        keep = 0;
+        for (size_t i = 0; i + 1 < static_cast<size_t>(kFilterPatternUnits) && i < length; ++i)
+            if (pattern[i] == u';') keep = i;
+    }
+    WideCopy(out, pattern, keep + 1);
+}
+
 FilterRecord* LoadStored(StoreKey key, int index) {
     char16_t name[16];
     ValueName(index, name);
@@ -110,7 +123,7 @@ int LoadPlaces() {
     for (int row = n; row < kBuiltInFilterCount; ++row, ++n) {
         auto* record = new FilterRecord{};
         WideCopy(record->name, kBuiltInFilters[row].name, kFilterNameUnits);
-        WideCopy(record->pattern, kBuiltInFilters[row].pattern, kFilterPatternUnits);
+        CopyPattern(record->pattern, kBuiltInFilters[row].pattern);
         WideCopy(record->folder, GetDocumentsFolder(), kFilterFolderUnits);
         filterTable[n] = record;
     }

@@ -1,0 +1,166 @@
+#include "device/device_file_ops.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/wide_text.h"
+#include "tests/device/device_fixture.h"
+
+namespace {
+
+TEST_F(DeviceTest, FileSlotsAnswerWithThePlatformsErrorNumbers) {
+    Build();
+    FileSource& s = deviceSource;
+    root.WriteFile("a.txt", "hello");
+
+    EXPECT_EQ(1, s.CopyFile(u"\\a.txt", u"\\b.txt", 1));
+    EXPECT_EQ(0, s.CopyFile(u"\\a.txt", u"\\b.txt", 1));
+    EXPECT_EQ(kErrorAccessDenied, GetLastErrorNumber());
+    EXPECT_EQ(1, s.MoveFile(u"\\b.txt", u"\\c.txt"));
+    EXPECT_EQ(0, s.MoveFile(u"\\a.txt", u"\\c.txt"));
+    EXPECT_EQ(kErrorAlreadyExists, GetLastErrorNumber());
+
+    FindData data{};
+    EXPECT_EQ(1, s.GetAttributes(u"\\c.txt", 0, &data));
+    EXPECT_EQ(5u, data.sizeLow);
+    EXPECT_EQ(0, s.GetAttributes(u"\\c.txt", 1, &data));
+    EXPECT_EQ(kErrorInvalidParameter, GetLastErrorNumber());
+    EXPECT_EQ(0, s.GetAttributes(u"\\none", 0, &data));
+    EXPECT_EQ(kErrorFileNotFound, GetLastErrorNumber());
+
+    EXPECT_EQ(1, s.CreateFolder(u"\\f", nullptr));
+    EXPECT_EQ(0, s.CreateFolder(u"\\f", nullptr));
+    EXPECT_EQ(kErrorAlreadyExists, GetLastErrorNumber());
+    EXPECT_EQ(1, s.MoveFile(u"\\c.txt", u"\\f\\c.txt"));
+    EXPECT_EQ(0, s.RemoveFolder(u"\\f"));
+    EXPECT_EQ(kErrorDirNotEmpty, GetLastErrorNumber());
+    EXPECT_EQ(1, s.DeleteFile(u"\\f\\c.txt"));
+    EXPECT_EQ(0, s.DeleteFile(u"\\f\\c.txt"));
+    EXPECT_EQ(kErrorFileNotFound, GetLastErrorNumber());
+    EXPECT_EQ(1, s.RemoveFolder(u"\\f"));
+    EXPECT_FALSE(Exists("f"));
+}
+
+TEST_F(DeviceTest, EnumerationHandsOutEveryEntryThenEndsWithNoMoreFiles) {
+    Build();
+    FileSource& s = deviceSource;
+    root.WriteFile("d/x.txt", "1");
+    root.WriteFile("d/.hidden", "2");
+    root.MakeFolder("d/sub");
+
+    FindData data{};
+    FindHandle h = s.FindFirst(u"\\d\\*", &data);
+    ASSERT_NE(kInvalidFindHandle, h);
+    std::vector<std::string> names;
+    do {
+        names.push_back(NarrowFromWide(data.name));
+        if (names.back() == "sub") {
+            EXPECT_TRUE(data.attributes & kAttrFolder);
+        }
+        if (names.back() == ".hidden") {
+            EXPECT_TRUE(data.attributes & kAttrHidden);
+        }
+    } while (s.FindNext(h, &data));
+    EXPECT_EQ(kErrorNoMoreFiles, GetLastErrorNumber());
+    EXPECT_EQ(1, s.FindClose(h));
+    EXPECT_EQ(3u, names.size());
+
+    EXPECT_EQ(kInvalidFindHandle, s.FindFirst(u"\\missing\\*", &data));
+    EXPECT_EQ(kErrorPathNotFound, GetLastErrorNumber());
+}
+
+// The icon service, recording what the Device source asks of it.
+struct IconCall {
+    std::string host;
+    uint32_t attributes;
+    bool useGiven;
+    bool small;
+};
+std::vector<IconCall> iconCalls;
+int iconAnswer = 7;
+
+int RecordIcon(const char* host, uint32_t attributes, bool useGiven, bool small, char16_t* typeName,
+               int capacity) {
+    iconCalls.push_back({host, attributes, useGiven, small});
+    if (typeName) WideCopy(typeName, u"Some Type", capacity);
+    return iconAnswer;
+}
+
+class DeviceFileInfo : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        previous = &Ui();
+        recording = *previous;
+        recording.systemIconIndex = RecordIcon;
+        InstallUiServices(&recording);
+        iconCalls.clear();
+        iconAnswer = 7;
+        Build();
+    }
+    void TearDown() override {
+        InstallUiServices(previous);
+        DeviceTest::TearDown();
+    }
+    const UiServices* previous = nullptr;
+    UiServices recording{};
+};
+
+TEST_F(DeviceFileInfo, AddsUseGivenAttributesUnlessTheFolderMarkerIsGiven) {
+    struct Case {
+        uint32_t attributes;
+        bool useGiven;
+    } cases[] = {{0, true}, {0x10, true}, {0x20000000, false}, {0x20000010, false}};
+    root.MakeFolder("dir");
+    for (const Case& c : cases) {
+        iconCalls.clear();
+        FileInfo info{};
+        deviceSource.GetFileInfo(u"\\dir", c.attributes, &info, kFileInfoSize,
+                                 kInfoSystemIconIndex);
+        ASSERT_EQ(1u, iconCalls.size());
+        EXPECT_EQ(c.useGiven, iconCalls[0].useGiven) << std::hex << c.attributes;
+        EXPECT_EQ(Host("dir"), iconCalls[0].host);
+        // Without the marker, the given attributes decide; with it, the real folder does.
+        EXPECT_EQ(c.attributes != 0, (iconCalls[0].attributes & kAttrFolder) != 0);
+    }
+}
+
+TEST_F(DeviceFileInfo, FillsIconTypeAndDisplayName) {
+    root.MakeFolder("docs/dir.x");
+    struct Case {
+        const char16_t* path;
+        uint32_t attributes;
+        const char16_t* displayName;
+    } cases[] = {
+        {u"\\docs\\a.b.txt", 0, u"a.b"},
+        {u"\\docs\\.profile", 0, u".profile"},
+        {u"\\docs\\plain", 0, u"plain"},
+        {u"\\docs\\dir.x", 0x20000000, u"dir.x"},
+        {u"\\docs\\dir.x\\", 0x20000000, u"dir.x"},
+        {u"\\", 0, u"\\"},
+    };
+    for (const Case& c : cases) {
+        FileInfo info{};
+        uintptr_t result =
+            deviceSource.GetFileInfo(c.path, c.attributes, &info, kFileInfoSize,
+                                     kInfoSystemIconIndex | kInfoIconHandle | kInfoDisplayName |
+                                         kInfoTypeName | kInfoSmallIcon);
+        EXPECT_EQ(kSystemImageListSmall, result);
+        EXPECT_EQ(7, info.iconIndex);
+        EXPECT_EQ(u"Some Type", std::u16string(info.typeName));
+        EXPECT_EQ(std::u16string(c.displayName), std::u16string(info.displayName));
+    }
+
+    FileInfo info{};
+    EXPECT_EQ(kSystemImageListLarge,
+              deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
+    EXPECT_TRUE(iconCalls.back().small == false);
+    EXPECT_EQ(1u, deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoDisplayName));
+
+    iconAnswer = -1;
+    EXPECT_EQ(0u,
+              deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
+}
+
+}  // namespace
