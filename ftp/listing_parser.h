@@ -1,0 +1,45 @@
+#pragma once
+// One line of a server's LIST answer turned into an entry: EPLF ('+'), UNIX long format (ls -l),
+// VMS (name;version) and MS-DOS DIR layouts, told apart by the line's first character.
+// The parser reads only the bytes it is given, allocates nothing and never fails loudly.
+#include <cstdint>
+
+struct ListingEntry {
+    const char* nameText;  // first byte of the name, inside the caller's line
+    int nameLength;        // in bytes
+    int isFolder;          // can be entered (a folder, or a link that may lead to one)
+    int isFile;            // can be downloaded (a plain file, or a link)
+    int sizeKind;          // 0 no size, 1 sizeBytes holds it
+    int32_t sizeBytes;
+    int timeKind;         // 0 none, 1 the server's own timestamp (EPLF), 2 wall-clock time to the
+                          // minute, 3 a date only (at 00:00)
+    int32_t timeSeconds;  // seconds since 1970-01-01 00:00:00 UTC
+    int idKind;           // 0 none, 1 idText holds the server's identifier of the entry
+    const char* idText;
+    int idLength;
+    // The size read with the same rule in 64 bits: sizeBytes keeps only the low 32 bits of a
+    // file of 4 GiB or more (and turns negative from 2 GiB), this does not.
+    int64_t sizeWide;
+};
+
+// Fills entry from the first `length` bytes of line; 1 when the line was recognised, 0
+// otherwise (fields set before a late failure mean nothing). The entry points into line. In
+// the EPLF, UNIX and MS-DOS layouts the name runs to the end of the given length, so a line
+// feed counted in the length becomes the name's last byte.
+int ParseListingLine(ListingEntry* entry, const char* line, int length);
+
+// "jan" to "dec" in any mixture of cases gives 0 to 11; anything else, -1.
+int MonthFromName(const char* text, int length);
+
+// Seconds since 1970-01-01 00:00:00 UTC of 00:00 on the date (month counted from 0), in 32-bit
+// two's-complement arithmetic: exact for every date from 1902 to 2037.
+int32_t DateToSeconds(int32_t year, int32_t month, int32_t day);
+
+// The time-zone correction added to every time read from a listing: the negated offset of
+// local time from UTC on 1970-01-01 (-7200 two hours east of UTC). Computed once.
+int32_t ListingZoneBase();
+
+// Tests pin the clock that year inference compares with (answers the current UTC time in
+// seconds; nullptr restores the system clock). Setting it also forgets the zone base and the
+// current year, so that a test may change TZ first.
+void SetListingClock(int64_t (*utcNow)());
