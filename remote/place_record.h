@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/credentials.h"
 
 struct FtpConnection;  // ftp/: one control or data connection
 
@@ -66,8 +69,16 @@ void SerializePlaceRecord(const PlaceRecord& record, uint8_t (&image)[kPlaceReco
 void ParsePlaceRecord(const uint8_t (&image)[kPlaceRecordSize], PlaceRecord* record);
 
 // A place in the place table.
+// The table holds places by shared pointer: a thread that took a place keeps it alive for its
+// whole operation, and the last owner's release ends the browsing connection (an immediate
+// quit) and wipes the password.
 struct Place {
-    PlaceRecord record;  // first member: the place reads as its name text
+    Place() = default;
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    PlaceRecord record{};  // first member: the place reads as its name text
 
     // Held for one whole Remote operation on this place: guards browsingConnection,
     // connectionSlot, errorCode and errorText between the window thread, the listing thread
@@ -84,6 +95,12 @@ struct Place {
     // Null / empty: none.
     const char16_t* errorCode = nullptr;
     std::string errorText;
+
+    // Window thread only: the key under which the password lies in the credential store
+    // (none for a place never loaded or saved), and whether the password or its key changed
+    // since (a legacy plain-text password, an edit).
+    std::optional<CredentialKey> savedCredential;
+    bool passwordDirty = false;
 };
 
 // Sets both error fields (callers hold place.lock).

@@ -1,21 +1,52 @@
-// Stand-in until the Remote source lands: an empty Remote view with no places.
 #include "remote/remote_source.h"
 
+#include "remote/ftp_options.h"
+#include "remote/place_editor_hook.h"
+#include "remote/places.h"
+#include "remote/remote_operations.h"
+
 namespace {
-const char16_t* NoPlace(int) { return nullptr; }
-char16_t rootFolder[2] = u"/";
-char16_t* Folder() { return rootFolder; }
+
+// Slot ShowOptions: the options dialog; "Done" saves the options.
+int ShowFtpOptions(DialogRequest* request) {
+    if (!ftpOptionsDialogHook || ftpOptionsDialogHook(request) != 1) return 0;
+    SaveFtpOptions();
+    return 1;
+}
+
 }  // namespace
 
 int BuildRemoteSource(FileSource* source) {
     ClearFileSource(source);
-    source->GetPlace = NoPlace;
-    source->GetCurrentFolder = Folder;
+    // MoveFile to GetFileInfo, ReportError and GetErrorText: the server operations.
+    FillRemoteOperationSlots(source);
+    source->GetCurrentFolder = RemoteGetCurrentFolder;
+    source->SetCurrentFolder = RemoteSetCurrentFolder;
+    source->LoadPlaces = RemoteLoadPlaces;
+    source->SavePlaces = RemoteSavePlaces;
+    source->EditPlace = RemoteEditPlace;
+    source->DeletePlace = RemoteDeletePlace;
+    source->GetPlace = RemoteGetPlace;
+    source->GetPlaceFilter = RemoteGetPlaceFilter;
+    source->ShowOptions = ShowFtpOptions;
+    source->LoadOptions = RemoteLoadOptions;
+
     source->menuBarId = 502;
+    source->networkPrompt = 0;
     source->showFiles = 1;
-    source->ascending = 1;
-    source->saveFolder = 1;
+    source->confirmMode = 0;
+    source->titleInfo = 0;
+    source->placeIndex = 0;
+
+    RemoteLoadOptions();
+    RemoteLoadPlaces();
+    // The socket layer needs no start-up on the host.
     return 1;
 }
 
-void ShutdownRemoteSource() {}
+void ShutdownRemoteSource() {
+    // Deleting a place ends its browsing connection with an immediate quit.
+    while (RemoteDeletePlace(0)) {
+    }
+    // No network connection to release, no socket layer to clean up on the host.
+}

@@ -2,7 +2,8 @@
 // The Remote source: the current FTP place's server as a file source.
 #include "browser/file_source.h"
 
-// Fills source (the remoteSource instance) and loads the FTP options and places. Answers 1.
+// Fills source (the remoteSource instance): the 23 slots, the view state, the FTP options and
+// the places. Answers 1.
 int BuildRemoteSource(FileSource* source);
-// Program end: every place's browsing connection quit at once, places freed.
+// Program end: every place freed, each browsing connection quit at once.
 void ShutdownRemoteSource();

@@ -1,0 +1,24 @@
+#include "remote/place_editor_hook.h"
+
+#include <iterator>
+
+#include "platform/wide_text.h"
+#include "remote/ftp_options.h"
+
+int (*placeEditorHook)(PlaceEditorRecord* record, int isNew) = nullptr;
+int (*ftpOptionsDialogHook)(DialogRequest* request) = nullptr;
+
+void FillNewPlaceDefaults(PlaceEditorRecord* r) {
+    const char16_t* host = TemplateHostName();
+    WideFormat(r->connectionName, std::size(r->connectionName), u"My %s Connection", host);
+    WideCopy(r->hostName, host, std::size(r->hostName));
+    r->userName[0] = 0;
+    r->password[0] = 0;
+    WideCopy(r->startFolder, u"/", std::size(r->startFolder));
+    WideCopy(r->currentFolder, u"/", std::size(r->currentFolder));
+    r->port = 21;
+    r->timeout = 3000;
+    r->passiveMode = 1;
+    r->rememberFolder = 1;
+    r->autoReconnect = 1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the place editor and the FTP options dialog (Qt, app side) work on, and the hooks
+// through which the core runs them. The app sets the hooks at start; tests set them directly.
+// With no hook set, the storage side answers 0 ("not done").
+#include <cstdint>
+
+#include "browser/find_data.h"
+
+struct PlaceEditorRecord {
+    void* ownerWindow;
+    void* moduleInstance;
+    char16_t connectionName[128];  // at most 127 characters
+    char16_t hostName[128];
+    char16_t userName[64];
+    char16_t password[64];
+    char16_t startFolder[260];
+    char16_t currentFolder[260];  // carried through unchanged
+    uint32_t port;
+    uint32_t timeout;
+    uint8_t passiveMode;
+    uint8_t rememberFolder;
+    uint8_t autoReconnect;
+};
+
+// Runs the place editor on record; isNew is 1 for a new place (the record then arrives
+// holding the defaults of a new place, see FillNewPlaceDefaults). Answers 1 for "Done".
+extern int (*placeEditorHook)(PlaceEditorRecord* record, int isNew);
+
+// Runs the FTP options dialog on the Remote source's state fields. Answers 1 for "Done"
+// (the caller then saves the options).
+extern int (*ftpOptionsDialogHook)(DialogRequest* request);
+
+// The defaults of a new place: "My <template host> Connection", the template host, empty
+// login, "/" folders, port 21, time-out 3000, passive, remember folder, reconnect.
+void FillNewPlaceDefaults(PlaceEditorRecord* record);

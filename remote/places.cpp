@@ -1,0 +1,284 @@
+#include "remote/places.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/file_source.h"
+#include "ftp/ftp_connection.h"
+#include "platform/credentials.h"
+#include "platform/settings_store.h"
+#include "platform/wide_text.h"
+#include "remote/place_editor_hook.h"
+
+const char16_t kPlacesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Places\\";
+
+namespace {
+
+// Keys of passwords whose places were deleted or renamed since the last save. They are
+// removed from the credential store when the next save succeeds (a deletion that is never
+// saved leaves the stored place, and so its password, in place).
+std::vector<CredentialKey> pendingForget;
+
+void WipeUnits(char16_t* units, size_t count) {
+    volatile char16_t* p = units;
+    for (size_t i = 0; i < count; ++i) p[i] = 0;
+}
+
+void ValueName(int index, char16_t (&name)[12]) {
+    WideFormat(name, 12, u"%d", index);
+}
+
+void ToServerForm(char16_t* path) {
+    for (; *path; ++path)
+        if (*path == u'\\') *path = u'/';
+}
+
+CredentialKey KeyOf(const PlaceRecord& r) {
+    return {r.connectionName, r.hostName, r.port, r.userName};
+}
+
+// Ends and frees the browsing connection; the caller holds place.lock or is its last owner.
+void ReleaseConnection(Place& place) {
+    FtpHandle handle = place.browsingConnection;
+    if (!handle) return;
+    const char* reply = GetLastReply(handle);
+    bool talked = (reply && reply[0]) || (*handle && (*handle)->socketHandle != 0);
+    if (talked) QuitServer(handle, 1);
+    FreeFtpConnection(handle);
+    place.browsingConnection = nullptr;
+    place.connectionSlot = nullptr;
+}
+
+// Takes the place out of slot index and closes the gap. Null when the slot is empty.
+std::shared_ptr<Place> TakePlace(int index) {
+    if (index < 0 || index >= kPlaceTableSize) return nullptr;
+    std::lock_guard<std::mutex> hold(placeTableMutex);
+    auto i = static_cast<size_t>(index);
+    std::shared_ptr<Place> place = std::move(placeTable[i]);
+    if (!place) return nullptr;
+    for (; i + 1 < placeTable.size() && placeTable[i + 1]; ++i)
+        placeTable[i] = std::move(placeTable[i + 1]);
+    placeTable[i].reset();
+    return place;
+}
+
+void EmptyTable() {
+    while (TakePlace(0)) {
+    }
+}
+
+// Puts the place's password into the credential store when it or its key changed.
+void ProtectPassword(Place& place) {
+    CredentialKey key = KeyOf(place.record);
+    if (!place.passwordDirty && place.savedCredential && *place.savedCredential == key) return;
+    if (!StoreCredential(key, place.record.password)) return;  // kept in memory; next save retries
+    if (place.savedCredential && !(*place.savedCredential == key))
+        pendingForget.push_back(*place.savedCredential);
+    place.savedCredential = key;
+    place.passwordDirty = false;
+}
+
+void ForgetUnusedCredentials(const std::vector<std::shared_ptr<Place>>& places) {
+    for (const auto& key : pendingForget) {
+        bool inUse = false;
+        for (const auto& place : places)
+            if (place->savedCredential && *place->savedCredential == key) inUse = true;
+        if (!inUse) ForgetCredential(key);
+    }
+    pendingForget.clear();
+}
+
+std::vector<std::shared_ptr<Place>> Snapshot() {
+    std::vector<std::shared_ptr<Place>> places;
+    std::lock_guard<std::mutex> hold(placeTableMutex);
+    for (const auto& place : placeTable) {
+        if (!place) break;
+        places.push_back(place);
+    }
+    return places;
+}
+
+void FillEditor(PlaceEditorRecord* e, const PlaceRecord& r) {
+    WideCopy(e->connectionName, r.connectionName, std::size(e->connectionName));
+    WideCopy(e->hostName, r.hostName, std::size(e->hostName));
+    WideCopy(e->userName, r.userName, std::size(e->userName));
+    WideCopy(e->password, r.password, std::size(e->password));
+    WideCopy(e->startFolder, r.startFolder, std::size(e->startFolder));
+    WideCopy(e->currentFolder, r.currentFolder, std::size(e->currentFolder));
+    e->rememberFolder = r.rememberFolder;
+    e->port = r.port;
+    e->passiveMode = r.passiveMode;
+    e->timeout = r.timeout;
+    e->autoReconnect = r.autoReconnect;
+}
+
+void TakeFromEditor(PlaceRecord* r, const PlaceEditorRecord& e) {
+    WideCopy(r->connectionName, e.connectionName, std::size(e.connectionName));
+    WideCopy(r->hostName, e.hostName, std::size(e.hostName));
+    WideCopy(r->userName, e.userName, std::size(e.userName));
+    WideCopy(r->password, e.password, std::size(e.password));
+    WideCopy(r->startFolder, e.startFolder, std::size(e.startFolder));
+    WideCopy(r->currentFolder, e.currentFolder, std::size(e.currentFolder));
+    r->rememberFolder = e.rememberFolder;
+    r->port = e.port;
+    r->passiveMode = e.passiveMode;
+    r->timeout = e.timeout;
+    r->autoReconnect = e.autoReconnect;
+    WideCopy(r->matchPattern, u"*", std::size(r->matchPattern));
+}
+
+// The current place; an index that names an empty slot goes back to 0.
+std::shared_ptr<Place> CurrentPlaceResetting() {
+    if (auto place = CurrentPlace()) return place;
+    remoteSource.placeIndex = 0;
+    return PlaceAt(0);
+}
+
+}  // namespace
+
+Place::~Place() {
+    ReleaseConnection(*this);
+    WipeUnits(record.password, std::size(record.password));
+}
+
+void ReleaseBrowsingConnection(Place& place) {
+    std::lock_guard<std::mutex> hold(place.lock);
+    ReleaseConnection(place);
+}
+
+int RemoteLoadPlaces() {
+    EmptyTable();
+    pendingForget.clear();
+    StoreKey key = StoreOpenKey(kPlacesKey);
+    if (!key) return 1;
+    for (int n = 0; n < kPlaceTableSize; ++n) {
+        char16_t name[12];
+        ValueName(n, name);
+        uint32_t type = 0;
+        uint32_t size = 0;
+        if (!StoreQueryValue(key, name, &type, nullptr, &size) || size != kPlaceRecordSize) break;
+        uint8_t image[kPlaceRecordSize];
+        size = sizeof image;
+        if (!StoreQueryValue(key, name, &type, image, &size) || size != kPlaceRecordSize) break;
+        auto place = std::make_shared<Place>();
+        PlaceRecord& r = place->record;
+        ParsePlaceRecord(image, &r);
+        std::memset(image, 0, sizeof image);
+        if (r.rememberFolder == 0) WideCopy(r.currentFolder, r.startFolder, kPlaceFolderUnits);
+        WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
+
+        place->savedCredential = KeyOf(r);
+        if (r.password[0] != 0) {
+            // Saved in plain text by an older version: that text is the password; the next
+            // save moves it into the credential store and zeroes the stored field.
+            place->passwordDirty = true;
+        } else {
+            std::u16string password;
+            if (LookupCredential(*place->savedCredential, &password))
+                WideCopy(r.password, password.c_str(), kPlacePasswordUnits);
+            WipeUnits(password.data(), password.size());
+        }
+        std::lock_guard<std::mutex> hold(placeTableMutex);
+        placeTable[static_cast<size_t>(n)] = std::move(place);
+    }
+    StoreCloseKey(key);
+    return 1;
+}
+
+int RemoteSavePlaces() {
+    StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
+    if (!key) return 0;
+    auto places = Snapshot();
+    int n = 0;
+    for (const auto& place : places) {
+        ProtectPassword(*place);
+        uint8_t image[kPlaceRecordSize];
+        SerializePlaceRecord(place->record, image);
+        char16_t name[12];
+        ValueName(n++, name);
+        StoreSetValue(key, name, kStoreBinary, image, sizeof image);
+    }
+    for (int i = n;; ++i) {
+        char16_t name[12];
+        ValueName(i, name);
+        if (!StoreDeleteValue(key, name)) break;
+    }
+    StoreCloseKey(key);
+    ForgetUnusedCredentials(places);
+    return 1;
+}
+
+int RemoteEditPlace(int index) {
+    if (index < 0 || index >= kPlaceTableSize || !placeEditorHook) return 0;
+    std::shared_ptr<Place> place = PlaceAt(index);
+    PlaceEditorRecord editor{};
+    if (place)
+        FillEditor(&editor, place->record);
+    else
+        FillNewPlaceDefaults(&editor);
+    int done = placeEditorHook(&editor, place ? 0 : 1);
+    if (done != 1) {
+        WipeUnits(editor.password, std::size(editor.password));
+        return 0;
+    }
+    if (!place) {
+        // A new place goes into the first empty slot, so the table keeps no gaps.
+        std::lock_guard<std::mutex> hold(placeTableMutex);
+        size_t slot = 0;
+        while (slot < placeTable.size() && placeTable[slot]) ++slot;
+        if (slot == placeTable.size()) {
+            WipeUnits(editor.password, std::size(editor.password));
+            return 0;
+        }
+        place = std::make_shared<Place>();
+        placeTable[slot] = place;
+    }
+    {
+        std::lock_guard<std::mutex> hold(place->lock);
+        TakeFromEditor(&place->record, editor);
+        // The next Remote operation opens a new connection with the new settings.
+        ReleaseConnection(*place);
+    }
+    place->passwordDirty = true;
+    WipeUnits(editor.password, std::size(editor.password));
+    return 1;
+}
+
+int RemoteDeletePlace(int index) {
+    std::shared_ptr<Place> place = TakePlace(index);
+    if (!place) return 0;
+    if (place->savedCredential) pendingForget.push_back(*place->savedCredential);
+    // Dropping the last reference ends the browsing connection; an operation still running on
+    // the place on another thread keeps it until that operation ends.
+    return 1;
+}
+
+const char16_t* RemoteGetPlace(int index) {
+    std::shared_ptr<Place> place = PlaceAt(index);
+    return place ? place->record.connectionName : nullptr;
+}
+
+const char16_t* RemoteGetPlaceFilter(int index) {
+    std::shared_ptr<Place> place = PlaceAt(index);
+    return place ? place->record.matchPattern : nullptr;
+}
+
+char16_t* RemoteGetCurrentFolder() {
+    std::shared_ptr<Place> place = CurrentPlaceResetting();
+    return place ? place->record.currentFolder : fallbackFolder;
+}
+
+int RemoteSetCurrentFolder(const char16_t* folder) {
+    if (!folder) folder = u"";
+    std::shared_ptr<Place> place = CurrentPlaceResetting();
+    if (!place) {
+        WideCopy(fallbackFolder, folder, kFallbackFolderUnits);
+        ToServerForm(fallbackFolder);
+        return 1;
+    }
+    WideCopy(place->record.currentFolder, folder, kPlaceFolderUnits);
+    ToServerForm(place->record.currentFolder);
+    if (place->record.rememberFolder == 1) RemoteSavePlaces();
+    return 1;
+}
