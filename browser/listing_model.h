@@ -17,6 +17,8 @@ struct RowRecord {
     uint64_t time;
     int32_t icon;          // normal state: 2 x system icon index
     int32_t selectedIcon;  // selected state: 2 x system icon index + 1
+    // Both are -1 when the row has no icon (a placeholder row at a root, or a source that
+    // gave no answer).
 };
 
 // Guards the row arrays and counts; the list view takes it briefly for each data request.
@@ -47,3 +49,5 @@ void ResetImageList();
 // Whether the image list exists and for which size.
 bool ImageListExists();
 bool ImageListLarge();
+// Images the list holds: one more than the highest index placed so far.
+int ImageListCount();

@@ -1,0 +1,65 @@
+#include <climits>
+
+#include "browser/listing_internal.h"
+#include "browser/split_path.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+constexpr size_t kTextCapacity = sizeof(RowRecord::text) / sizeof(char16_t);
+
+// Asks the source about path; false when it gives no answer.
+bool AskSource(FileSource* source, const char16_t* path, uint32_t attributes, uint32_t flags,
+               FileInfo* info) {
+    if (!source->GetFileInfo) return false;
+    if (!source->GetFileInfo(path, attributes, info, kFileInfoSize, flags)) return false;
+    info->displayName[kMaxPath - 1] = 0;
+    return true;
+}
+
+// Image index 2i (+1 for the selected variant) of system icon i; -1 for no icon.
+int32_t ImageIndex(const FileInfo& info, int variant) {
+    if (info.iconIndex < 0 || info.iconIndex > INT_MAX / 2 - 1) return -1;
+    return 2 * info.iconIndex + variant;
+}
+
+}  // namespace
+
+void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, uint32_t size,
+                   uint64_t time, RowRecord* row) {
+    const bool large = source->largeIcons.load() != 0;
+    const uint32_t iconSize = large ? 0 : kInfoSmallIcon;
+    EnsureImageList(source, large);
+    WideCopy(row->path, path, kMaxPath);
+    char16_t drive[kMaxPath], folder[kMaxPath], name[kMaxPath], extension[kMaxPath];
+    SplitPath(row->path, drive, folder, name, extension);
+
+    const uint32_t attributes = isFolder ? kAttrFolderMarker : 0;
+    FileInfo info{};
+    if (AskSource(source, path, attributes,
+                  kInfoSystemIconIndex | kInfoIconHandle | kInfoDisplayName | iconSize, &info)) {
+        row->icon = ImageIndex(info, 0);
+        WideCopy(row->text, info.displayName, kMaxPath);
+    } else {
+        // No answer from the source: the entry's own name still names it.
+        row->icon = -1;
+        const char16_t* separator = WideLastSeparator(row->path);
+        WideCopy(row->text, isFolder && separator ? separator + 1 : name, kMaxPath);
+    }
+    if (row->icon >= 0) PlaceIcon(row->icon);
+    if (source->showExtensions.load() && extension[0]) {
+        WideAppend(row->text, u".", kTextCapacity);
+        WideAppend(row->text, extension, kTextCapacity);
+    }
+
+    FileInfo selected{};
+    row->selectedIcon =
+        AskSource(source, path, attributes,
+                  kInfoSystemIconIndex | kInfoIconHandle | kInfoSelectedState | iconSize, &selected)
+            ? ImageIndex(selected, 1)
+            : -1;
+    if (row->selectedIcon >= 0) PlaceIcon(row->selectedIcon);
+
+    row->size = size;
+    row->time = time;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A listing test: the memory source as the current source, the scripted screen, and a fresh
+// model (no remembered row, no image list).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/listing_model.h"
+#include "tests/browser/memory_source.h"
+#include "tests/support/scripted_ui.h"
+
+class ListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Memory().Reset();
+        BuildMemorySource(&source);
+        saved = currentSource.load();
+        currentSource = &source;
+        ResetImageList();
+        SetRememberedPath(u"");
+    }
+    void TearDown() override {
+        Memory().OpenGate();
+        WaitForListingsToEnd();
+        currentSource = saved;
+    }
+
+    void Put(const std::u16string& folder, std::vector<MemoryEntry> entries) {
+        Memory().folders[folder] = std::move(entries);
+    }
+    void Enter(const char16_t* folder) { WideCopy(Memory().current, folder, kMaxPath); }
+    void List() {
+        RequestListing();
+        WaitForListingsToEnd();
+    }
+
+    // The rows as the list view shows them: up to its item count.
+    std::vector<std::u16string> Texts() {
+        std::lock_guard<std::mutex> lock(RowsLock());
+        std::vector<std::u16string> texts;
+        for (int i = 0; i < ui.itemCount; ++i) {
+            const RowRecord* row = RowAt(i);
+            texts.push_back(row ? row->text : u"<none>");
+        }
+        return texts;
+    }
+    std::vector<std::u16string> Paths() {
+        std::lock_guard<std::mutex> lock(RowsLock());
+        std::vector<std::u16string> paths;
+        for (int i = 0; i < FolderCount() + FileCount(); ++i) paths.push_back(RowAt(i)->path);
+        return paths;
+    }
+
+    ScriptedUi ui;
+    FileSource source{};
+    FileSource* saved = nullptr;
+};

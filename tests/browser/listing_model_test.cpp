@@ -1,0 +1,341 @@
+#include "browser/listing_model.h"
+
+#include <gtest/gtest.h>
+
+#include "browser/filter_match.h"
+#include "browser/sort_order.h"
+#include "tests/browser/listing_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::u16string>;
+
+TEST_F(ListingTest, RootHasNoParentRowAndFolderCountIsNotReduced) {
+    Put(u"\\", {Folder(u"Docs"), File(u"a.txt"), Folder(u"Music")});
+    source.titleInfo = 2;
+    List();
+    EXPECT_EQ(Texts(), (Strings{u"Docs", u"Music", u"a"}));
+    EXPECT_EQ(Paths(), (Strings{u"\\Docs", u"\\Music", u"\\a.txt"}));
+    EXPECT_EQ(ui.title, u"\\ D:2 F:1 - Ftp Brisvane");
+    EXPECT_EQ(ui.selectedRow, 0);
+    EXPECT_EQ(Memory().patterns.back(), u"\\*");
+    EXPECT_EQ(Memory().openEnumerations.load(), 0);
+}
+
+TEST_F(ListingTest, ParentRowLeadsTheFoldersOfASubFolder) {
+    Put(u"\\A\\", {Folder(u"x"), Folder(u".."), Folder(u"y")});
+    Enter(u"\\A\\");
+    source.titleInfo = 2;
+    List();
+    EXPECT_EQ(Texts(), (Strings{u"..", u"x", u"y"}));  // no placeholder, the ".." entry skipped
+    EXPECT_EQ(Paths()[0], u"\\A\\..");
+    EXPECT_EQ(ui.title, u"\\A\\ D:2 F:0 - Ftp Brisvane");
+
+    // Without showParent the one sub-folder is listed under its own name.
+    Put(u"\\A\\", {Folder(u"only")});
+    source.showParent = 0;
+    List();
+    EXPECT_EQ(Texts(), (Strings{u"only"}));
+}
+
+TEST_F(ListingTest, PlaceholderRows) {
+    struct Case {
+        const char16_t* folder;
+        bool exists;  // false: FindFirst fails
+        const char16_t* errorText;
+        Strings expected;
+        bool placeListFocused;
+    };
+    const Case cases[] = {
+        // Only filtered-out files: the ".." row carries the placeholder text.
+        {u"\\A\\", true, u"", {u".. (No Files)"}, false},
+        {u"\\A\\", false, u"Access is denied.", {u".. (No Files Error)"}, false},
+        // At a root, with nothing at all, the source's reason replaces the placeholder.
+        {u"\\", true, u"", {u".. (No Files)"}, true},
+        {u"\\", true, u"No reason", {u"No reason"}, true},
+        {u"\\", false, u"", {u".. (No Files Error)"}, true},
+        {u"\\", false, u"(QTX-LS-1) Connection closed", {u"(QTX-LS-1) Connection closed"}, true},
+    };
+    for (const Case& c : cases) {
+        Memory().folders.clear();
+        if (c.exists) Put(c.folder, {File(u"hidden.bin", 1, 1, kAttrHidden)});
+        source.showFiles = 1;
+        Memory().errorText = c.errorText;
+        Enter(c.folder);
+        ui.placeListFocused = false;
+        List();
+        EXPECT_EQ(Texts(), c.expected) << std::string(c.errorText, c.errorText + 6);
+        EXPECT_EQ(FolderCount(), 1);
+        EXPECT_EQ(ui.placeListFocused, c.placeListFocused);
+        std::lock_guard<std::mutex> lock(RowsLock());
+        // The way up, or no path at all: never a path of an earlier listing.
+        EXPECT_EQ(std::u16string(RowAt(0)->path), c.folder[1] ? u"\\A\\.." : u"");
+    }
+}
+
+TEST_F(ListingTest, FolderEndingInParentIsCutBackInTheSourceStorage) {
+    Put(u"\\A\\B\\..\\", {File(u"f")});
+    Enter(u"\\A\\B\\..\\");
+    List();
+    EXPECT_EQ(Memory().patterns.back(), u"\\A\\B\\..\\*");
+    EXPECT_EQ(std::u16string(Memory().current), u"\\A\\");
+    EXPECT_EQ(Paths(), (Strings{u"\\A\\..", u"\\A\\f"}));
+
+    // Only a whole ".." component counts: a folder whose name ends in "." stays.
+    Put(u"\\A\\x.\\", {File(u"f")});
+    Enter(u"\\A\\x.\\");
+    List();
+    EXPECT_EQ(std::u16string(Memory().current), u"\\A\\x.\\");
+    EXPECT_EQ(Paths().back(), u"\\A\\x.\\f");
+
+    Put(u"\\..\\", {File(u"f")});
+    Enter(u"\\..\\");
+    List();
+    EXPECT_EQ(std::u16string(Memory().current), u"\\");
+}
+
+TEST_F(ListingTest, EntriesThatNoPathCanNameAreLeftOut) {
+    std::u16string longName(kMaxPath - 3, u'n');  // "\A\" + name does not fit
+    Put(u"\\A\\", {File(u"a\\b"), File(u"c/d"), File(longName), File(u"ok")});
+    Enter(u"\\A\\");
+    List();
+    EXPECT_EQ(Paths(), (Strings{u"\\A\\..", u"\\A\\ok"}));
+}
+
+TEST_F(ListingTest, FilterSelectsFilesWithCaseButNeverFolders) {
+    Put(u"\\", {File(u"a.htm"), File(u"b.HTM"), File(u"c.txt"), File(u"d"), File(u"e.txt.bak"),
+                Folder(u"f.zip")});
+    Memory().hasFilter = true;
+    Memory().filter = u"*.txt;*.htm";
+    source.showExtensions = 1;
+    source.titleInfo = 1;
+    List();
+    EXPECT_EQ(Texts(), (Strings{u"f.zip.zip", u"a.htm", u"c.txt"}));
+    EXPECT_EQ(ui.title, u"\\*.txt;*.htm - Ftp Brisvane");
+}
+
+TEST(FilterMatches, Elements) {
+    struct Case {
+        const char16_t* pattern;
+        const char16_t* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {nullptr, u"x", true},
+        {u"*", u"x", true},
+        {u"*.*", u"noext", true},
+        {u"*.txt", u"a.txt", true},
+        {u"*.txt", u"a.TXT", false},
+        {u"*.txt", u".txt", true},
+        {u"*.txt", u"txt", false},  // shorter than the tail
+        {u"*.txt;*.htm", u"a.htm", true},
+        {u"*.txt; *.htm", u"a.htm", false},  // a leading space spoils the element
+        {u"a*.txt", u"a.txt", false},
+        {u"*.txt;*", u"a.bin", false},  // a lone star among others matches nothing
+        {u"*.txt;", u"a.txt", true},
+        {u";*.txt", u"a.txt", true},
+        {u"", u"a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilterMatches(c.pattern, c.name), c.matches)
+            << (c.pattern ? std::string(c.pattern, c.pattern + WideLength(c.pattern)) : "null")
+            << " / " << std::string(c.name, c.name + WideLength(c.name));
+    }
+}
+
+TEST_F(ListingTest, ShowFilesBits) {
+    Put(u"\\",
+        {File(u"plain"), File(u"hidden", 0, 0, kAttrHidden), File(u"rom", 0, 0, kAttrInRom),
+         File(u"system", 0, 0, kAttrSystem), File(u"hiddenrom", 0, 0, kAttrHidden | kAttrInRom)});
+    const std::pair<uint32_t, Strings> cases[] = {
+        {0, {u"plain", u"hidden", u"rom", u"system", u"hiddenrom"}},
+        {1, {u"plain"}},
+        {10, {u"hidden", u"rom", u"hiddenrom"}},  // hidden + ROM: no plain file
+        {7, {u"plain", u"hidden", u"system"}},
+    };
+    for (const auto& [showFiles, expected] : cases) {
+        source.showFiles = showFiles;
+        List();
+        EXPECT_EQ(Texts(), expected) << showFiles;
+    }
+}
+
+TEST_F(ListingTest, SortsFileRowsByEveryKeyKeepingTiesInArrivalOrder) {
+    // Arrival order: b, a, c, d, e. Folders come first in arrival order whatever the key.
+    Put(u"\\",
+        {File(u"b.txt", 20, 300), Folder(u"z"), File(u"a.zip", 10, 100), File(u"c.html", 20, 200),
+         Folder(u"y"), File(u"d", 0xFFFFFFFF, 100), File(u"e.txt", 10, 500)});
+    source.showExtensions = 1;
+    struct Case {
+        int key;
+        bool ascending;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {0, true, {u"z", u"y", u"b.txt", u"a.zip", u"c.html", u"d", u"e.txt"}},
+        {0, false, {u"z", u"y", u"b.txt", u"a.zip", u"c.html", u"d", u"e.txt"}},
+        {1, true, {u"z", u"y", u"a.zip", u"b.txt", u"c.html", u"d", u"e.txt"}},
+        {1, false, {u"z", u"y", u"e.txt", u"d", u"c.html", u"b.txt", u"a.zip"}},
+        // A four-letter extension sorts with the names that have none.
+        {2, true, {u"z", u"y", u"c.html", u"d", u"b.txt", u"e.txt", u"a.zip"}},
+        {2, false, {u"z", u"y", u"a.zip", u"b.txt", u"e.txt", u"c.html", u"d"}},
+        // Sizes compare as signed 32-bit numbers: 0xFFFFFFFF is -1.
+        {3, true, {u"z", u"y", u"d", u"a.zip", u"e.txt", u"b.txt", u"c.html"}},
+        {3, false, {u"z", u"y", u"b.txt", u"c.html", u"a.zip", u"e.txt", u"d"}},
+        {4, true, {u"z", u"y", u"a.zip", u"d", u"c.html", u"b.txt", u"e.txt"}},
+        {4, false, {u"z", u"y", u"e.txt", u"b.txt", u"c.html", u"a.zip", u"d"}},
+    };
+    for (const Case& c : cases) {
+        source.sortKey = c.key;
+        source.ascending = c.ascending;
+        List();
+        EXPECT_EQ(Texts(), c.expected) << c.key << (c.ascending ? " up" : " down");
+    }
+}
+
+TEST(SortOrder, TypeExtensionComesFromTheLastFourCharacters) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"\\a.txt", u".txt"}, {u"\\a.html", u""}, {u"\\a.b.c", u".b.c"},
+        {u"a.", u"."},         {u".c", u".c"},     {u"\\readme", u""},
+    };
+    for (const auto& [path, extension] : cases)
+        EXPECT_EQ(std::u16string(TypeSortExtension(path)), extension);
+}
+
+TEST_F(ListingTest, CapsLeaveOutLaterEntries) {
+    std::vector<MemoryEntry> entries;
+    for (int i = 0; i < 1030; ++i)
+        entries.push_back(
+            File(u"f" + std::u16string(1, u'A' + i % 26) + std::u16string(i / 26 + 1, u'x')));
+    for (int i = 0; i < 50; ++i) entries.push_back(Folder(u"d" + std::u16string(i + 1, u'y')));
+    Put(u"\\A\\", entries);
+    Enter(u"\\A\\");
+    source.titleInfo = 3;
+    List();
+    EXPECT_EQ(FileCount(), 1024);
+    EXPECT_EQ(FolderCount(), 48);  // the ".." row and 47 folders
+    EXPECT_EQ(ui.itemCount, 1072);
+    EXPECT_EQ(ui.title, u"\\A\\* D:47 F:1024 - Ftp Brisvane");
+    std::lock_guard<std::mutex> lock(RowsLock());
+    EXPECT_EQ(std::u16string(RowAt(1071)->path), u"\\A\\" + entries[1023].name);
+    EXPECT_EQ(RowAt(1072), nullptr);
+}
+
+TEST_F(ListingTest, RememberedRowIsSelectedOnceAndFollowedWhenSortingMovesIt) {
+    Put(u"\\A\\", {Folder(u"x"), Folder(u"B"), File(u"m"), File(u"c"), File(u"a")});
+    Enter(u"\\A\\");
+    SetRememberedPath(u"\\A\\B");
+    List();
+    EXPECT_EQ(ui.selectedRow, 2);  // "..", x, B
+    ui.selectedRow = -1;
+    List();
+    EXPECT_EQ(ui.selectedRow, 0);  // only the first row now
+
+    // A remembered file row that later rows push down keeps the selection.
+    source.sortKey = 1;
+    SetRememberedPath(u"\\A\\m");
+    List();
+    EXPECT_EQ(ui.selectedRow, 5);
+    EXPECT_EQ(std::u16string(RowAt(5)->path), u"\\A\\m");
+}
+
+TEST_F(ListingTest, ItemCountFollowsEveryRowUntilThePageIsFullThenEvery25) {
+    static std::vector<std::pair<int, bool>> counts;
+    counts.clear();
+    UiServices recorder = Ui();
+    recorder.setItemCount = [](int count, bool noInvalidateAll) {
+        counts.push_back({count, noInvalidateAll});
+    };
+    InstallUiServices(&recorder);
+    std::vector<MemoryEntry> entries = {Folder(u"d")};
+    for (int i = 0; i < 59; ++i) entries.push_back(File(u"f" + std::u16string(i + 1, u'x')));
+    Put(u"\\", entries);
+    ui.rowsPerPage = 3;
+    List();
+    InstallUiServices(nullptr);
+    const std::vector<std::pair<int, bool>> expected = {
+        {0, false}, {1, false}, {2, false}, {3, false}, {25, true}, {50, true}, {60, false}};
+    EXPECT_EQ(counts, expected);
+}
+
+TEST_F(ListingTest, IconsTakeTwoPlacesPerSystemIcon) {
+    Put(u"\\", {Folder(u"d"), File(u"a.txt"), File(u"b.bin")});
+    List();
+    {
+        std::lock_guard<std::mutex> lock(RowsLock());
+        EXPECT_EQ(RowAt(0)->icon, 6);
+        EXPECT_EQ(RowAt(0)->selectedIcon, 7);
+        EXPECT_EQ(RowAt(1)->icon, 10);
+        EXPECT_EQ(RowAt(1)->selectedIcon, 11);
+        EXPECT_EQ(RowAt(2)->icon, 8);
+    }
+    EXPECT_TRUE(ImageListExists());
+    EXPECT_FALSE(ImageListLarge());
+    EXPECT_EQ(ImageListCount(), 12);
+    // First the root for the image list; folders get the folder marker, files 0; all small.
+    const std::vector<uint32_t> flags = Memory().infoFlags;
+    const std::vector<uint32_t> attributes = Memory().infoAttributes;
+    ASSERT_EQ(flags.size(), 7u);
+    EXPECT_EQ(flags[0], kInfoSystemIconIndex | kInfoSmallIcon);
+    EXPECT_EQ(flags[1], 0x4301u);
+    EXPECT_EQ(flags[2], 0x44101u);
+    EXPECT_EQ(attributes[1], kAttrFolderMarker);
+    EXPECT_EQ(attributes[3], 0u);
+
+    // The list survives listings until the icon size changes.
+    ResetImageList();
+    source.largeIcons = 1;
+    List();
+    EXPECT_TRUE(ImageListLarge());
+    EXPECT_EQ(Memory().infoFlags.back(), 0x44100u);
+}
+
+TEST_F(ListingTest, TitleVariants) {
+    Put(u"\\A\\", {Folder(u"d"), File(u"f")});
+    Enter(u"\\A\\");
+    const std::pair<uint32_t, const char16_t*> cases[] = {
+        {0, u"\\A\\ - Ftp Brisvane"},
+        {1, u"\\A\\* - Ftp Brisvane"},
+        {2, u"\\A\\ D:1 F:1 - Ftp Brisvane"},
+        {3, u"\\A\\* D:1 F:1 - Ftp Brisvane"},
+    };
+    for (const auto& [titleInfo, title] : cases) {
+        source.titleInfo = titleInfo;
+        List();
+        EXPECT_EQ(ui.title, title);
+    }
+    Memory().hasFilter = true;
+    Memory().filter = u"*.txt";
+    source.showParent = 0;  // then the ".." row is not there to subtract
+    source.titleInfo = 3;
+    List();
+    EXPECT_EQ(ui.title, u"\\A\\*.txt D:1 F:0 - Ftp Brisvane");
+}
+
+TEST_F(ListingTest, RefreshDuringAListingEndsWithOneCompleteListing) {
+    std::vector<MemoryEntry> first, second;
+    for (int i = 0; i < 200; ++i) first.push_back(File(u"old" + std::u16string(i + 1, u'x')));
+    for (int i = 0; i < 30; ++i) second.push_back(File(u"new" + std::u16string(i + 1, u'x')));
+    Put(u"\\A\\", first);
+    Put(u"\\B\\", second);
+    Enter(u"\\A\\");
+    Memory().CloseGate(50);
+    RequestListing();
+    Memory().WaitAtGate();  // the first listing is half-way through its folder
+
+    Enter(u"\\B\\");
+    RequestListing();
+    Memory().OpenGate();
+    WaitForListingsToEnd();
+
+    EXPECT_LT(Memory().findNexts.load(), 200 + 30);  // \A\ was not listed to its end
+    EXPECT_EQ(Memory().openEnumerations.load(), 0);
+    EXPECT_EQ(Memory().patterns.back(), u"\\B\\*");
+    EXPECT_EQ(FileCount(), 30);
+    EXPECT_EQ(ui.itemCount, 31);
+    const std::vector<std::u16string> paths = Paths();
+    EXPECT_EQ(paths.front(), u"\\B\\..");
+    EXPECT_EQ(paths.back(), u"\\B\\new" + std::u16string(30, u'x'));
+}
+
+}  // namespace
