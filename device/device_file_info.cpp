@@ -1,6 +1,7 @@
 // Icons, type names and display names of device entries, from the host's icon service.
 #include <string>
 
+#include "browser/split_path.h"
 #include "device/device_file_ops.h"
 #include "platform/device_files.h"
 #include "platform/text.h"
@@ -13,28 +14,23 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// The entry's name; files lose the extension that SplitPath would find (the text after the
-// last dot of the name, unless that dot starts the name). "\" names the root.
+// The entry's name; files lose the extension that SplitPath finds. "\" names the root.
 void DisplayName(const char16_t* path, bool folder, char16_t* out, size_t capacity) {
-    size_t end = WideLength(path);
-    while (end > 0 && IsSeparator(path[end - 1])) --end;
-    if (end == 0) {
+    std::u16string entry(path);
+    while (!entry.empty() && IsSeparator(entry.back())) entry.pop_back();
+    if (entry.empty()) {
         WideCopy(out, path[0] ? u"\\" : u"", capacity);
         return;
     }
-    size_t begin = end;
-    while (begin > 0 && !IsSeparator(path[begin - 1])) --begin;
-    if (!folder) {
-        for (size_t i = end; i > begin + 1; --i) {
-            if (path[i - 1] == u'.') {
-                end = i - 1;
-                break;
-            }
-        }
+    std::u16string name(entry.size() + 1, u'\0');
+    SplitPath(entry.c_str(), nullptr, nullptr, name.data(), nullptr);
+    if (folder) {
+        // Folders keep their whole name, dots and all.
+        const char16_t* last = WideLastSeparator(entry.c_str());
+        WideCopy(out, last ? last + 1 : entry.c_str(), capacity);
+    } else {
+        WideCopy(out, name.c_str(), capacity);
     }
-    size_t n = end - begin;
-    if (n + 1 > capacity) n = capacity - 1;
-    WideCopy(out, std::u16string(path + begin, n).c_str(), capacity);
 }
 
 }  // namespace
