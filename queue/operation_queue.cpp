@@ -104,8 +104,13 @@ int LinkRecords(QueueOperation* const* records, int count, int list) {
     int index = ListIndex(list);
     {
         std::lock_guard<std::mutex> guard(q.lock);
+        // A record filed straight into another list takes that list's state, so that state
+        // and list never disagree.
+        static constexpr int32_t kStateOfList[4] = {kOperationPending, kOperationActive,
+                                                    kOperationSucceeded, kOperationFailed};
         for (int i = 0; i < count; ++i) {
             records[i]->sequence = q.nextSequence++;
+            records[i]->state = kStateOfList[index];
             AppendRecord(q.lists[index], records[i]);
             if (index == 3) ++q.failedInsertions;
         }

@@ -64,10 +64,13 @@ void WorkerMain() {
     QueueState& q = Queue();
     std::unique_lock<std::mutex> guard(q.lock);
     for (;;) {
-        int wait = q.waitMs;
-        guard.unlock();
-        q.wakeUp.Wait(wait);
-        guard.lock();
+        // Work left from before (several records queued on one signal) starts at once.
+        if (!q.lists[0].head) {
+            int wait = q.waitMs;
+            guard.unlock();
+            q.wakeUp.Wait(wait);
+            guard.lock();
+        }
 
         QueueOperation* record = q.lists[0].head;
         if (!record) {

@@ -1,0 +1,99 @@
+// The Queue source: its construction, its four places and the snapshots it lists.
+#include "fake_sides.h"
+
+namespace {
+
+using QueueSourceTest = QueueFixture;
+
+TEST_F(QueueSourceTest, BuildsTheQueueView) {
+    queueSource.placeIndex = 3;
+    queueSource.showParent = 1;
+    ASSERT_EQ(BuildQueueSource(&queueSource), 1);
+    EXPECT_EQ(queueSource.menuBarId, 503);
+    EXPECT_EQ(queueSource.placeIndex, 0);
+    EXPECT_EQ(queueSource.sortKey, 0);
+    EXPECT_EQ(queueSource.ascending, 1);
+    EXPECT_EQ(queueSource.saveFolder, 1);
+    EXPECT_EQ(queueSource.showParent, 0);
+    EXPECT_EQ(queueSource.showFiles, 0u);
+    EXPECT_EQ(queueSource.ReportError, nullptr);
+    EXPECT_EQ(queueSource.GetErrorText, nullptr);
+
+    const char* places[] = {"Pending Operations", "Active Operations", "Successful Operations",
+                            "Failed Operations"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fake::Narrow(queueSource.GetPlace(i)), places[i]);
+    EXPECT_EQ(queueSource.GetPlace(4), nullptr);
+    EXPECT_EQ(queueSource.GetPlace(-1), nullptr);
+    EXPECT_EQ(fake::Narrow(queueSource.GetPlaceFilter(9)), "*");
+
+    // The browser may shorten the folder text in place; the next answer is "Queue" again.
+    char16_t* folder = queueSource.GetCurrentFolder();
+    EXPECT_EQ(fake::Narrow(folder), "Queue");
+    folder[0] = 0;
+    EXPECT_EQ(fake::Narrow(queueSource.GetCurrentFolder()), "Queue");
+}
+
+TEST_F(QueueSourceTest, SlotsThatDoNoWorkAnswerAsTheBrowserExpects) {
+    FindData data{};
+    EXPECT_EQ(queueSource.RemoveFolder(u"/x"), 0);
+    EXPECT_EQ(queueSource.GetAttributes(u"/x", 0, &data), 0);
+    EXPECT_EQ(queueSource.CreateFolder(u"/x", nullptr), 0);
+    EXPECT_EQ(queueSource.SetCurrentFolder(u"\\"), 0);
+    EXPECT_EQ(queueSource.DeletePlace(0), 0);
+    EXPECT_EQ(queueSource.LoadPlaces(), 1);
+    EXPECT_EQ(queueSource.SavePlaces(), 1);
+    EXPECT_EQ(queueSource.EditPlace(0), 1);
+    EXPECT_EQ(queueSource.ShowOptions(nullptr), 1);
+    EXPECT_EQ(queueSource.LoadOptions(), 1);
+    EXPECT_TRUE(world.calls.empty());
+}
+
+TEST_F(QueueSourceTest, EmptyListsAndUnknownPlacesGiveNoEnumeration) {
+    FindData data{};
+    for (int place : {0, 1, 2, 3, 4, -1}) {
+        queueSource.placeIndex = place;
+        EXPECT_EQ(queueSource.FindFirst(u"*", &data), kInvalidFindHandle) << place;
+    }
+}
+
+TEST_F(QueueSourceTest, ARowIsTheOperationsDestinationWithItsTimes) {
+    EnqueueOperation(kOperationCopyFile, u"file://\\a.txt", u"/up/a.txt", kListFailed);
+    queueSource.placeIndex = 3;
+    FindData row{};
+    FindHandle handle = queueSource.FindFirst(u"ignored", &row);
+    ASSERT_NE(handle, kInvalidFindHandle);
+    QueueOperation op = Records(kListFailed)[0];
+    EXPECT_EQ(row.attributes, 0u);
+    EXPECT_EQ(row.creationTime, op.queuedTime);
+    EXPECT_EQ(row.lastAccessTime, op.startedTime);
+    EXPECT_EQ(row.lastWriteTime, op.startedTime);
+    EXPECT_EQ(row.sizeLow, 0u);
+    EXPECT_EQ(fake::Narrow(row.name), "/up/a.txt");
+    EXPECT_EQ(queueSource.FindNext(handle, &row), 0);
+    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
+    EXPECT_EQ(queueSource.FindClose(handle), 1);
+}
+
+TEST_F(QueueSourceTest, AListingKeepsItsSnapshotWhenTheListIsCleared) {
+    for (const char16_t* name : {u"/up/1", u"/up/2", u"/up/3"})
+        EnqueueOperation(kOperationCopyFile, u"file://\\x", name, kListSuccessful);
+    queueSource.placeIndex = 2;
+    FindData row{};
+    FindHandle handle = queueSource.FindFirst(u"*", &row);
+    ASSERT_NE(handle, kInvalidFindHandle);
+    ClearFinishedOperations();
+    std::vector<std::string> names{fake::Narrow(row.name)};
+    while (queueSource.FindNext(handle, &row)) names.push_back(fake::Narrow(row.name));
+    queueSource.FindClose(handle);
+    EXPECT_EQ(names, (std::vector<std::string>{"/up/1", "/up/2", "/up/3"}));
+    EXPECT_TRUE(Names(2).empty());
+}
+
+TEST_F(QueueSourceTest, RowsTakeTheirIconsFromTheDeviceWithoutOpeningAnything) {
+    FileInfo info{};
+    queueSource.GetFileInfo(u"/up/a.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex);
+    ASSERT_EQ(world.infoFlags.size(), 1u);
+    EXPECT_EQ(world.infoFlags[0], kInfoSystemIconIndex | kInfoUseGivenAttributes);
+}
+
+}  // namespace
