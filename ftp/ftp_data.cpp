@@ -287,16 +287,20 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // A reply that came in with the transfer command's 1xx line already sits in the control
+        // record's buffer: the socket would never become readable for it.
+        const bool replyBuffered = k->bytesAvailable > 0;
         pollfd waits[2] = {{d->socketHandle, POLLIN, 0},
                            {k->socketHandle > 0 ? k->socketHandle : -1, POLLIN, 0}};
-        const int ready = poll(waits, 2, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        const int wait = replyBuffered || left.count() <= 0 ? 0 : static_cast<int>(left.count());
+        const int ready = poll(waits, 2, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             SetResponse(k, "Unknown Error");
             CloseSocket(d->socketHandle);
             return 0;
         }
-        if (ready == 0) {
+        if (ready == 0 && !replyBuffered) {
             SetResponse(k, "timed out waiting for connection");
             CloseSocket(d->socketHandle);
             return 0;
@@ -322,12 +326,16 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
             SetResponse(k, "Unknown Error");
             return 0;
         }
-        if (waits[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (replyBuffered || (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             // The server answered instead of connecting (425 and the like).
             CloseSocket(d->socketHandle);
             ReadReply(handle, '2', k);
             return 0;
         }
+        // Error states on either socket, with nothing to read.
+        SetResponse(k, "Unknown Error");
+        CloseSocket(d->socketHandle);
+        return 0;
     }
 }
 

@@ -1,0 +1,290 @@
+#include "tests/support/scripted_ftp_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool SendText(int fd, const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Waits until fd is readable or the wake pipe fires; false on wake-up or error.
+bool WaitReadable(int fd, int wake, int timeoutMs = -1) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    int r;
+    do {
+        r = poll(p, 2, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0 || (p[1].revents & POLLIN)) return false;
+    return true;
+}
+
+}  // namespace
+
+void CommandLog::Add(std::string entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back(std::move(entry));
+}
+
+std::vector<std::string> CommandLog::Entries() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
+}
+
+ScriptedFtpServer::ScriptedFtpServer(std::string greeting, std::string name,
+                                     std::shared_ptr<CommandLog> log)
+    : greeting_(std::move(greeting)), name_(std::move(name)), log_(std::move(log)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 8) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+        std::perror("scripted server");
+        return;
+    }
+    port_ = ntohs(addr.sin_port);
+    if (pipe2(wake_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([this] { Run(); });
+}
+
+ScriptedFtpServer::~ScriptedFtpServer() {
+    if (wake_[1] >= 0) {
+        char c = 'x';
+        (void)!write(wake_[1], &c, 1);
+    }
+    if (thread_.joinable()) thread_.join();
+    for (int fd : {listener_, wake_[0], wake_[1], passiveListener_})
+        if (fd >= 0) close(fd);
+}
+
+std::string ScriptedFtpServer::address() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+ScriptedFtpServer& ScriptedFtpServer::Add(ScriptStep step) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    steps_.push_back(std::move(step));
+    return *this;
+}
+
+ScriptedFtpServer& ScriptedFtpServer::Reply(std::string text) {
+    return Add({ScriptStep::Kind::Reply, std::move(text), {}, {}});
+}
+ScriptedFtpServer& ScriptedFtpServer::Passive(std::string host) {
+    return Add({ScriptStep::Kind::Passive, std::move(host), {}, {}});
+}
+ScriptedFtpServer& ScriptedFtpServer::SendData(std::string text, std::string data,
+                                               std::string finalText) {
+    return Add(
+        {ScriptStep::Kind::SendData, std::move(text), std::move(data), std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::ReceiveData(std::string text, std::string finalText) {
+    return Add({ScriptStep::Kind::ReceiveData, std::move(text), {}, std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::AcceptAndDrop(std::string text, std::string finalText) {
+    return Add({ScriptStep::Kind::AcceptAndDrop, std::move(text), {}, std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::Delayed(std::string text, std::string finalText) {
+    return Add({ScriptStep::Kind::Delayed, std::move(text), {}, std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::Silence() {
+    return Add({ScriptStep::Kind::Silence, {}, {}, {}});
+}
+ScriptedFtpServer& ScriptedFtpServer::Close(std::string text) {
+    return Add({ScriptStep::Kind::Close, std::move(text), {}, {}});
+}
+
+std::vector<std::string> ScriptedFtpServer::Commands() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+
+std::string ScriptedFtpServer::Received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+int ScriptedFtpServer::DataClosedByClient() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dataClosedByClient_;
+}
+
+int ScriptedFtpServer::Connections() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connections_;
+}
+
+bool ScriptedFtpServer::WaitForCommands(size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+        return commands_.size() >= n || sessionOver_;
+    }) && commands_.size() >= n;
+}
+
+bool ScriptedFtpServer::ScriptDone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return steps_.empty();
+}
+
+void ScriptedFtpServer::Run() {
+    for (;;) {
+        if (!WaitReadable(listener_, wake_[0])) return;
+        int control = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (control < 0) continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++connections_;
+            sessionOver_ = false;
+        }
+        Serve(control);
+        close(control);
+        CloseData();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sessionOver_ = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+bool ScriptedFtpServer::ReadCommand(int control, std::string& pending, std::string& line) {
+    for (;;) {
+        size_t lf = pending.find('\n');
+        if (lf != std::string::npos) {
+            line = pending.substr(0, lf);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            pending.erase(0, lf + 1);
+            return true;
+        }
+        if (!WaitReadable(control, wake_[0])) return false;
+        char buffer[4096];
+        ssize_t n = recv(control, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+int ScriptedFtpServer::OpenDataConnection() {
+    if (passiveListener_ >= 0) {
+        if (!WaitReadable(passiveListener_, wake_[0], 10000)) return -1;
+        int fd = accept4(passiveListener_, nullptr, nullptr, SOCK_CLOEXEC);
+        close(passiveListener_);
+        passiveListener_ = -1;
+        return fd;
+    }
+    unsigned h1, h2, h3, h4, p1, p2;
+    if (std::sscanf(portAddress_.c_str(), "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) != 6)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(h1 << 24 | h2 << 16 | h3 << 8 | h4);
+    addr.sin_port = htons(static_cast<uint16_t>(p1 << 8 | p2));
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void ScriptedFtpServer::CloseData() {
+    if (passiveListener_ >= 0) close(passiveListener_);
+    passiveListener_ = -1;
+}
+
+void ScriptedFtpServer::Serve(int control) {
+    if (!SendText(control, greeting_)) return;
+    std::string pending, line;
+    while (ReadCommand(control, pending, line)) {
+        ScriptStep step;
+        bool scripted = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back(line);
+            if (!steps_.empty()) {
+                step = std::move(steps_.front());
+                steps_.pop_front();
+                scripted = true;
+            }
+        }
+        if (log_) log_->Add(name_.empty() ? line : name_ + ":" + line);
+        changed_.notify_all();
+        if (line.rfind("PORT ", 0) == 0) portAddress_ = line.substr(5);
+        if (!scripted) {
+            SendText(control, "502 not in the script\r\n");
+            continue;
+        }
+        switch (step.kind) {
+            case ScriptStep::Kind::Reply:
+                SendText(control, step.text);
+                break;
+            case ScriptStep::Kind::Passive: {
+                CloseData();
+                passiveListener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in addr{};
+                addr.sin_family = AF_INET;
+                addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                socklen_t length = sizeof addr;
+                bind(passiveListener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                listen(passiveListener_, 1);
+                getsockname(passiveListener_, reinterpret_cast<sockaddr*>(&addr), &length);
+                const int port = ntohs(addr.sin_port);
+                SendText(control, "227 Entering Passive Mode (" + step.text + "," +
+                                      std::to_string(port >> 8) + "," +
+                                      std::to_string(port & 0xFF) + ").\r\n");
+                break;
+            }
+            case ScriptStep::Kind::SendData:
+            case ScriptStep::Kind::ReceiveData:
+            case ScriptStep::Kind::AcceptAndDrop: {
+                SendText(control, step.text);
+                int data = OpenDataConnection();
+                if (data < 0) break;
+                if (step.kind == ScriptStep::Kind::SendData) {
+                    SendText(data, step.data);
+                } else {
+                    std::string got;
+                    char buffer[4096];
+                    ssize_t n = -1;
+                    while (WaitReadable(data, wake_[0], 10000) &&
+                           (n = recv(data, buffer, sizeof buffer, 0)) > 0)
+                        got.append(buffer, static_cast<size_t>(n));
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (n == 0) ++dataClosedByClient_;
+                    if (step.kind == ScriptStep::Kind::ReceiveData) received_ += got;
+                }
+                close(data);
+                SendText(control, step.finalText);
+                break;
+            }
+            case ScriptStep::Kind::Delayed:
+                SendText(control, step.text);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                SendText(control, step.finalText);
+                break;
+            case ScriptStep::Kind::Silence:
+                break;
+            case ScriptStep::Kind::Close:
+                if (!step.text.empty()) SendText(control, step.text);
+                return;
+        }
+    }
+}

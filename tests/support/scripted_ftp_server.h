@@ -1,0 +1,110 @@
+#pragma once
+// A small scripted FTP server on a free 127.0.0.1 port, for the exact replies that no real server
+// gives. A thread accepts control connections one after another, greets each with the greeting
+// and answers every command line with the next step of the script, recording what it received.
+// Data connections: a step can open a passive listener (answering 227 with its address) or use
+// the address of the last PORT command, and send or receive the data of a transfer.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Commands of several servers in the order they arrived, each as "name:command" (or just the
+// command when the server has no name).
+class CommandLog {
+public:
+    void Add(std::string entry);
+    std::vector<std::string> Entries();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+struct ScriptStep {
+    enum class Kind {
+        Reply,          // send text
+        Passive,        // open a data listener, send "227 ... (h1,h2,h3,h4,p1,p2)" (text: h1..h4)
+        SendData,       // send text, open the data connection, send data, close it, send finalText
+        ReceiveData,    // send text, open the data connection, read it to the end, send finalText
+        AcceptAndDrop,  // send text, accept the passive data connection, wait for the client to
+                        // close it, send finalText
+        Delayed,        // send text, then finalText a little later in a packet of its own
+        Silence,        // answer nothing
+        Close,          // close the control connection (after sending text)
+    };
+    Kind kind = Kind::Reply;
+    std::string text;
+    std::string data;
+    std::string finalText;
+};
+
+class ScriptedFtpServer {
+public:
+    explicit ScriptedFtpServer(std::string greeting = "220 scripted server ready\r\n",
+                               std::string name = {}, std::shared_ptr<CommandLog> log = nullptr);
+    ~ScriptedFtpServer();
+    ScriptedFtpServer(const ScriptedFtpServer&) = delete;
+    ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
+
+    int port() const { return port_; }
+    std::string address() const;  // "127.0.0.1:PORT"
+
+    // Script building; steps are taken in order by the commands of every connection.
+    ScriptedFtpServer& Reply(std::string text);
+    ScriptedFtpServer& Passive(std::string host = "127,0,0,1");
+    ScriptedFtpServer& SendData(std::string text, std::string data, std::string finalText);
+    ScriptedFtpServer& ReceiveData(std::string text, std::string finalText);
+    ScriptedFtpServer& AcceptAndDrop(std::string text, std::string finalText);
+    ScriptedFtpServer& Delayed(std::string text, std::string finalText);
+    ScriptedFtpServer& Silence();
+    ScriptedFtpServer& Close(std::string text = {});
+    ScriptedFtpServer& Add(ScriptStep step);
+
+    // Command lines received (line end removed), in order, over all connections.
+    std::vector<std::string> Commands();
+    // Bytes that ReceiveData steps read, concatenated.
+    std::string Received();
+    // Data connections that the client closed (seen as the end of the stream by a ReceiveData or
+    // AcceptAndDrop step).
+    int DataClosedByClient();
+    // Control connections accepted so far.
+    int Connections();
+    // Waits until n commands have arrived or the server's session ended (at most 10 s); for
+    // checks on what the client did not wait for.
+    bool WaitForCommands(size_t n);
+    // True when every step has been used.
+    bool ScriptDone();
+
+private:
+    void Run();
+    void Serve(int control);
+    bool ReadCommand(int control, std::string& pending, std::string& line);
+    int OpenDataConnection();
+    void CloseData();
+
+    std::string greeting_;
+    std::string name_;
+    std::shared_ptr<CommandLog> log_;
+    int listener_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<ScriptStep> steps_;
+    std::vector<std::string> commands_;
+    std::string received_;
+    int connections_ = 0;
+    int dataClosedByClient_ = 0;
+    bool sessionOver_ = false;
+
+    // Server thread only.
+    int passiveListener_ = -1;
+    std::string portAddress_;  // "h1,h2,h3,h4,p1,p2" of the last PORT
+};
