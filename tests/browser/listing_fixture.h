@@ -1,6 +1,6 @@
 #pragma once
-// A listing test: the memory source as the current source, the scripted screen, and a fresh
-// model (no remembered row, no image list).
+// A listing test: the memory source as the current (Device) source, the scripted screen, and a
+// fresh model (no remembered row, no image list).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,7 @@ protected:
         Memory().OpenGate();
         WaitForListingsToEnd();
         currentSource = saved;
+        ClearFileSource(&source);
     }
 
     void Put(const std::u16string& folder, std::vector<MemoryEntry> entries) {
@@ -53,6 +54,7 @@ protected:
     }
 
     ScriptedUi ui;
-    FileSource source{};
+    // The Device source's instance, so that commands treat it as this computer's side.
+    FileSource& source = deviceSource;
     FileSource* saved = nullptr;
 };

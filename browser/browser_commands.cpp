@@ -1,0 +1,177 @@
+#include "browser/browser_commands.h"
+
+#include <atomic>
+#include <string>
+
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "browser/recent_files.h"
+#include "platform/device_files.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+std::atomic<int (*)()> focusedRowProvider{nullptr};
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// The ".." row and the placeholder rows lead up.
+bool LeadsUp(const char16_t* text) {
+    return WideEqual(text, u"..") || WideStartsWith(text, u".. ");
+}
+
+void UpFolder(FileSource* source) {
+    char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+    const size_t length = folder ? WideLength(folder) : 0;
+    if (length == 0) {
+        RequestListing();
+        return;
+    }
+    // The folder being left, without its final separator, is selected in its parent.
+    char16_t left[kMaxPath];
+    WideCopy(left, folder, length < kMaxPath ? length : kMaxPath);
+    char16_t* separator = WideLastSeparator(folder);
+    if (!separator) {
+        SetRememberedPath(left);
+        RequestListing();
+        return;
+    }
+    if (separator == folder + length - 1 && length > 1) {
+        const char16_t last = *separator;
+        *separator = 0;
+        char16_t* parent = WideLastSeparator(folder);
+        if (!parent) {
+            // A relative folder such as "pub\" has no parent to cut back to: stay.
+            *separator = last;
+            RequestListing();
+            return;
+        }
+        separator = parent;
+    }
+    separator[1] = 0;
+    SetRememberedPath(left);
+    if (source->SetCurrentFolder) source->SetCurrentFolder(folder);
+    RequestListing();
+}
+
+void OpenFile(FileSource* source, const char16_t* path) {
+    AddRecentFile(path);
+    // Only a device path names a file on this computer; a server path or a queue entry
+    // has nothing here to open.
+    if (source != &deviceSource) return;
+    std::string hostPath;
+    if (DeviceToHostPath(path, &hostPath)) Ui().openWithAssociatedProgram(hostPath.c_str());
+}
+
+void Open(FileSource* source) {
+    const int index = FocusedRow();
+    RowRecord row;
+    bool isFolder = false;
+    bool fits = true;
+    {
+        std::lock_guard<std::mutex> lock(RowsLock());
+        RowRecord* focused = const_cast<RowRecord*>(RowAt(index));
+        if (!focused) return;
+        isFolder = index < FolderCount();
+        if (isFolder && !LeadsUp(focused->text)) {
+            // The folder path, with its separator, becomes the current folder.
+            const size_t length = WideLength(focused->path);
+            fits = length > 0 && length + 2 <= kMaxPath;
+            if (fits && !IsSeparator(focused->path[length - 1])) {
+                focused->path[length] = u'\\';
+                focused->path[length + 1] = 0;
+            }
+        }
+        row = *focused;
+    }
+    if (!isFolder) {
+        OpenFile(source, row.path);
+    } else if (LeadsUp(row.text)) {
+        UpFolder(source);
+    } else if (!fits) {
+        Ui().beep(kBoxIconError);
+    } else {
+        if (source->SetCurrentFolder) source->SetCurrentFolder(row.path);
+        RequestListing();
+    }
+}
+
+void SetSortKey(FileSource* source, int key) {
+    source->sortKey = key;
+    RequestListing();
+}
+
+void SetAscending(FileSource* source, bool ascending) {
+    source->ascending = ascending ? 1 : 0;
+    RequestListing();
+}
+
+void SetIconSize(FileSource* source, bool large) {
+    source->largeIcons = large ? 1 : 0;
+    ResetImageList();  // the next listing makes one of the new size
+    Ui().setLargeIconMode(large);
+    RequestListing();
+}
+
+}  // namespace
+
+void SetFocusedRowProvider(int (*provider)()) {
+    focusedRowProvider = provider;
+}
+
+int FocusedRow() {
+    int (*provider)() = focusedRowProvider.load();
+    return provider ? provider() : -1;
+}
+
+bool RunBrowserCommand(int command) {
+    FileSource* source = currentSource.load();
+    if (!source) return false;
+    switch (command) {
+        case kCmdOpen:
+            Open(source);
+            return true;
+        case kCmdUpFolder:
+            UpFolder(source);
+            return true;
+        case kCmdRootFolder:
+            if (source->SetCurrentFolder) source->SetCurrentFolder(u"\\");
+            RequestListing();
+            return true;
+        case kCmdRefresh:
+            RequestListing();
+            return true;
+        case kCmdSortNone:
+            SetSortKey(source, 0);
+            return true;
+        case kCmdSortName:
+            SetSortKey(source, 1);
+            return true;
+        case kCmdSortType:
+            SetSortKey(source, 2);
+            return true;
+        case kCmdSortSize:
+            SetSortKey(source, 3);
+            return true;
+        case kCmdSortDate:
+            SetSortKey(source, 4);
+            return true;
+        case kCmdAscending:
+            SetAscending(source, true);
+            return true;
+        case kCmdDescending:
+            SetAscending(source, false);
+            return true;
+        case kCmdLargeIcons:
+            SetIconSize(source, true);
+            return true;
+        case kCmdSmallIcons:
+            SetIconSize(source, false);
+            return true;
+        default:
+            return false;
+    }
+}
