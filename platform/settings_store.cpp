@@ -45,7 +45,10 @@ bool MakeFolders(const std::string& folder, std::string* error) {
     return true;
 }
 
-sqlite3* OpenOne(const std::string& folder, const char* fileName, std::string* error) {
+// shared: the folder may be shared with other users (the runtime folder falls back to /tmp),
+// so the file must be a plain file of ours, never a link someone else planted.
+sqlite3* OpenOne(const std::string& folder, const std::string& fileName, bool shared,
+                 std::string* error) {
     if (folder.empty()) {
         *error = "No folder is given for the settings database.";
         return nullptr;
@@ -53,15 +56,23 @@ sqlite3* OpenOne(const std::string& folder, const char* fileName, std::string* e
     if (!MakeFolders(folder, error)) return nullptr;
     std::string file = folder + "/" + fileName;
     // Created owner-only before SQLite sees it; SQLite gives its journal files the same mode.
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), 0600);
     if (fd < 0) {
         *error = "Cannot open " + file + ": " + strerror(errno);
         return nullptr;
     }
+    struct stat st;
+    bool foreign = shared && (fstat(fd, &st) != 0 || st.st_uid != geteuid());
     close(fd);
+    if (foreign) {
+        *error = "The settings database " + file + " belongs to another user.";
+        return nullptr;
+    }
     sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    int rc = sqlite3_open_v2(
+        file.c_str(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (shared ? SQLITE_OPEN_NOFOLLOW : 0),
+        nullptr);
     const char* schema =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
@@ -132,8 +143,10 @@ bool StoreOpenDatabase(const std::string& configFolder, const std::string& volat
     std::lock_guard<std::mutex> lock(storeMutex);
     sqlite3_close(mainDb);
     sqlite3_close(volatileDb);
-    mainDb = OpenOne(configFolder, "registry.sqlite3", &reason);
-    volatileDb = mainDb ? OpenOne(volatileFolder, "volatile.sqlite3", &reason) : nullptr;
+    mainDb = OpenOne(configFolder, "registry.sqlite3", false, &reason);
+    // Named for the user: the runtime folder may be a shared one.
+    std::string volatileName = "brisvane-volatile-" + std::to_string(geteuid()) + ".sqlite3";
+    volatileDb = mainDb ? OpenOne(volatileFolder, volatileName, true, &reason) : nullptr;
     if (!volatileDb) {
         sqlite3_close(mainDb);
         mainDb = nullptr;

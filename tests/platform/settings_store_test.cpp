@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -185,6 +186,17 @@ TEST_F(SettingsStore, DatabaseIsOwnerOnlyAndBadFilesAreReported) {
     EXPECT_EQ(StoreCreateKey(kOptions, 0, nullptr), nullptr);  // no database: writers stop
     EXPECT_EQ(TempFolder::ReadFile(temp.path() + "/broken/registry.sqlite3"),
               std::string(4096, 'x'));  // not overwritten
+
+    // A link planted in a shared runtime folder is never followed.
+    std::string victim = temp.WriteFile("victim.txt", "mine");
+    temp.MakeFolder("shared");
+    std::string planted =
+        temp.path() + "/shared/brisvane-volatile-" + std::to_string(geteuid()) + ".sqlite3";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    error.clear();
+    EXPECT_FALSE(StoreOpenDatabase(temp.path() + "/config", temp.path() + "/shared", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(TempFolder::ReadFile(victim), "mine");
 }
 
 TEST_F(SettingsStore, ManyThreadsWriteAndReadSafely) {
