@@ -1,0 +1,191 @@
+#include "platform/credentials.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/remote/places_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+class CredentialFileTest : public PlacesFixture {};
+
+const CredentialKey kKey{u"Work", u"ftp.example.org", 21, u"bob"};
+
+// Runs this test program again with only the named test, in an environment changed by
+// setEnv/unsetEnv, optionally behind a wrapper command. Answers the exit status.
+int RunChild(const std::string& test, const std::vector<std::string>& setEnv,
+             const std::vector<std::string>& unsetEnv, const std::string& wrapper = "") {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool drop = false;
+        for (const auto& name : unsetEnv) drop |= entry.rfind(name + "=", 0) == 0;
+        for (const auto& set : setEnv)
+            drop |= entry.rfind(set.substr(0, set.find('=') + 1), 0) == 0;
+        if (!drop) env.push_back(entry);
+    }
+    env.insert(env.end(), setEnv.begin(), setEnv.end());
+    std::vector<std::string> args;
+    if (!wrapper.empty()) args.push_back(wrapper);
+    args.push_back(self);
+    args.push_back("--gtest_filter=" + test);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool OnPath(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+const char* ChildRole() {
+    return std::getenv("BRISVANE_CREDENTIALS_CHILD");
+}
+
+}  // namespace
+
+TEST_F(CredentialFileTest, StoresLooksUpAndForgetsInAnOwnerOnlyFile) {
+    std::u16string found;
+    EXPECT_FALSE(LookupCredential(kKey, &found));
+    ASSERT_TRUE(StoreCredential(kKey, u"first"));
+    ASSERT_TRUE(StoreCredential(kKey, u"second"));  // replaces
+    // Keys differing in any part are separate; odd text survives the file's line format.
+    const CredentialKey odd{u"tab\tline\nname", u"h\u00e9", 2121, u"\xdc80user"};
+    ASSERT_TRUE(StoreCredential(odd, u"p\tw\nd\u4e2d"));
+    ASSERT_TRUE(LookupCredential(kKey, &found));
+    EXPECT_EQ(found, u"second");
+    ASSERT_TRUE(LookupCredential(odd, &found));
+    EXPECT_EQ(found, u"p\tw\nd\u4e2d");
+    EXPECT_FALSE(LookupCredential({u"Work", u"ftp.example.org", 2121, u"bob"}, &found));
+
+    struct stat st {};
+    ASSERT_EQ(stat(CredentialFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string content = TempFolder::ReadFile(CredentialFilePath());
+    EXPECT_EQ(content.find("second"), std::string::npos);  // not even readable at a glance
+
+    ForgetCredential(kKey);
+    EXPECT_FALSE(LookupCredential(kKey, &found));
+    EXPECT_TRUE(LookupCredential(odd, &found));
+    StoreCredential(odd, u"");  // an empty password forgets
+    EXPECT_FALSE(LookupCredential(odd, &found));
+    EXPECT_NE(stat(CredentialFilePath().c_str(), &st), 0);  // nothing left: no file
+}
+
+TEST_F(CredentialFileTest, RefusesAFileItCannotTrust) {
+    // A link planted at the file's place is neither followed nor written through.
+    std::string target = folder.WriteFile("elsewhere", "untouched");
+    ASSERT_EQ(symlink(target.c_str(), CredentialFilePath().c_str()), 0);
+    EXPECT_FALSE(StoreCredential(kKey, u"secret"));
+    std::u16string found;
+    EXPECT_FALSE(LookupCredential(kKey, &found));
+    EXPECT_EQ(TempFolder::ReadFile(target), "untouched");
+    unlink(CredentialFilePath().c_str());
+
+    // A file someone widened is read and closed down again; broken lines are skipped.
+    ASSERT_TRUE(StoreCredential(kKey, u"secret"));
+    std::string good = TempFolder::ReadFile(CredentialFilePath());
+    folder.WriteFile("credentials", good + "garbage\tline\n\t\t\t\t\nzz\t00\t1\t00\t00\n");
+    chmod(CredentialFilePath().c_str(), 0644);
+    ASSERT_TRUE(LookupCredential(kKey, &found));
+    EXPECT_EQ(found, u"secret");
+    struct stat st {};
+    ASSERT_EQ(stat(CredentialFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Without a session bus the Secret Service cannot answer: the file takes over, quietly.
+TEST(CredentialFallback, NoSecretServiceMeansTheOwnerOnlyFile) {
+    TempFolder folder;
+    int status =
+        RunChild("CredentialChild.FallsBackToTheFile",
+                 {"BRISVANE_CREDENTIALS_CHILD=fallback", "BRISVANE_CONFIG_DIR=" + folder.path(),
+                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus"},
+                 {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(status, 0);
+    struct stat st {};
+    ASSERT_EQ(stat((folder.path() + "/credentials").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(CredentialChild, FallsBackToTheFile) {
+    if (!ChildRole() || std::string(ChildRole()) != "fallback")
+        GTEST_SKIP() << "runs as a child of CredentialFallback";
+    SetConfigFolder(std::getenv("BRISVANE_CONFIG_DIR"));
+    SetCredentialBackend(CredentialBackend::Automatic);
+    ASSERT_TRUE(StoreCredential(kKey, u"fallback-secret"));
+    EXPECT_FALSE(SecretServiceAvailable());
+    std::u16string found;
+    ASSERT_TRUE(LookupCredential(kKey, &found));
+    EXPECT_EQ(found, u"fallback-secret");
+}
+
+// With a Secret Service (a private bus and an unlocked gnome-keyring) the password goes
+// there and no file is written.
+TEST(CredentialSecretService, PasswordsGoToTheKeyring) {
+    std::string wrapper = std::string(BRISVANE_SOURCE_DIR) + "/scripts/with-keyring";
+    if (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon") ||
+        access(wrapper.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs dbus-run-session, gnome-keyring-daemon and scripts/with-keyring";
+    TempFolder folder;
+    int status =
+        RunChild("CredentialChild.UsesTheKeyring",
+                 {"BRISVANE_CREDENTIALS_CHILD=keyring", "BRISVANE_CONFIG_DIR=" + folder.path()},
+                 {"DBUS_SESSION_BUS_ADDRESS"}, wrapper);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(CredentialChild, UsesTheKeyring) {
+    if (!ChildRole() || std::string(ChildRole()) != "keyring")
+        GTEST_SKIP() << "runs as a child of CredentialSecretService";
+    TempFolder folder;
+    SetConfigFolder(folder.path());
+    SetCredentialBackend(CredentialBackend::Automatic);
+    ASSERT_TRUE(SecretServiceAvailable());
+    std::string error;
+    ASSERT_TRUE(StoreOpenDatabase(folder.path(), folder.path() + "/volatile", &error)) << error;
+    ClearFileSource(&remoteSource);
+
+    // A place's password, saved and loaded through the keyring.
+    placeEditorHook = [](PlaceEditorRecord* r, int) {
+        WideCopy(r->userName, u"bob", 64);
+        WideCopy(r->password, u"keyring-secret", 64);
+        return 1;
+    };
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    struct stat st {};
+    EXPECT_NE(stat(CredentialFilePath().c_str(), &st), 0) << "no file while the keyring answers";
+    RemoteLoadPlaces();
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.password), u"keyring-secret");
+
+    // Deleting the place and saving removes it from the keyring.
+    const CredentialKey key{u"My ftp.example.com Connection", u"ftp.example.com", 21, u"bob"};
+    std::u16string found;
+    EXPECT_TRUE(LookupCredential(key, &found));
+    ASSERT_EQ(RemoteDeletePlace(0), 1);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    EXPECT_FALSE(LookupCredential(key, &found));
+    ShutdownRemoteSource();
+    placeEditorHook = nullptr;
+    StoreCloseDatabase();
+}

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ftp/ftp_connection.h"
+#include "platform/text.h"
+#include "tests/remote/places_fixture.h"
+
+namespace {
+
+std::u16string Name(int index) {
+    return WideFromNarrow(std::to_string(index));
+}
+
+void StoreRaw(const char16_t* name, const void* data, uint32_t size) {
+    StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    StoreSetValue(key, name, kStoreBinary, data, size);
+    StoreCloseKey(key);
+}
+
+void StoreRecord(int index, const PlaceRecord& r) {
+    uint8_t image[kPlaceRecordSize];
+    SerializePlaceRecord(r, image);
+    StoreRaw(Name(index).c_str(), image, sizeof image);
+}
+
+// The stored value names among "0".."9".
+std::vector<int> StoredIndexes() {
+    std::vector<int> found;
+    StoreKey key = StoreOpenKey(kPlacesKey);
+    if (!key) return found;
+    for (int i = 0; i < 10; ++i) {
+        uint32_t type = 0, size = 0;
+        if (StoreQueryValue(key, Name(i).c_str(), &type, nullptr, &size)) found.push_back(i);
+    }
+    StoreCloseKey(key);
+    return found;
+}
+
+PlaceRecord StoredRecord(int index) {
+    PlaceRecord r{};
+    uint8_t image[kPlaceRecordSize];
+    uint32_t type = 0, size = sizeof image;
+    StoreKey key = StoreOpenKey(kPlacesKey);
+    EXPECT_NE(key, nullptr);
+    if (!key) return r;
+    EXPECT_TRUE(StoreQueryValue(key, Name(index).c_str(), &type, image, &size));
+    EXPECT_EQ(type, kStoreBinary);
+    StoreCloseKey(key);
+    ParsePlaceRecord(image, &r);
+    return r;
+}
+
+bool Contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+std::string Utf16Bytes(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+// An editor that applies a change and answers "Done" (or cancels).
+std::function<void(PlaceEditorRecord*, int)> editorAction;
+int editorAnswer = 1;
+int editorCalls = 0;
+int ScriptedEditor(PlaceEditorRecord* record, int isNew) {
+    ++editorCalls;
+    if (editorAction) editorAction(record, isNew);
+    return editorAnswer;
+}
+
+class PlacesTest : public PlacesFixture {
+protected:
+    void SetUp() override {
+        PlacesFixture::SetUp();
+        editorAction = nullptr;
+        editorAnswer = 1;
+        editorCalls = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(PlacesTest, EmptyStoreGivesNoPlacesAndTheFallbackFolder) {
+    EXPECT_EQ(RemoteGetPlace(0), nullptr);
+    EXPECT_EQ(RemoteGetPlaceFilter(0), nullptr);
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"\\");
+    EXPECT_EQ(RemoteSetCurrentFolder(u"\\pub\\incoming\\"), 1);
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/pub/incoming/");
+    EXPECT_TRUE(StoredIndexes().empty());  // nothing to save without a place
+}
+
+TEST_F(PlacesTest, LoadingStopsAtTheFirstMissingValueAndSavingKeepsTheRest) {
+    StoreRecord(0, SampleRecord(u"zero"));
+    StoreRecord(1, SampleRecord(u"one"));
+    StoreRecord(3, SampleRecord(u"three"));
+    RemoteLoadPlaces();
+    EXPECT_EQ(Text(RemoteGetPlace(0)), u"zero");
+    EXPECT_EQ(Text(RemoteGetPlace(1)), u"one");
+    EXPECT_EQ(RemoteGetPlace(2), nullptr);
+    EXPECT_EQ(RemoteGetPlace(32), nullptr);
+    EXPECT_EQ(RemoteGetPlace(-1), nullptr);
+    EXPECT_EQ(Text(RemoteGetPlaceFilter(1)), u"*");
+    EXPECT_EQ(RemoteSavePlaces(), 1);
+    EXPECT_EQ(StoredIndexes(), (std::vector<int>{0, 1, 3}));  // value 2 missing: nothing deleted
+}
+
+TEST_F(PlacesTest, AValueOfTheWrongSizeLoadsNothing) {
+    for (uint32_t size : {2491u, 2493u, 0u}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> bytes(size + 1, 0);
+        StoreRaw(u"0", bytes.data(), size);
+        StoreRecord(1, SampleRecord(u"after"));
+        RemoteLoadPlaces();
+        EXPECT_EQ(RemoteGetPlace(0), nullptr);
+        EXPECT_EQ(RemoteGetPlace(1), nullptr);
+    }
+}
+
+TEST_F(PlacesTest, LoadingSetsThePatternAndTheFolderByRememberFolder) {
+    PlaceRecord forget = SampleRecord(u"forgets");
+    forget.rememberFolder = 0;
+    WideCopy(forget.matchPattern, u"*.txt", kPlacePatternUnits);
+    StoreRecord(0, forget);
+    StoreRecord(1, SampleRecord(u"remembers"));
+    RemoteLoadPlaces();
+    EXPECT_EQ(Text(RemoteGetPlaceFilter(0)), u"*");
+    remoteSource.placeIndex = 0;
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/start/");
+    remoteSource.placeIndex = 1;
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/stored/current/");
+    EXPECT_EQ(PlaceAt(1)->browsingConnection, nullptr);
+    EXPECT_EQ(PlaceAt(1)->errorCode, nullptr);
+}
+
+TEST_F(PlacesTest, DeletingClosesTheGapAndSavingRemovesStaleValues) {
+    for (int i = 0; i < 3; ++i) StoreRecord(i, SampleRecord(i == 0 ? u"a" : i == 1 ? u"b" : u"c"));
+    RemoteLoadPlaces();
+    EXPECT_EQ(RemoteDeletePlace(1), 1);
+    EXPECT_EQ(RemoteDeletePlace(5), 0);
+    EXPECT_EQ(Text(RemoteGetPlace(0)), u"a");
+    EXPECT_EQ(Text(RemoteGetPlace(1)), u"c");
+    EXPECT_EQ(RemoteGetPlace(2), nullptr);
+    EXPECT_EQ(PlaceCount(), 2);
+    EXPECT_EQ(RemoteSavePlaces(), 1);
+    EXPECT_EQ(StoredIndexes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(std::u16string(StoredRecord(1).connectionName), u"c");
+}
+
+TEST_F(PlacesTest, SetCurrentFolderTurnsSeparatorsAndSavesRememberingPlacesAtOnce) {
+    PlaceRecord forget = SampleRecord(u"forgets");
+    forget.rememberFolder = 0;
+    StoreRecord(0, SampleRecord(u"remembers"));
+    StoreRecord(1, forget);
+    RemoteLoadPlaces();
+
+    remoteSource.placeIndex = 0;
+    EXPECT_EQ(RemoteSetCurrentFolder(u"\\pub\\incoming\\"), 1);
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/pub/incoming/");
+    EXPECT_EQ(std::u16string(StoredRecord(0).currentFolder), u"/pub/incoming/");
+
+    remoteSource.placeIndex = 1;
+    EXPECT_EQ(RemoteSetCurrentFolder(u"/elsewhere/"), 1);
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/elsewhere/");
+    // Not saved: the store still holds what place 0's save wrote (the folder as loaded).
+    EXPECT_EQ(std::u16string(StoredRecord(1).currentFolder), u"/start/");
+
+    // The browser shortens the folder in place and hands the same buffer back.
+    char16_t* folder = RemoteGetCurrentFolder();
+    folder[1] = 0;
+    EXPECT_EQ(RemoteSetCurrentFolder(folder), 1);
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/");
+}
+
+TEST_F(PlacesTest, AnIndexOnAnEmptySlotGoesBackToZero) {
+    StoreRecord(0, SampleRecord(u"zero"));
+    StoreRecord(1, SampleRecord(u"one"));
+    RemoteLoadPlaces();
+    remoteSource.placeIndex = 7;
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/stored/current/");
+    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
+    remoteSource.placeIndex = -3;
+    EXPECT_EQ(RemoteSetCurrentFolder(u"/x/"), 1);
+    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.currentFolder), u"/x/");
+}
+
+TEST_F(PlacesTest, EditPlaceWithoutEditorOrCancelledChangesNothing) {
+    StoreRecord(0, SampleRecord(u"zero"));
+    RemoteLoadPlaces();
+    EXPECT_EQ(RemoteEditPlace(0), 0);  // no editor installed
+    placeEditorHook = ScriptedEditor;
+    editorAnswer = 0;
+    editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->hostName, u"changed", 128); };
+    EXPECT_EQ(RemoteEditPlace(0), 0);
+    EXPECT_EQ(editorCalls, 1);
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.hostName), u"ftp.host.test");
+    EXPECT_EQ(RemoteEditPlace(32), 0);
+    EXPECT_EQ(RemoteEditPlace(-1), 0);
+    EXPECT_EQ(editorCalls, 1);
+}
+
+TEST_F(PlacesTest, ANewPlaceStartsFromTheDefaults) {
+    placeEditorHook = ScriptedEditor;
+    PlaceEditorRecord seen{};
+    int seenNew = -1;
+    editorAction = [&](PlaceEditorRecord* r, int isNew) {
+        seen = *r;
+        seenNew = isNew;
+    };
+    EXPECT_EQ(RemoteEditPlace(3), 1);  // past the end: the place goes into the first free slot
+    EXPECT_EQ(seenNew, 1);
+    EXPECT_EQ(std::u16string(seen.connectionName), u"My ftp.example.com Connection");
+    EXPECT_EQ(std::u16string(seen.hostName), u"ftp.example.com");
+    EXPECT_EQ(seen.userName[0], 0);
+    EXPECT_EQ(seen.password[0], 0);
+    EXPECT_EQ(std::u16string(seen.startFolder), u"/");
+    EXPECT_EQ(std::u16string(seen.currentFolder), u"/");
+    EXPECT_EQ(seen.port, 21u);
+    EXPECT_EQ(seen.timeout, 3000u);
+    EXPECT_EQ(seen.passiveMode, 1);
+    EXPECT_EQ(seen.rememberFolder, 1);
+    EXPECT_EQ(seen.autoReconnect, 1);
+
+    EXPECT_EQ(Text(RemoteGetPlace(0)), u"My ftp.example.com Connection");
+    EXPECT_EQ(Text(RemoteGetPlaceFilter(0)), u"*");
+    EXPECT_EQ(RemoteGetPlace(1), nullptr);
+    EXPECT_EQ(RemoteSavePlaces(), 1);
+    PlaceRecord stored = StoredRecord(0);
+    EXPECT_EQ(stored.port, 21u);
+    EXPECT_EQ(std::u16string(stored.currentFolder), u"/");
+}
+
+TEST_F(PlacesTest, EditingChangesOnlyThatPlaceAndClosesItsConnection) {
+    StoreRecord(0, SampleRecord(u"zero"));
+    StoreRecord(1, SampleRecord(u"one"));
+    RemoteLoadPlaces();
+    std::shared_ptr<Place> place = PlaceAt(1);
+    place->browsingConnection = CreateFtpConnection(&place->connectionSlot);
+    ASSERT_NE(place->browsingConnection, nullptr);
+    WideCopy(place->record.matchPattern, u"*.x", kPlacePatternUnits);
+
+    placeEditorHook = ScriptedEditor;
+    editorAction = [](PlaceEditorRecord* r, int isNew) {
+        EXPECT_EQ(isNew, 0);
+        EXPECT_EQ(std::u16string(r->connectionName), u"one");
+        WideCopy(r->hostName, u"new.host", 128);
+        WideCopy(r->startFolder, u"/new-start/", 260);
+        r->port = 70000;  // stored as typed
+        r->rememberFolder = 0;
+    };
+    EXPECT_EQ(RemoteEditPlace(1), 1);
+    EXPECT_EQ(place->browsingConnection, nullptr);
+    EXPECT_EQ(place->connectionSlot, nullptr);
+    EXPECT_EQ(std::u16string(place->record.hostName), u"new.host");
+    EXPECT_EQ(std::u16string(place->record.matchPattern), u"*");
+    EXPECT_EQ(place->record.port, 70000u);
+    // A new start folder does not move the current folder...
+    EXPECT_EQ(std::u16string(place->record.currentFolder), u"/stored/current/");
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.hostName), u"ftp.host.test");
+
+    // ...it takes effect at the next load, as the place no longer remembers its folder.
+    EXPECT_EQ(RemoteSavePlaces(), 1);
+    RemoteLoadPlaces();
+    EXPECT_EQ(std::u16string(PlaceAt(1)->record.currentFolder), u"/new-start/");
+}
+
+TEST_F(PlacesTest, TheTableHoldsThirtyTwoPlaces) {
+    for (int i = 0; i < 34; ++i) StoreRecord(i, SampleRecord(u"p"));  // "32", "33" are ignored
+    RemoteLoadPlaces();
+    EXPECT_EQ(PlaceCount(), kPlaceTableSize);
+    EXPECT_NE(RemoteGetPlace(31), nullptr);
+    placeEditorHook = ScriptedEditor;
+    EXPECT_EQ(RemoteEditPlace(31), 1);  // editing the last one is fine
+    EXPECT_EQ(RemoteEditPlace(32), 0);  // no room for a new one
+}
+
+TEST_F(PlacesTest, APlaceInUseOutlivesItsDeletion) {
+    StoreRecord(0, SampleRecord(u"zero"));
+    RemoteLoadPlaces();
+    std::shared_ptr<Place> held = PlaceAt(0);  // as an operation on another thread holds it
+    held->browsingConnection = CreateFtpConnection(&held->connectionSlot);
+    EXPECT_EQ(RemoteDeletePlace(0), 1);
+    EXPECT_EQ(RemoteGetPlace(0), nullptr);
+    EXPECT_NE(held->browsingConnection, nullptr);  // still usable until released
+    EXPECT_EQ(std::u16string(held->record.connectionName), u"zero");
+    held.reset();  // the last owner frees the connection (ASan checks no leak)
+}
+
+// ---- Passwords ----------------------------------------------------------------------
+
+TEST_F(PlacesTest, PasswordsNeverReachTheSettingsStore) {
+    const std::u16string password = u"s3cret-P\u00e4ssw\u00f6rd";
+    placeEditorHook = ScriptedEditor;
+    editorAction = [&](PlaceEditorRecord* r, int) {
+        WideCopy(r->userName, u"carol", 64);
+        WideCopy(r->password, password.c_str(), 64);
+    };
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    EXPECT_EQ(StoredRecord(0).password[0], 0);
+    StoreCloseDatabase();  // everything on disk
+    std::string database = TempFolder::ReadFile(DatabasePath());
+    struct stat st {};
+    if (stat((DatabasePath() + "-wal").c_str(), &st) == 0)
+        database += TempFolder::ReadFile(DatabasePath() + "-wal");
+    ASSERT_FALSE(database.empty());
+    EXPECT_FALSE(Contains(database, NarrowFromWide(password)));
+    EXPECT_FALSE(Contains(database, Utf16Bytes(password)));
+
+    // The password comes back from the credential file, which only its owner may read.
+    std::string error;
+    ASSERT_TRUE(StoreOpenDatabase(folder.path(), folder.path() + "/volatile", &error));
+    RemoteLoadPlaces();
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.password), password);
+    ASSERT_EQ(stat(CredentialFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PlacesTest, ALegacyPlainPasswordIsReadAndSavedProtected) {
+    PlaceRecord legacy = SampleRecord(u"legacy");
+    StoreRecord(0, legacy);
+    // Write the plain-text password into the stored image by hand (old versions did).
+    uint8_t image[kPlaceRecordSize];
+    SerializePlaceRecord(legacy, image);
+    const char16_t plain[] = u"old-plain";
+    for (size_t i = 0; plain[i]; ++i) {
+        image[1296 + 2 * i] = static_cast<uint8_t>(plain[i]);
+        image[1296 + 2 * i + 1] = 0;
+    }
+    StoreRaw(u"0", image, sizeof image);
+
+    RemoteLoadPlaces();
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.password), plain);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    EXPECT_EQ(StoredRecord(0).password[0], 0);
+    std::u16string kept;
+    EXPECT_TRUE(LookupCredential({u"legacy", u"ftp.host.test", 2121, u"alice"}, &kept));
+    EXPECT_EQ(kept, plain);
+    RemoteLoadPlaces();
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.password), plain);
+}
+
+TEST_F(PlacesTest, PasswordsFollowTheirPlaceThroughDeletesAndRenames) {
+    placeEditorHook = ScriptedEditor;
+    for (const char16_t* name : {u"first", u"second", u"third"}) {
+        editorAction = [name](PlaceEditorRecord* r, int) {
+            WideCopy(r->connectionName, name, 128);
+            WideCopy(r->password, (std::u16string(u"pw-") + name).c_str(), 64);
+        };
+        ASSERT_EQ(RemoteEditPlace(PlaceCount()), 1);
+    }
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+
+    // Delete the first: the others keep their own passwords at their new indexes.
+    ASSERT_EQ(RemoteDeletePlace(0), 1);
+    // Rename the (new) first.
+    editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->connectionName, u"renamed", 128); };
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    RemoteLoadPlaces();
+    EXPECT_EQ(Text(RemoteGetPlace(0)), u"renamed");
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.password), u"pw-second");
+    EXPECT_EQ(std::u16string(PlaceAt(1)->record.password), u"pw-third");
+
+    // The deleted place's and the old name's passwords are gone from the store.
+    std::u16string found;
+    EXPECT_FALSE(LookupCredential({u"first", u"ftp.example.com", 21, u""}, &found));
+    EXPECT_FALSE(LookupCredential({u"second", u"ftp.example.com", 21, u""}, &found));
+    EXPECT_TRUE(LookupCredential({u"renamed", u"ftp.example.com", 21, u""}, &found));
+
+    // An unsaved deletion forgets nothing: the stored place keeps its password.
+    ASSERT_EQ(RemoteDeletePlace(1), 1);
+    RemoteLoadPlaces();
+    EXPECT_EQ(std::u16string(PlaceAt(1)->record.password), u"pw-third");
+}
