@@ -1,0 +1,242 @@
+// The FTP client against a real pyftpdlib server on 127.0.0.1: transfers in both data connection
+// modes and both transfer modes, listings, restarts, folder and file commands, login failures
+// and server-to-server copies.
+#include "ftp/ftp_client.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/ftp_servers.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::string AllBytes(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return s;
+}
+
+class Session {
+public:
+    Session() { CreateFtpConnection(&slot_); }
+    ~Session() {
+        if (slot_ && slot_->socketHandle > 0) QuitServer(&slot_, 1);
+        FreeFtpConnection(&slot_);
+    }
+    bool Open(const FtpTestServer& server, int mode = kFtpPassive) {
+        if (!ConnectToServer(&slot_, server.hostAndPort().c_str())) return false;
+        if (!LoginToServer(&slot_, server.user().c_str(), server.password().c_str())) return false;
+        SetConnectionMode(&slot_, mode);
+        slot_->usePeerAddress = mode == kFtpPassive;
+        return true;
+    }
+    FtpHandle handle() { return &slot_; }
+    std::string Reply() {
+        const char* r = GetLastReply(&slot_);
+        return r ? r : "(null)";
+    }
+
+private:
+    FtpConnection* slot_ = nullptr;
+};
+
+class PyftpdlibTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        FtpServerOptions options;
+        options.passivePortLow = 61000;
+        options.passivePortHigh = 65000;
+        server_ = FtpTestServer::Start(FtpServerKind::Pyftpdlib, options).release();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->ok()) GTEST_SKIP() << server_->skipReason();
+    }
+    // A server folder of the running test's own.
+    std::string Area() {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string folder;
+        for (char c : name) folder += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        server_->MakeFolder(folder);
+        return folder;
+    }
+    static std::string ServerFile(const std::string& relative) {
+        return TempFolder::ReadFile(server_->root() + "/" + relative);
+    }
+
+    static FtpTestServer* server_;
+    TempFolder local_;
+};
+
+FtpTestServer* PyftpdlibTest::server_ = nullptr;
+
+struct TransferCase {
+    int connectionMode;
+    char transferMode;
+};
+
+class PyftpdlibTransfer : public PyftpdlibTest,
+                          public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(PyftpdlibTransfer, UploadDownloadAndList) {
+    const auto [connectionMode, transferMode] = GetParam();
+    const std::string area = Area();
+    Session s;
+    ASSERT_TRUE(s.Open(*server_, connectionMode)) << s.Reply();
+
+    // Image mode moves bytes as they are; ASCII mode has LF locally and CR LF on the wire.
+    const std::string content =
+        transferMode == 'I' ? AllBytes(5000)
+                            : std::string("first\nsecond\n") + std::string(3000, 'x') + "\nlast\n";
+    const std::string upload = local_.WriteFile("up", content);
+    const std::string remote = "/" + area + "/file";
+    ASSERT_EQ(UploadFile(s.handle(), upload.c_str(), remote.c_str(), transferMode, 0), 1)
+        << s.Reply();
+    EXPECT_EQ(s.Reply().substr(0, 3), "226");
+    EXPECT_EQ(ServerFile(area + "/file"), content);
+
+    const std::string download = local_.path() + "/down";
+    ASSERT_EQ(DownloadFile(s.handle(), download.c_str(), remote.c_str(), transferMode, 0), 1)
+        << s.Reply();
+    EXPECT_EQ(TempFolder::ReadFile(download), content);
+
+    // An empty remote file gives an empty local file.
+    server_->PutFile(area + "/empty", "");
+    ASSERT_EQ(DownloadFile(s.handle(), download.c_str(), ("/" + area + "/empty").c_str(),
+                           transferMode, 0),
+              1);
+    EXPECT_EQ(TempFolder::ReadFile(download), "");
+
+    // The listing is always ASCII, one LF-ended line per entry.
+    ASSERT_EQ(ChangeServerFolder(s.handle(), ("/" + area).c_str()), 1) << s.Reply();
+    const std::string listing = local_.path() + "/tmp.dir";
+    ASSERT_EQ(ListToFile(s.handle(), listing.c_str(), nullptr), 1) << s.Reply();
+    const std::string lines = TempFolder::ReadFile(listing);
+    EXPECT_EQ(lines.find('\r'), std::string::npos);
+    EXPECT_NE(lines.find(" file\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" empty\n"), std::string::npos) << lines;
+    EXPECT_EQ(QuitServer(s.handle(), 0), 1);
+    EXPECT_EQ(s.Reply().substr(0, 3), "221");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PyftpdlibTransfer,
+    ::testing::Values(TransferCase{kFtpPassive, 'I'}, TransferCase{kFtpPassive, 'A'},
+                      TransferCase{kFtpActive, 'I'}, TransferCase{kFtpActive, 'A'}),
+    [](const auto& info) {
+        return std::string(info.param.connectionMode == kFtpPassive ? "Passive" : "Active") +
+               (info.param.transferMode == 'I' ? "Image" : "Ascii");
+    });
+
+TEST_F(PyftpdlibTest, RestartOffsets) {
+    const std::string area = Area();
+    Session s;
+    ASSERT_TRUE(s.Open(*server_)) << s.Reply();
+    server_->PutFile(area + "/whole", "0123456789");
+
+    // A download from offset 4 appends the rest to the local file.
+    const std::string local = local_.WriteFile("part", "0123");
+    ASSERT_EQ(DownloadFile(s.handle(), local.c_str(), ("/" + area + "/whole").c_str(), 'I', 4), 1)
+        << s.Reply();
+    EXPECT_EQ(TempFolder::ReadFile(local), "0123456789");
+
+    // An upload from offset 6 sends the local file from there and the server writes from there.
+    server_->PutFile(area + "/half", "012345");
+    const std::string source = local_.WriteFile("source", "012345abcd");
+    ASSERT_EQ(UploadFile(s.handle(), source.c_str(), ("/" + area + "/half").c_str(), 'I', 6), 1)
+        << s.Reply();
+    EXPECT_EQ(ServerFile(area + "/half"), "012345abcd");
+
+    // The offset lasts for one transfer only: an entry call with 0 sends no REST.
+    ASSERT_EQ(DownloadFile(s.handle(), local.c_str(), ("/" + area + "/whole").c_str(), 'I', 0), 1);
+    EXPECT_EQ(TempFolder::ReadFile(local), "0123456789");
+}
+
+TEST_F(PyftpdlibTest, FolderAndFileCommands) {
+    const std::string area = "/" + Area();
+    Session s;
+    ASSERT_TRUE(s.Open(*server_)) << s.Reply();
+    const std::string folder = area + "/new folder";
+    EXPECT_EQ(MakeServerFolder(s.handle(), folder.c_str()), 1) << s.Reply();
+    EXPECT_EQ(s.Reply().substr(0, 3), "257");
+    EXPECT_EQ(MakeServerFolder(s.handle(), folder.c_str()), 0);  // exists
+    EXPECT_EQ(s.Reply().substr(0, 1), "5");
+    EXPECT_EQ(ChangeServerFolder(s.handle(), folder.c_str()), 1);
+    EXPECT_EQ(ChangeServerFolder(s.handle(), "/"), 1);
+    EXPECT_EQ(ChangeServerFolder(s.handle(), (area + "/missing").c_str()), 0);
+    EXPECT_EQ(s.Reply().substr(0, 3), "550");
+
+    server_->PutFile(area.substr(1) + "/a.txt", "a");
+    EXPECT_EQ(RenameOnServer(s.handle(), (area + "/a.txt").c_str(), (folder + "/b.txt").c_str()), 1)
+        << s.Reply();
+    EXPECT_EQ(ServerFile(area.substr(1) + "/new folder/b.txt"), "a");
+    EXPECT_EQ(RenameOnServer(s.handle(), (area + "/a.txt").c_str(), (area + "/c").c_str()), 0);
+    EXPECT_EQ(s.Reply().substr(0, 3), "550");
+
+    EXPECT_EQ(RemoveServerFolder(s.handle(), folder.c_str()), 0);  // not empty
+    EXPECT_EQ(DeleteServerFile(s.handle(), (folder + "/b.txt").c_str()), 1) << s.Reply();
+    EXPECT_EQ(DeleteServerFile(s.handle(), (folder + "/b.txt").c_str()), 0);
+    EXPECT_EQ(s.Reply().substr(0, 3), "550");
+    EXPECT_EQ(RemoveServerFolder(s.handle(), folder.c_str()), 1) << s.Reply();
+    EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1);
+}
+
+TEST_F(PyftpdlibTest, WrongPasswordAndMissingFile) {
+    const std::string area = Area();
+    Session s;
+    ASSERT_EQ(ConnectToServer(s.handle(), server_->hostAndPort().c_str()), 1);
+    EXPECT_EQ(s.Reply().substr(0, 3), "220");
+    EXPECT_EQ(LoginToServer(s.handle(), server_->user().c_str(), "not-the-password"), 0);
+    EXPECT_EQ(s.Reply().substr(0, 3), "530");
+    EXPECT_EQ(QuitServer(s.handle(), 0), 1);
+
+    for (int mode : {kFtpPassive, kFtpActive}) {
+        SCOPED_TRACE(mode);
+        Session t;
+        ASSERT_TRUE(t.Open(*server_, mode)) << t.Reply();
+        const std::string local = local_.WriteFile("stale", "stale");
+        EXPECT_EQ(DownloadFile(t.handle(), local.c_str(), ("/" + area + "/none").c_str(), 'I', 0),
+                  0);
+        EXPECT_EQ(t.Reply().substr(0, 3), "550");
+        EXPECT_EQ(TempFolder::ReadFile(local), "");
+        // The connection stays usable.
+        EXPECT_EQ(SendSimpleCommand(t.handle(), "NOOP"), 1);
+        // A local file that cannot be opened fails before any command.
+        EXPECT_EQ(UploadFile(t.handle(), (local_.path() + "/absent").c_str(),
+                             ("/" + area + "/x").c_str(), 'I', 0),
+                  0);
+        EXPECT_EQ(t.Reply(), "Unknown Error");
+        EXPECT_EQ(SendSimpleCommand(t.handle(), "NOOP"), 1);
+    }
+}
+
+TEST_F(PyftpdlibTest, ServerToServerCopyBetweenTwoConnections) {
+    const std::string area = Area();
+    const std::string content = AllBytes(70000);
+    server_->PutFile(area + "/source", content);
+    Session source, target;
+    ASSERT_TRUE(source.Open(*server_)) << source.Reply();
+    ASSERT_TRUE(target.Open(*server_)) << target.Reply();
+    for (int sourceListens : {0, 1}) {
+        SCOPED_TRACE(sourceListens);
+        const std::string copy = area + "/copy" + std::to_string(sourceListens);
+        ASSERT_EQ(
+            CopyBetweenServers(source.handle(), target.handle(), ("/" + area + "/source").c_str(),
+                               ("/" + copy).c_str(), 'I', sourceListens),
+            1)
+            << source.Reply() << target.Reply();
+        EXPECT_EQ(ServerFile(copy), content);
+    }
+    EXPECT_EQ(CopyBetweenServers(source.handle(), target.handle(), ("/" + area + "/none").c_str(),
+                                 ("/" + area + "/copy").c_str(), 'I', 0),
+              0);
+    EXPECT_EQ(source.Reply().substr(0, 3), "550");
+}
+
+}  // namespace
