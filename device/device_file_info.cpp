@@ -4,11 +4,17 @@
 #include "browser/split_path.h"
 #include "device/device_file_ops.h"
 #include "platform/device_files.h"
+#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
 namespace {
+
+struct LastErrorKeeper {
+    uint32_t number = GetLastErrorNumber();
+    ~LastErrorKeeper() { SetLastErrorNumber(number); }
+};
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -40,6 +46,8 @@ namespace device {
 uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t,
                       uint32_t flags) {
     if (!path || !info) return 0;
+    // Rows are drawn between a failed call and its error box: keep the failure's number.
+    LastErrorKeeper keep;
     if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
     bool useGiven = flags & kInfoUseGivenAttributes;
 
@@ -50,7 +58,10 @@ uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
     uint32_t actual = attributes & ~kAttrFolderMarker;
     if (!useGiven) {
         FindData data{};
-        if (HostGetAttributes(host, &data)) actual = data.attributes;
+        if (HostGetAttributes(host, &data))
+            actual = data.attributes;
+        else
+            useGiven = true;  // nothing there to look at (a server folder's row)
     }
     bool folder = (attributes & kAttrFolderMarker) || (actual & kAttrFolder);
     if (folder) actual |= kAttrFolder;

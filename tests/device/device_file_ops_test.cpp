@@ -158,6 +158,15 @@ TEST_F(DeviceFileInfo, FillsIconTypeAndDisplayName) {
     EXPECT_TRUE(iconCalls.back().small == false);
     EXPECT_EQ(1u, deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoDisplayName));
 
+    // A folder row that is not on this computer is decided by its attributes; the last
+    // error of an earlier failed call survives.
+    SetLastErrorNumber(kErrorAccessDenied);
+    deviceSource.GetFileInfo(u"\\pub\\remote", 0x20000010, &info, kFileInfoSize,
+                             kInfoSystemIconIndex);
+    EXPECT_TRUE(iconCalls.back().useGiven);
+    EXPECT_TRUE(iconCalls.back().attributes & kAttrFolder);
+    EXPECT_EQ(kErrorAccessDenied, GetLastErrorNumber());
+
     iconAnswer = -1;
     EXPECT_EQ(0u,
               deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
