@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr uint32_t kErrorNotSameDevice = 17;
+
 bool Fail(uint32_t number) {
     SetLastErrorNumber(number);
     return false;
@@ -77,58 +79,10 @@ bool CopyContent(int in, int out) {
     }
 }
 
-}  // namespace
-
-bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
-    std::string hostFrom, hostTo;
-    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
-    struct stat st;
-    if (lstat(hostFrom.c_str(), &st) != 0) return FailErrno(errno, hostFrom);
-    // A folder cannot move into itself or below itself.
-    if (S_ISDIR(st.st_mode) && HostPathWithin(hostTo, hostFrom) && hostTo != hostFrom)
-        return Fail(kErrorAccessDenied);
-    int err = RenameNoReplace(hostFrom, hostTo);
-    if (err == 0) return Succeed();
-    if (err == EXDEV) return Fail(kErrorAccessDenied);
-    return FailErrno(err, hostTo);
-}
-
-bool DeviceDeleteFile(const char16_t* path) {
-    std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
-    if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
-    if (unlink(host.c_str()) != 0) return FailErrno(errno, host);
-    return Succeed();
-}
-
-bool DeviceRemoveFolder(const char16_t* path) {
-    std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
-    // Only a real folder, and never the device root: a link to a folder is removed with
-    // DeviceDeleteFile.
-    if (!S_ISDIR(st.st_mode) || host == DeviceRoot()) return Fail(kErrorAccessDenied);
-    if (rmdir(host.c_str()) != 0) {
-        int err = errno;
-        return FailErrno(err == EEXIST ? ENOTEMPTY : err, host);
-    }
-    return Succeed();
-}
-
-bool DeviceCreateFolder(const char16_t* path) {
-    std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
-    if (mkdir(host.c_str(), 0777) != 0) return FailErrno(errno, host);
-    return Succeed();
-}
-
-bool DeviceCopyFile(const char16_t* from, const char16_t* to, bool failIfExists) {
-    std::string hostFrom, hostTo;
-    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
-    int in = open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC);
+// Copies one host file; see DeviceCopyFile.
+bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool failIfExists) {
+    // Non-blocking, so a pipe as the source is refused below instead of waiting for a writer.
+    int in = open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return FailErrno(errno, hostFrom);
     struct stat src;
     if (fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
@@ -193,4 +147,70 @@ bool DeviceCopyFile(const char16_t* from, const char16_t* to, bool failIfExists)
         return FailErrno(err, hostTo);
     }
     return Succeed();
+}
+
+}  // namespace
+
+bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
+    std::string hostFrom, hostTo;
+    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
+    struct stat st;
+    if (lstat(hostFrom.c_str(), &st) != 0) return FailErrno(errno, hostFrom);
+    // A folder cannot move into itself or below itself.
+    if (S_ISDIR(st.st_mode) && HostPathWithin(hostTo, hostFrom) && hostTo != hostFrom)
+        return Fail(kErrorAccessDenied);
+    int err = RenameNoReplace(hostFrom, hostTo);
+    if (err == 0) return Succeed();
+    if (err == EXDEV) {
+        // Another file system: a file is copied and the original removed, as the platform's
+        // move does across volumes; a folder cannot move there.
+        if (!S_ISREG(st.st_mode)) return Fail(kErrorNotSameDevice);
+        if (lstat(hostTo.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);
+        if (!HostCopyFile(hostFrom, hostTo, true)) return false;
+        if (unlink(hostFrom.c_str()) != 0) {
+            int unlinkErr = errno;
+            unlink(hostTo.c_str());
+            return FailErrno(unlinkErr, hostFrom);
+        }
+        return Succeed();
+    }
+    return FailErrno(err, hostTo);
+}
+
+bool DeviceDeleteFile(const char16_t* path) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
+    if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
+    if (unlink(host.c_str()) != 0) return FailErrno(errno, host);
+    return Succeed();
+}
+
+bool DeviceRemoveFolder(const char16_t* path) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
+    // Only a real folder, and never the device root: a link to a folder is removed with
+    // DeviceDeleteFile.
+    if (!S_ISDIR(st.st_mode) || host == DeviceRoot()) return Fail(kErrorAccessDenied);
+    if (rmdir(host.c_str()) != 0) {
+        int err = errno;
+        return FailErrno(err == EEXIST ? ENOTEMPTY : err, host);
+    }
+    return Succeed();
+}
+
+bool DeviceCreateFolder(const char16_t* path) {
+    std::string host;
+    if (!DeviceToHostPath(path, &host)) return false;
+    if (mkdir(host.c_str(), 0777) != 0) return FailErrno(errno, host);
+    return Succeed();
+}
+
+bool DeviceCopyFile(const char16_t* from, const char16_t* to, bool failIfExists) {
+    std::string hostFrom, hostTo;
+    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
+    return HostCopyFile(hostFrom, hostTo, failIfExists);
 }

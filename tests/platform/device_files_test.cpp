@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -119,6 +120,7 @@ TEST_F(DeviceFiles, FailuresGiveThePlatformErrorNumbers) {
     temp.WriteFile("full/file.txt", "x");
     temp.WriteFile("file.txt", "x");
     temp.MakeFolder("folder");
+    ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
     FindData data;
     const struct {
         const char* what;
@@ -147,6 +149,8 @@ TEST_F(DeviceFiles, FailuresGiveThePlatformErrorNumbers) {
         {"remove missing folder", [] { return DeviceRemoveFolder(u"\\none"); }, kErrorFileNotFound},
         {"copy missing file", [] { return DeviceCopyFile(u"\\nothing.txt", u"\\y.txt", false); },
          kErrorFileNotFound},
+        {"copy a pipe (without waiting for a writer)",
+         [] { return DeviceCopyFile(u"\\pipe", u"\\y.txt", false); }, kErrorAccessDenied},
         {"copy a folder", [] { return DeviceCopyFile(u"\\folder", u"\\y.txt", false); },
          kErrorAccessDenied},
         {"copy into missing folder",
@@ -195,6 +199,34 @@ TEST_F(DeviceFiles, MoveNeverReplacesAnExistingDestination) {
     EXPECT_EQ(TempFolder::ReadFile(Host("d1/moved.txt")), "first");
     EXPECT_TRUE(DeviceMoveFile(u"\\d1", u"\\d2\\d1"));
     EXPECT_EQ(TempFolder::ReadFile(Host("d2/d1/moved.txt")), "first");
+}
+
+TEST_F(DeviceFiles, MoveAcrossFileSystemsCopiesFilesOnly) {
+    // /dev/shm is a different file system from the temporary folder on most hosts.
+    std::string other = "/dev/shm/brisvane-move-XXXXXX";
+    struct stat a, b;
+    if (!mkdtemp(other.data())) GTEST_SKIP() << "no /dev/shm";
+    if (stat(other.c_str(), &a) != 0 || stat(root.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        fs::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    ASSERT_EQ(symlink(other.c_str(), Host("other").c_str()), 0);
+    temp.WriteFile("file.txt", "content");
+    temp.WriteFile("taken.txt", "first");
+    temp.MakeFolder("folder");
+    std::ofstream(other + "/taken.txt") << "second";
+
+    EXPECT_TRUE(DeviceMoveFile(u"\\file.txt", u"\\other\\file.txt"));
+    EXPECT_FALSE(Exists(Host("file.txt")));
+    EXPECT_EQ(TempFolder::ReadFile(other + "/file.txt"), "content");
+    EXPECT_FALSE(DeviceMoveFile(u"\\taken.txt", u"\\other\\taken.txt"));
+    EXPECT_EQ(GetLastErrorNumber(), kErrorAlreadyExists);
+    EXPECT_EQ(TempFolder::ReadFile(other + "/taken.txt"), "second");
+    EXPECT_EQ(TempFolder::ReadFile(Host("taken.txt")), "first");
+    EXPECT_FALSE(DeviceMoveFile(u"\\folder", u"\\other\\folder"));
+    EXPECT_EQ(GetLastErrorNumber(), 17u);
+    EXPECT_TRUE(Exists(Host("folder")));
+    fs::remove_all(other);
 }
 
 TEST_F(DeviceFiles, CopyRespectsFailIfExistsAndKeepsModeAndTime) {
