@@ -1,13 +1,87 @@
+// Ftp Brisvane: start-up, single instance, and the message loop.
+#include <QApplication>
+#include <QInputMethod>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/app_startup.h"
+#include "app/command_line.h"
+#include "app/main_window.h"
+#include "app/screen_routines.h"
+#include "app/single_instance.h"
+#include "resources/resource_tables.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+void Print(FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    if (!text.empty() && text.back() != '\n') std::fputc('\n', stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Ftp Brisvane %s\n", BRISVANE_VERSION);
-            return 0;
-        }
+    StartOptions options;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, &options, &error)) {
+        Print(stderr, "brisvane: " + error + "\nTry 'brisvane --help'.");
+        return kExitUsage;
     }
-    std::printf("Usage: brisvane [--help] [--version]\n");
-    return 0;
+    if (options.help) {
+        Print(stdout, UsageText());
+        return 0;
+    }
+    if (options.version) {
+        Print(stdout, std::string("Ftp Brisvane ") + BRISVANE_VERSION);
+        return 0;
+    }
+    if (!PrepareDeviceRoot(options, &error)) {
+        Print(stderr, error);
+        return kExitUsage;
+    }
+    if (!DisplayAvailable()) {
+        Print(stderr, NoDisplayMessage());
+        return kExitUsage;
+    }
+
+    // Qt sees only the arguments that are not ours.
+    std::vector<char*> qtArgs;
+    for (std::string& arg : options.rest) qtArgs.push_back(arg.data());
+    qtArgs.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgs.size()) - 1;
+    QApplication::setApplicationName(QString::fromUtf16(LoadResourceString(kStringClassName)));
+    QApplication::setApplicationVersion(QStringLiteral(BRISVANE_VERSION));
+    QApplication app(qtArgc, qtArgs.data());
+
+    SingleInstance instance(SingleInstanceName());
+    if (instance.AskRunningInstance()) return 0;  // the running window comes to the front
+    QString listenError;
+    if (!instance.Listen(&listenError))
+        Print(stderr, "brisvane: no single-instance socket: " + listenError.toStdString());
+
+    if (!PrepareCore(options, &error)) {
+        Print(stderr, error);
+        return kExitUsage;
+    }
+
+    int code;
+    {
+        MainWindow window;
+        QObject::connect(&instance, &SingleInstance::activateRequested, &window, [&window] {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        });
+        QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged,
+                         &window, [&window] { FitToInputPanel(&window, kSettingInputPanel); });
+        DetectPlatform();
+        window.show();
+        FitToInputPanel(&window, kSettingInputPanel);
+        code = app.exec();
+    }
+    ReleaseCore();
+    return code;
 }

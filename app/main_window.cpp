@@ -1,0 +1,492 @@
+#include "app/main_window.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/menu_builder.h"
+#include "app/place_list.h"
+#include "app/qt_ui_services.h"
+#include "app/row_model.h"
+#include "app/screen_routines.h"
+#include "app/soft_key_bar.h"
+#include "browser/browser_commands.h"
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "device/device_source.h"
+#include "platform/wide_text.h"
+#include "queue/operation_queue.h"
+#include "queue/queue_source.h"
+#include "remote/remote_source.h"
+#include "resources/resource_tables.h"
+
+// The icons and other files compiled into the program (the library needs it said).
+static void InitResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+MainWindow* instance = nullptr;
+
+constexpr int kHoldMilliseconds = 600;
+constexpr int kPlaceListLimit = 10000;  // a source that never answers null stops here
+
+int FocusedRowForBrowser() {
+    MainWindow* window = MainWindow::Instance();
+    return window ? window->CachedFocusedRow() : -1;
+}
+
+QString ResourceText(int id) {
+    const char16_t* text = LoadResourceString(id);
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+bool IsTextField(QWidget* widget) {
+    return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+           qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
+}
+
+}  // namespace
+
+MainWindow* MainWindow::Instance() {
+    return instance;
+}
+
+MainWindow::MainWindow() {
+    instance = this;
+    InitResources();
+    setObjectName(ResourceText(kStringClassName));
+    setWindowTitle(ResourceText(kStringTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/brisvane.png")));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // The sources may ask the screen while they are built.
+    SetUiShuttingDown(false);
+    InstallUiServices(QtUiServices());
+    SetFocusedRowProvider(FocusedRowForBrowser);
+    BuildDeviceSource(&deviceSource);
+    BuildRemoteSource(&remoteSource);
+    BuildQueueSource(&queueSource);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    placeList_ = new PlaceList(this);
+    layout->addWidget(placeList_);
+
+    listView_ = new QListView(this);
+    listView_->setObjectName(QStringLiteral("listView"));
+    model_ = new RowModel(listView_);
+    listView_->setModel(model_);
+    listView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView_->setUniformItemSizes(true);
+    listView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    listView_->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(listView_, 1);
+
+    MakeViewBar();
+
+    FileSource* source = currentSource.load();
+    source->largeIcons = 0;  // the list starts in the small-icon view
+    SetLargeIconMode(false);
+    if (source->GetPlace && !source->GetPlace(source->placeIndex)) {
+        source->placeIndex = 0;
+        if (!source->GetPlace(0)) PostCommand(kCmdNewPlace);
+    }
+
+    connect(placeList_, &PlaceList::selectionChanged, this, &MainWindow::PlaceSelected);
+    connect(placeList_, &PlaceList::downPressed, this, [this] {
+        if (model_->rowCount() > 0) FocusListView();
+    });
+    connect(listView_, &QListView::activated, this, [] { PostCommand(kCmdOpen); });
+    connect(listView_, &QListView::customContextMenuRequested, this, [this](const QPoint& point) {
+        OpenContextMenu(listView_->viewport()->mapToGlobal(point));  // command 1000
+    });
+    connect(listView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (pendingSelection_ < 0) focusedRow_ = current.isValid() ? current.row() : -1;
+            });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this] { placeListFocus_ = focusWidget() == placeList_; });
+
+    int count = 0;
+    const Accelerator* table = AcceleratorTable(kAcceleratorTable, &count);
+    for (int i = 0; i < count; ++i) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(table[i].keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        int command = table[i].command;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        addAction(action);
+    }
+
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(kHoldMilliseconds);
+    connect(&holdTimer_, &QTimer::timeout, this, &MainWindow::LeftSoftKeyHeld);
+    qApp->installEventFilter(this);
+
+    resize(420, 560);
+    FillPlaceList();
+    PostCommand(kCmdRefresh);
+    FocusListView();
+}
+
+MainWindow::~MainWindow() {
+    instance = nullptr;
+    qApp->removeEventFilter(this);
+    // Threads waiting for a message box get their default answer now.
+    SetUiShuttingDown(true);
+    delete listView_;
+    listView_ = nullptr;
+    delete placeList_;
+    placeList_ = nullptr;
+    // No listing thread may outlive the sources it reads.
+    WaitForListingsToEnd();
+    UnloadDeviceFilters();
+    ShutdownRemoteSource();
+    ShutdownQueue();
+    SetFocusedRowProvider(nullptr);
+}
+
+void MainWindow::PostCommand(int command) {
+    if (!QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [command] {
+            if (MainWindow* window = Instance()) window->RunCommand(command);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::RunCommand(int command) {
+    if (commandHook_ && commandHook_(command)) return;
+    switch (command) {
+        case kCmdExit:
+            if (Renaming()) return;
+            close();
+            return;
+        case kCmdContextMenu:
+            OpenContextMenu(BottomCentre());
+            return;
+        case kCmdRefresh:
+            RequestListing();
+            return;
+        case kCmdOpen:
+            if (swallowNextKey_) {
+                swallowNextKey_ = false;
+                return;
+            }
+            break;
+        case kCmdViewDevice:
+        case kCmdViewRemote:
+            // The left soft key's own command after it was held for the context menu.
+            if (swallowNextKey_) swallowNextKey_ = false;
+            return;
+        case kCmdViewQueue:
+        case kCmdNewPlace:
+        case kCmdDeletePlace:
+        case kCmdEditPlace:
+        case kCmdHelp:
+            return;  // the other views, place editing and the help page are not here yet
+        case kCmdAbout:
+            QMessageBox::about(this, ResourceText(kStringTitle),
+                               ResourceText(kStringTitle) +
+                                   QStringLiteral(" %1").arg(QStringLiteral(BRISVANE_VERSION)));
+            return;
+        case kCmdQuit40000:
+        case kCmdPageUp:
+        case kCmdPageDown:
+            return;  // no behaviour attached
+        default:
+            break;
+    }
+    RunBrowserCommand(command);
+}
+
+bool MainWindow::Renaming() const {
+    // A label is being edited when the focus is in an editor inside the list view.
+    QWidget* focus = QApplication::focusWidget();
+    return listView_ && focus && focus != listView_ && listView_->isAncestorOf(focus);
+}
+
+void MainWindow::MakeViewBar() {
+    delete softKeys_;
+    softKeys_ = SoftKeyBar::Make(this, currentSource.load()->menuBarId);
+    if (!softKeys_) return;  // the list works without soft keys
+    softKeys_->AddHelpItem(kCmdHelp);
+    connect(softKeys_, &SoftKeyBar::commandChosen, this, [](int command) { PostCommand(command); });
+    static_cast<QVBoxLayout*>(layout())->addWidget(softKeys_);
+}
+
+void MainWindow::FillPlaceList() {
+    FileSource* source = currentSource.load();
+    placeList_->Clear();
+    for (int i = 0; source->GetPlace && i < kPlaceListLimit; ++i) {
+        const char16_t* name = source->GetPlace(i);
+        if (!name) break;
+        placeList_->AddItem(QString::fromUtf16(name));
+    }
+    placeList_->SetCurrentIndex(source->placeIndex);
+}
+
+void MainWindow::PlaceSelected(int index) {
+    currentSource.load()->placeIndex = index;
+    PostCommand(kCmdRefresh);
+}
+
+void MainWindow::StepPlace(int delta) {
+    int index = placeList_->CurrentIndex() + delta;
+    if (index < 0) return;      // Left on the first place
+    placeList_->Select(index);  // Right on the last place is refused
+}
+
+void MainWindow::SetItemCount(int count, bool noInvalidateAll) {
+    if (!model_) return;
+    model_->SetItemCount(count, noInvalidateAll);
+    if (count <= 0) {
+        pendingSelection_ = -1;
+        focusedRow_ = -1;
+        return;
+    }
+    if (pendingSelection_ >= 0 && pendingSelection_ < count) {
+        int row = pendingSelection_;
+        pendingSelection_ = -1;
+        SelectRow(row);
+    }
+    if (focusListWhenRows_) {
+        focusListWhenRows_ = false;
+        FocusListView();
+    }
+}
+
+void MainWindow::SelectRow(int index) {
+    if (!model_ || index < 0) return;
+    if (index >= model_->rowCount()) {
+        // The listing selects a row before it raises the item count past it.
+        pendingSelection_ = index;
+        focusedRow_ = index;
+        return;
+    }
+    pendingSelection_ = -1;
+    QModelIndex row = model_->index(index);
+    listView_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    listView_->scrollTo(row);
+    focusedRow_ = index;
+}
+
+void MainWindow::FocusPlaceList() {
+    focusListWhenRows_ = false;
+    placeList_->setFocus(Qt::OtherFocusReason);
+    placeListFocus_ = true;
+}
+
+void MainWindow::FocusListView() {
+    focusListWhenRows_ = false;
+    listView_->setFocus(Qt::OtherFocusReason);
+    placeListFocus_ = false;
+}
+
+void MainWindow::FocusByRows() {
+    if (model_->rowCount() > 0) {
+        FocusListView();
+    } else {
+        FocusPlaceList();
+        // A listing that is still running resets the count to 0; its rows take the focus back.
+        focusListWhenRows_ = true;
+    }
+}
+
+void MainWindow::SetLargeIconMode(bool large) {
+    if (!listView_) return;
+    if (large) {
+        listView_->setViewMode(QListView::IconMode);
+        listView_->setIconSize(QSize(32, 32));
+        listView_->setGridSize(QSize(96, 72));
+        listView_->setMovement(QListView::Static);
+        listView_->setResizeMode(QListView::Adjust);
+        listView_->setWordWrap(true);
+    } else {
+        listView_->setViewMode(QListView::ListMode);
+        listView_->setIconSize(QSize(16, 16));
+        listView_->setGridSize(QSize());
+        listView_->setFlow(QListView::TopToBottom);
+        listView_->setWrapping(false);
+        listView_->setResizeMode(QListView::Fixed);
+        listView_->setWordWrap(false);
+    }
+    UpdateRowsPerPage();
+}
+
+void MainWindow::UpdateRowsPerPage() {
+    if (!listView_) return;
+    QSize area = listView_->viewport()->size();
+    int perPage;
+    if (listView_->viewMode() == QListView::IconMode) {
+        QSize grid = listView_->gridSize();
+        perPage = qMax(1, area.width() / qMax(1, grid.width())) *
+                  qMax(1, area.height() / qMax(1, grid.height()));
+    } else {
+        int line = qMax(listView_->iconSize().height(), listView_->fontMetrics().height()) + 2;
+        perPage = area.height() / qMax(1, line);
+    }
+    rowsPerPage_ = qMax(1, perPage);
+}
+
+void MainWindow::Layout() {
+    UpdateRowsPerPage();
+    if (listView_ && listView_->currentIndex().isValid())
+        listView_->scrollTo(listView_->currentIndex());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+bool MainWindow::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::WindowActivate: {
+            bool handled = QWidget::event(event);
+            FocusByRows();
+            return handled;
+        }
+        case QEvent::WindowDeactivate:
+            leftKeyDown_ = false;
+            holdTimer_.stop();
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // Re-enabled after a dialog: the same focus rule as activation.
+    if (event->type() == QEvent::EnabledChange && isEnabled() && model_) FocusByRows();
+    QWidget::changeEvent(event);
+}
+
+QPoint MainWindow::BottomCentre() const {
+    QRect frame = frameGeometry();
+    return QPoint(frame.x() + frame.width() / 2, frame.y() + frame.height());
+}
+
+void MainWindow::OpenContextMenu(QPoint globalPoint) {
+    int menuId = currentSource.load() == &deviceSource ? kMenuContextDevice : kMenuContextOther;
+    QMenu* menu = BuildFirstPopup(menuId, this);
+    if (!menu) return;
+    menu->setObjectName(QStringLiteral("contextMenu"));
+    QAction* chosen = menu->exec(globalPoint);
+    int command = CommandOf(chosen);
+    delete menu;
+    if (command) PostCommand(command);
+}
+
+void MainWindow::LeftSoftKeyHeld() {
+    if (!leftKeyDown_) return;
+    // The key counts as released now; its own command is swallowed once.
+    leftKeyDown_ = false;
+    swallowNextKey_ = true;
+    if (softKeys_) softKeys_->PressLeft();
+    PostCommand(kCmdContextMenu);
+}
+
+void MainWindow::BackKey() {
+    FileSource* source = currentSource.load();
+    const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+    // At a root folder the platform's own Back has nothing to do on this host.
+    if (folder && WideLength(folder) > 1) PostCommand(kCmdUpFolder);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != this || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (target != (focus ? focus : this)) return false;
+    return HandleKey(target, static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+}
+
+bool MainWindow::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
+    Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    bool plain = modifiers == Qt::NoModifier;
+    bool shift = modifiers == Qt::ShiftModifier;
+    bool repeat = key->isAutoRepeat();
+    bool editing = IsTextField(target);
+
+    switch (key->key()) {
+        case Qt::Key_F1:
+            if (shift) {  // the platform's help key
+                if (press) PostCommand(kCmdHelp);
+                return true;
+            }
+            if (!plain) return false;
+            if (repeat) return true;
+            if (press) {
+                leftKeyDown_ = true;
+                holdTimer_.start();
+            } else if (leftKeyDown_) {
+                leftKeyDown_ = false;
+                holdTimer_.stop();
+                if (softKeys_) softKeys_->PressLeft();
+            }
+            return true;
+        case Qt::Key_Help:
+            if (press && !repeat) PostCommand(kCmdHelp);
+            return true;
+        case Qt::Key_F2:
+            if (!plain) return false;
+            if (press && !repeat && softKeys_)
+                QTimer::singleShot(0, this, [this] {
+                    if (softKeys_) softKeys_->PressRight();
+                });
+            return true;
+        case Qt::Key_Menu:
+            if (press && !repeat) PostCommand(kCmdContextMenu);
+            return true;
+        case Qt::Key_F10:
+            if (!shift) return false;
+            if (press && !repeat) PostCommand(kCmdContextMenu);
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_Backspace:
+            // In a text field Back edits the text.
+            if (editing || !plain) return false;
+            if (!press && !repeat) BackKey();
+            return true;
+        default:
+            break;
+    }
+
+    if (!press || target != listView_ || !plain) return false;
+    switch (key->key()) {
+        case Qt::Key_Up:
+            // Up on the first row moves to the place list; the list still sees the key.
+            if (listView_->currentIndex().row() == 0) FocusPlaceList();
+            return false;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (Renaming() || currentSource.load()->largeIcons != 0)
+                return false;  // in the large-icon view the arrows move among the icons
+            StepPlace(key->key() == Qt::Key_Left ? -1 : 1);
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,330 @@
+#include "app/qt_ui_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/icon_list.h"
+#include "app/main_window.h"
+#include "platform/device_files.h"
+
+namespace {
+
+std::mutex waitMutex;
+std::condition_variable waitDone;
+bool shuttingDown = false;  // guarded by waitMutex
+
+bool OnWindowThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void Post(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// Runs work on the window thread and waits for its answer; fallback when the window thread
+// is gone or shutting down.
+template <class Result>
+Result CallOnWindowThread(std::function<Result()> work, Result fallback) {
+    if (!QCoreApplication::instance()) return fallback;
+    if (OnWindowThread()) return work();
+    struct Call {
+        Result result;
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
+    call->result = fallback;
+    {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        if (shuttingDown) return fallback;
+    }
+    Post([call, work = std::move(work)] {
+        {
+            std::lock_guard<std::mutex> lock(waitMutex);
+            if (shuttingDown) return;
+        }
+        Result result = work();
+        {
+            std::lock_guard<std::mutex> lock(waitMutex);
+            call->result = result;
+            call->done = true;
+        }
+        waitDone.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(waitMutex);
+    waitDone.wait(lock, [&] { return call->done || shuttingDown; });
+    return call->result;
+}
+
+template <class Work>
+void OnWindow(Work work) {
+    Post([work] {
+        if (MainWindow* window = MainWindow::Instance()) work(window);
+    });
+}
+
+QString Text(const char16_t* text) {
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+bool CopyOut(const QString& text, char16_t* buffer, int capacity) {
+    if (!buffer || capacity <= 0 || text.size() + 1 > capacity) return false;
+    std::copy(text.utf16(), text.utf16() + text.size(), buffer);
+    buffer[text.size()] = 0;
+    return true;
+}
+
+int DefaultAnswer(uint32_t type) {
+    switch (type & 0xF) {
+        case 1:
+        case 3:
+        case 5:
+            return kAnswerCancel;
+        case 4:
+            return kAnswerNo;
+        default:
+            return kAnswerOk;
+    }
+}
+
+int ShowBox(const QString& text, const QString& caption, uint32_t type) {
+    QMessageBox::StandardButtons buttons;
+    switch (type & 0xF) {
+        case 1:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case 2:
+            buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+            break;
+        case 3:
+            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case 4:
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case 5:
+            buttons = QMessageBox::Retry | QMessageBox::Cancel;
+            break;
+        default:
+            buttons = QMessageBox::Ok;
+            break;
+    }
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (type & 0xF0) {
+        case kBoxIconError:
+            icon = QMessageBox::Critical;
+            break;
+        case kBoxIconQuestion:
+            icon = QMessageBox::Question;
+            break;
+        case kBoxIconWarning:
+            icon = QMessageBox::Warning;
+            break;
+        case kBoxIconInformation:
+            icon = QMessageBox::Information;
+            break;
+        default:
+            break;
+    }
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner) owner = MainWindow::Instance();
+    QMessageBox box(icon, caption, text, buttons, owner);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    // The second or third button is the default when the type asks for it.
+    int defaultIndex = (type >> 8) & 0xF;
+    QList<QAbstractButton*> order;
+    for (QMessageBox::StandardButton b :
+         {QMessageBox::Ok, QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore,
+          QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        if (QAbstractButton* button = box.button(b)) order.append(button);
+    if (defaultIndex < order.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(order[defaultIndex]));
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Ok:
+            return kAnswerOk;
+        case QMessageBox::Cancel:
+            return kAnswerCancel;
+        case QMessageBox::Abort:
+            return 3;
+        case QMessageBox::Retry:
+            return 4;
+        case QMessageBox::Ignore:
+            return 5;
+        case QMessageBox::Yes:
+            return kAnswerYes;
+        case QMessageBox::No:
+            return kAnswerNo;
+        default:
+            return DefaultAnswer(type);
+    }
+}
+
+int MessageBoxService(const char16_t* text, const char16_t* caption, uint32_t type) {
+    QString boxText = Text(text), boxCaption = Text(caption);
+    return CallOnWindowThread<int>([=] { return ShowBox(boxText, boxCaption, type); },
+                                   DefaultAnswer(type));
+}
+
+void Beep(uint32_t) {
+    Post([] { QApplication::beep(); });
+}
+
+bool SetClipboardText(const char16_t* text) {
+    QString value = Text(text);
+    return CallOnWindowThread<bool>(
+        [value] {
+            QApplication::clipboard()->setText(value);
+            return true;
+        },
+        false);
+}
+
+bool GetClipboardText(char16_t* buffer, int capacity) {
+    // Shared, not borrowed: a caller released at shutdown must not leave the work dangling.
+    auto value = std::make_shared<QString>();
+    bool found = CallOnWindowThread<bool>(
+        [value] {
+            const QMimeData* data = QApplication::clipboard()->mimeData();
+            if (!data || !data->hasText()) return false;
+            *value = data->text();
+            return true;
+        },
+        false);
+    return found && CopyOut(*value, buffer, capacity);
+}
+
+bool ClearClipboard() {
+    return CallOnWindowThread<bool>(
+        [] {
+            QApplication::clipboard()->clear();
+            return true;
+        },
+        false);
+}
+
+bool OpenWithAssociatedProgram(const char* hostPath) {
+    if (!hostPath) return false;
+    QUrl url = QUrl::fromLocalFile(QFile::decodeName(hostPath));
+    return CallOnWindowThread<bool>([url] { return QDesktopServices::openUrl(url); }, false);
+}
+
+int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttributes, bool,
+                    char16_t* typeName, int typeNameCapacity) {
+    if (!hostPath) return -1;
+    QString type;
+    int index = IconIndexForHostPath(QFile::decodeName(hostPath), attributes, useGivenAttributes,
+                                     typeName ? &type : nullptr);
+    if (typeName && typeNameCapacity > 0 &&
+        !CopyOut(type.left(typeNameCapacity - 1), typeName, typeNameCapacity))
+        typeName[0] = 0;
+    return index;
+}
+
+void SetWaitCursor(bool on) {
+    Post([on] {
+        static int depth = 0;  // window thread only
+        if (on) {
+            if (depth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else if (depth > 0 && --depth == 0) {
+            QApplication::restoreOverrideCursor();
+        }
+    });
+}
+
+void PostCommandService(int command) {
+    MainWindow::PostCommand(command);
+}
+
+// The list view is always driven through the queue, even from the window thread: a caller
+// may hold the rows lock, which the view takes to paint.
+void SetItemCountService(int count, bool noInvalidateAll) {
+    OnWindow([=](MainWindow* w) { w->SetItemCount(count, noInvalidateAll); });
+}
+
+void SelectRowService(int index) {
+    OnWindow([=](MainWindow* w) { w->SelectRow(index); });
+}
+
+int RowsPerPageService() {
+    MainWindow* window = MainWindow::Instance();
+    return window ? window->CachedRowsPerPage() : 1;
+}
+
+void FocusPlaceListService() {
+    OnWindow([](MainWindow* w) { w->FocusPlaceList(); });
+}
+
+void FocusListViewService() {
+    OnWindow([](MainWindow* w) { w->FocusListView(); });
+}
+
+bool PlaceListHasFocusService() {
+    MainWindow* window = MainWindow::Instance();
+    return window && window->CachedPlaceListFocus();
+}
+
+void SetTitleService(const char16_t* title) {
+    QString text = Text(title);
+    OnWindow([text](MainWindow* w) { w->setWindowTitle(text); });
+}
+
+void SetLargeIconModeService(bool large) {
+    OnWindow([large](MainWindow* w) { w->SetLargeIconMode(large); });
+}
+
+int ChooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) {
+    QString caption = Text(title);
+    auto chosen = std::make_shared<std::u16string>();
+    bool picked = CallOnWindowThread<bool>(
+        [chosen, caption] {
+            QString root = QFile::decodeName(DeviceRoot().c_str());
+            QString path = QFileDialog::getOpenFileName(MainWindow::Instance(), caption, root);
+            if (path.isEmpty()) return false;
+            return HostToDevicePath(QFile::encodeName(path).toStdString(), chosen.get());
+        },
+        false);
+    if (!picked) return 0;
+    return CopyOut(QString::fromStdU16String(*chosen), buffer, capacity) ? 1 : 0;
+}
+
+const UiServices qtServices = {
+    MessageBoxService,        Beep,
+    SetClipboardText,         GetClipboardText,
+    ClearClipboard,           OpenWithAssociatedProgram,
+    SystemIconIndex,          SetWaitCursor,
+    PostCommandService,       SetItemCountService,
+    SelectRowService,         RowsPerPageService,
+    FocusPlaceListService,    FocusListViewService,
+    PlaceListHasFocusService, SetTitleService,
+    SetLargeIconModeService,  ChooseDeviceFile,
+};
+
+}  // namespace
+
+const UiServices* QtUiServices() {
+    return &qtServices;
+}
+
+void SetUiShuttingDown(bool value) {
+    {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        shuttingDown = value;
+    }
+    waitDone.notify_all();
+}

@@ -1,0 +1,50 @@
+#include "app/row_model.h"
+
+#include <mutex>
+
+#include "app/icon_list.h"
+#include "browser/listing_model.h"
+
+int RowModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count_;
+}
+
+QVariant RowModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count_) return {};
+    if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::ToolTipRole) return {};
+    std::lock_guard<std::mutex> lock(RowsLock());
+    const RowRecord* row = RowAt(index.row());
+    if (!row) return {};
+    if (role == Qt::DecorationRole) {
+        // Icon indexes are 2 x the icon list's index (+1 for the selected variant, which the
+        // view draws itself from the same icon).
+        return row->icon >= 0 ? QVariant(IconAt(row->icon / 2)) : QVariant();
+    }
+    return QString::fromUtf16(row->text);
+}
+
+Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void RowModel::SetItemCount(int count, bool noInvalidateAll) {
+    if (count < 0) count = 0;
+    if (count == 0 && count_ != 0) {
+        beginResetModel();
+        count_ = 0;
+        endResetModel();
+        return;
+    }
+    if (count > count_) {
+        beginInsertRows(QModelIndex(), count_, count - 1);
+        count_ = count;
+        endInsertRows();
+    } else if (count < count_) {
+        beginRemoveRows(QModelIndex(), count, count_ - 1);
+        count_ = count;
+        endRemoveRows();
+    }
+    // Sorted file rows move while they arrive: the rows already shown may hold new texts.
+    if (!noInvalidateAll && count_ > 0) emit dataChanged(index(0), index(count_ - 1));
+}

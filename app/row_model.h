@@ -1,0 +1,20 @@
+#pragma once
+// The list view's model: it holds no rows, only the item count the listing sets; every text
+// and icon is read from the browser's rows when the view asks.
+#include <QAbstractListModel>
+
+class RowModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The listing's item count; noInvalidateAll: do not repaint the rows already there.
+    void SetItemCount(int count, bool noInvalidateAll);
+
+private:
+    int count_ = 0;
+};

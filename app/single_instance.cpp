@@ -1,0 +1,64 @@
+#include "app/single_instance.h"
+
+#include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "platform/app_paths.h"
+#include "platform/diagnostics.h"
+
+namespace {
+
+const QByteArray kActivate = "activate\n";
+constexpr int kWaitMilliseconds = 1000;
+
+}  // namespace
+
+QString SingleInstanceName() {
+    // The runtime folder is the user's own; a socket in a shared folder could be taken by
+    // another user before us.
+    return QString::fromStdString(RuntimeFolder()) + QStringLiteral("/FTP_BRISVANE") +
+           QString::number(getuid());
+}
+
+SingleInstance::SingleInstance(const QString& name, QObject* parent)
+    : QObject(parent), name_(name) {}
+
+bool SingleInstance::AskRunningInstance() {
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    if (!socket.waitForConnected(kWaitMilliseconds)) return false;
+    socket.write(kActivate);
+    bool sent = socket.waitForBytesWritten(kWaitMilliseconds);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kWaitMilliseconds);
+    return sent;
+}
+
+bool SingleInstance::Listen(QString* error) {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(name_)) {
+        // Nobody answered on it, so the socket is stale.
+        QLocalServer::removeServer(name_);
+        if (!server_->listen(name_)) {
+            if (error) *error = server_->errorString();
+            return false;
+        }
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                QByteArray message = socket->readAll();
+                if (message.contains("activate")) {
+                    ConsolePrintf("single instance: activate\n");
+                    emit activateRequested();
+                }
+            });
+        }
+    });
+    return true;
+}

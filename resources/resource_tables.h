@@ -1,0 +1,56 @@
+#pragma once
+// The program's resources as plain tables: strings, menus, soft-key bars and accelerators.
+// Every menu item and soft key carries the command number that reaches the main window.
+
+// A menu item: a command (text set, items null), a popup (items set) or a separator
+// (text null).
+struct MenuItem {
+    int command;
+    const char16_t* text;
+    const MenuItem* items;
+    int count;
+};
+
+// A menu resource: its popups, in order. Soft keys and the context menu show the first one.
+struct MenuResource {
+    int id;
+    const MenuItem* popups;
+    int count;
+};
+
+// A soft-key bar: the menu it belongs to, the left and the right key. A key whose
+// opensPopup is set shows the first popup of the menu instead of sending its command.
+struct SoftKey {
+    int command;
+    const char16_t* text;
+    bool opensPopup;
+};
+
+struct SoftKeyBarResource {
+    int id;
+    int menuId;
+    SoftKey left;
+    SoftKey right;
+};
+
+// An accelerator: keys in the portable text form ("Ctrl+A") and the command they send.
+struct Accelerator {
+    const char* keys;
+    int command;
+};
+
+constexpr int kStringTitle = 1;
+constexpr int kStringClassName = 2;
+constexpr int kStringHelp = 1005;
+constexpr int kStringPlaceSpinner = 1603;
+
+constexpr int kAcceleratorTable = 2;
+constexpr int kMenuContextDevice = 129;
+constexpr int kMenuContextOther = 139;
+
+// Null when the resource does not exist.
+const char16_t* LoadResourceString(int id);
+const MenuResource* FindMenuResource(int id);
+const SoftKeyBarResource* FindBarResource(int id);
+// The accelerator table; count receives its length.
+const Accelerator* AcceleratorTable(int id, int* count);
