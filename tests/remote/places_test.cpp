@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include "ftp/ftp_connection.h"
 #include "platform/text.h"
 #include "tests/remote/places_fixture.h"
+#include "tests/support/ftp_servers.h"
 
 namespace {
 
@@ -382,4 +384,47 @@ TEST_F(PlacesTest, PasswordsFollowTheirPlaceThroughDeletesAndRenames) {
     ASSERT_EQ(RemoteDeletePlace(1), 1);
     RemoteLoadPlaces();
     EXPECT_EQ(std::u16string(PlaceAt(1)->record.password), u"pw-third");
+}
+
+// ---- Browsing connections on a real server -----------------------------------------------
+
+namespace {
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Opens a logged-in browsing connection on place.
+void Connect(Place& place, const FtpTestServer& server) {
+    place.browsingConnection = CreateFtpConnection(&place.connectionSlot);
+    ASSERT_EQ(ConnectToServer(place.browsingConnection, server.hostAndPort().c_str()), 1);
+    ASSERT_EQ(
+        LoginToServer(place.browsingConnection, server.user().c_str(), server.password().c_str()),
+        1);
+}
+
+}  // namespace
+
+TEST_F(PlacesTest, EditDeleteAndShutdownQuitOpenConnections) {
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    for (int i = 0; i < 3; ++i) StoreRecord(i, SampleRecord(u"p"));
+    RemoteLoadPlaces();
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 3; ++i) Connect(*PlaceAt(i), *server);
+    EXPECT_EQ(OpenDescriptors(), before + 3);
+
+    placeEditorHook = ScriptedEditor;
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    EXPECT_EQ(PlaceAt(0)->browsingConnection, nullptr);
+    ASSERT_EQ(RemoteDeletePlace(1), 1);
+    EXPECT_EQ(OpenDescriptors(), before + 1);  // both sockets closed, not just forgotten
+    ShutdownRemoteSource();
+    EXPECT_EQ(RemoteGetPlace(0), nullptr);
+    EXPECT_EQ(OpenDescriptors(), before);
 }
