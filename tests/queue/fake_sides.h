@@ -5,7 +5,9 @@
 // <root>/server. Copies of a source whose name contains "bad" fail; a folder copy files an
 // item named "declined" as failed without failing itself (as a declined overwrite does).
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +60,7 @@ struct World {
     std::vector<uint32_t> infoFlags;
     std::string blockOn;  // a copy whose source contains this waits for Release
     int blocked = 0;
+    int copyNice = -100;  // the nice value of the thread that ran the last copy
 
     std::string Device(const std::string& relative) const { return root + "/device/" + relative; }
     std::string Server(const std::string& relative) const { return root + "/server/" + relative; }
@@ -212,6 +215,10 @@ inline int RemoveEntry(const char16_t* path, const char* what) {
 // The Remote side.
 inline int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag) {
     world->Record("CopyFile", source, destination, flag);
+    {
+        std::lock_guard<std::mutex> guard(world->mutex);
+        world->copyNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    }
     world->Gate(Narrow(source));
     if (Narrow(source).find("bad") != std::string::npos) return 0;
     std::error_code error;

@@ -61,6 +61,15 @@ TEST_F(WorkerTest, RunsCopiesInOrderOfArrivalAndFilesThemWithTheirTimes) {
     EXPECT_EQ(ListPlace(kSuccessful)[1].lastWriteTime, Records(kListSuccessful)[1].startedTime);
 }
 
+TEST_F(WorkerTest, TheWorkerRunsOneStepBelowTheCallersPriority) {
+    int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    WriteFile(world.Device("a.txt"), "a");
+    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    ASSERT_TRUE(Settle());
+    std::lock_guard<std::mutex> guard(world.mutex);
+    EXPECT_EQ(world.copyNice, std::min(own + 1, 19));
+}
+
 TEST_F(WorkerTest, FailedCopiesAreReportedFromTheWorkerThread) {
     struct Case {
         int (*slot)(const char16_t*, const char16_t*, int);

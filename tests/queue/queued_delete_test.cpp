@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "fake_sides.h"
+#include "platform/device_files.h"
 
 namespace {
 
@@ -62,6 +63,31 @@ TEST_F(MoveTest, AFolderCopyWithAFailedItemKeepsTheSourceFolder) {
     EXPECT_TRUE(Exists(world.Device("f/a.txt")));
     EXPECT_EQ(Names(kSuccessful), (std::vector<std::string>{"/up/f/a.txt", "/up/f"}));
     EXPECT_EQ(Names(kFailed), (std::vector<std::string>{"/up/f/declined.txt", "file://\\f"}));
+}
+
+TEST_F(MoveTest, TheDeviceTreeDeleteHoldsWithThePlatformsOwnFileCalls) {
+    std::string error;
+    ASSERT_TRUE(SetDeviceRoot(world.root + "/device", &error)) << error;
+    deviceSource.DeleteFile = [](const char16_t* p) { return DeviceDeleteFile(p) ? 1 : 0; };
+    deviceSource.RemoveFolder = [](const char16_t* p) { return DeviceRemoveFolder(p) ? 1 : 0; };
+    deviceSource.GetAttributes = [](const char16_t* p, int, FindData* d) {
+        return DeviceGetAttributes(p, d) ? 1 : 0;
+    };
+    deviceSource.FindFirst = DeviceFindFirst;
+    deviceSource.FindNext = [](FindHandle h, FindData* d) { return DeviceFindNext(h, d) ? 1 : 0; };
+    deviceSource.FindClose = [](FindHandle h) { return DeviceFindClose(h) ? 1 : 0; };
+
+    WriteFile(world.Device("f/.hidden"), "h");
+    WriteFile(world.Device("f/sub/deeper/b.txt"), "b");
+    WriteFile(world.Device("outside/keep.txt"), "keep");
+    ASSERT_EQ(symlink(world.Device("outside").c_str(), world.Device("f/sub/link").c_str()), 0);
+    ASSERT_EQ(
+        symlink(world.Device("outside/keep.txt").c_str(), world.Device("f/file-link").c_str()), 0);
+    EnqueueMoveOperation(kOperationCopyFolder, u"file://\\f", u"/up/f");
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(Exists(world.Device("f")));
+    EXPECT_EQ(fake::ReadFile(world.Device("outside/keep.txt")), "keep");
+    EXPECT_TRUE(Names(kFailed).empty());
 }
 
 TEST_F(MoveTest, MovingFromTheServerDeletesOnTheServer) {
