@@ -7,9 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "ftp/ftp_client.h"
+#include "ftp/listing_parser.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -97,6 +103,176 @@ TEST_P(ServerKindTest, HarnessServerGreetsAndAcceptsItsLoginOnly) {
     s.Exchange("");
     s.Exchange("USER " + server_->user());
     EXPECT_EQ(s.Exchange("PASS wrong-" + server_->password()).substr(0, 1), "5");
+}
+
+// One logged-in control connection of the client under test, as the Remote source opens it.
+struct Client {
+    explicit Client(const FtpTestServer& server, int mode = kFtpPassive) {
+        handle = CreateFtpConnection(&record);
+        ok = handle && ConnectToServer(handle, server.hostAndPort().c_str()) &&
+             LoginToServer(handle, server.user().c_str(), server.password().c_str());
+        if (ok) {
+            SetConnectionMode(handle, mode);
+            record->usePeerAddress = mode == kFtpPassive;
+        }
+    }
+    ~Client() {
+        if (handle && record && record->socketHandle) QuitServer(handle, 1);
+        FreeFtpConnection(handle);
+    }
+    std::string reply() const {
+        const char* r = handle ? GetLastReply(handle) : nullptr;
+        return r ? r : "";
+    }
+
+    FtpConnection* record = nullptr;
+    FtpHandle handle = nullptr;
+    bool ok = false;
+};
+
+struct Listed {
+    std::string name;
+    bool folder = false;
+    bool file = false;
+    int64_t size = -1;
+};
+
+// Lists a server folder through the client and the listing parser, as the Remote view does.
+std::vector<Listed> List(Client& c, const TempFolder& local, const char* remotePath) {
+    std::vector<Listed> entries;
+    const std::string path = local.path() + "/listing.txt";
+    if (!ListToFile(c.handle, path.c_str(), remotePath)) return entries;
+    std::istringstream lines(TempFolder::ReadFile(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        line += '\n';
+        ListingEntry e;
+        if (!ParseListingLine(&e, line.data(), static_cast<int>(line.size()))) continue;
+        std::string name(e.nameText, e.nameLength);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        entries.push_back({name, e.isFolder != 0, e.isFile != 0, e.sizeKind ? e.sizeWide : -1});
+    }
+    return entries;
+}
+
+const Listed* Find(const std::vector<Listed>& entries, const std::string& name) {
+    for (const Listed& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+std::string AllBytes() {
+    std::string bytes;
+    for (int round = 0; round < 40; ++round)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    return bytes + "\r\n\n\r";  // line ends must pass untouched in image mode
+}
+
+TEST_P(ServerKindTest, LoginListPutGetFoldersRenameDeleteAndQuit) {
+    TempFolder local;
+    Client c(*server_);
+    ASSERT_TRUE(c.ok) << c.reply();
+
+    const std::string content = AllBytes();
+    const std::string upload = local.WriteFile("up.bin", content);
+    ASSERT_TRUE(UploadFile(c.handle, upload.c_str(), "/put.bin", 'I', 0)) << c.reply();
+    EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/put.bin"), content);
+
+    ASSERT_TRUE(MakeServerFolder(c.handle, "/made")) << c.reply();
+    server_->PutFile("made/inner name.txt", "inner");
+    ASSERT_TRUE(ChangeServerFolder(c.handle, "/made")) << c.reply();
+    auto inner = List(c, local, nullptr);
+    ASSERT_NE(Find(inner, "inner name.txt"), nullptr);
+    EXPECT_EQ(Find(inner, "inner name.txt")->size, 5);
+    ASSERT_TRUE(ChangeServerFolder(c.handle, "/")) << c.reply();
+
+    auto top = List(c, local, nullptr);
+    const Listed* put = Find(top, "put.bin");
+    ASSERT_NE(put, nullptr);
+    EXPECT_TRUE(put->file);
+    EXPECT_FALSE(put->folder);
+    EXPECT_EQ(put->size, static_cast<int64_t>(content.size()));
+    const Listed* made = Find(top, "made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->folder);
+
+    const std::string download = local.path() + "/down.bin";
+    ASSERT_TRUE(DownloadFile(c.handle, download.c_str(), "/put.bin", 'I', 0)) << c.reply();
+    EXPECT_EQ(TempFolder::ReadFile(download), content);
+
+    ASSERT_TRUE(RenameOnServer(c.handle, "/put.bin", "/made/moved.bin")) << c.reply();
+    EXPECT_FALSE(std::filesystem::exists(server_->root() + "/put.bin"));
+    EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/made/moved.bin"), content);
+
+    // A folder that still holds files cannot go; emptied, it can.
+    EXPECT_FALSE(RemoveServerFolder(c.handle, "/made"));
+    EXPECT_EQ(c.reply().substr(0, 1), "5");
+    ASSERT_TRUE(DeleteServerFile(c.handle, "/made/moved.bin")) << c.reply();
+    ASSERT_TRUE(DeleteServerFile(c.handle, "/made/inner name.txt")) << c.reply();
+    ASSERT_TRUE(RemoveServerFolder(c.handle, "/made")) << c.reply();
+    EXPECT_FALSE(std::filesystem::exists(server_->root() + "/made"));
+
+    EXPECT_EQ(QuitServer(c.handle, 0), 1) << c.reply();
+    EXPECT_EQ(c.record->socketHandle, 0);
+}
+
+TEST_P(ServerKindTest, FailuresCarryTheServersReply) {
+    TempFolder local;
+    {
+        FtpConnection* record = nullptr;
+        FtpHandle h = CreateFtpConnection(&record);
+        ASSERT_TRUE(ConnectToServer(h, server_->hostAndPort().c_str())) << GetLastReply(h);
+        EXPECT_FALSE(LoginToServer(h, server_->user().c_str(), "not-the-password"));
+        EXPECT_EQ(std::string(GetLastReply(h)).substr(0, 1), "5");
+        QuitServer(h, 0);
+        FreeFtpConnection(h);
+    }
+    Client c(*server_);
+    ASSERT_TRUE(c.ok) << c.reply();
+    const std::string target = local.path() + "/never.bin";
+    EXPECT_FALSE(DownloadFile(c.handle, target.c_str(), "/no-such-file", 'I', 0));
+    EXPECT_EQ(c.reply().substr(0, 1), "5");
+    EXPECT_FALSE(ChangeServerFolder(c.handle, "/no-such-folder"));
+    EXPECT_EQ(c.reply().substr(0, 1), "5");
+    EXPECT_FALSE(DeleteServerFile(c.handle, "/no-such-file"));
+    // The connection stays usable after refusals.
+    EXPECT_TRUE(SendSimpleCommand(c.handle, "NOOP")) << c.reply();
+}
+
+TEST_P(ServerKindTest, ActiveModeTransfersAndListing) {
+    TempFolder local;
+    Client c(*server_, kFtpActive);
+    ASSERT_TRUE(c.ok) << c.reply();
+    const std::string content = AllBytes();
+    const std::string upload = local.WriteFile("up.bin", content);
+    ASSERT_TRUE(UploadFile(c.handle, upload.c_str(), "/active.bin", 'I', 0)) << c.reply();
+    const std::string download = local.path() + "/down.bin";
+    ASSERT_TRUE(DownloadFile(c.handle, download.c_str(), "/active.bin", 'I', 0)) << c.reply();
+    EXPECT_EQ(TempFolder::ReadFile(download), content);
+    auto top = List(c, local, nullptr);
+    ASSERT_NE(Find(top, "active.bin"), nullptr);
+    EXPECT_EQ(Find(top, "active.bin")->size, static_cast<int64_t>(content.size()));
+}
+
+TEST_P(ServerKindTest, ResumedDownloadAppendsTheRest) {
+    TempFolder local;
+    Client c(*server_);
+    ASSERT_TRUE(c.ok) << c.reply();
+    server_->PutFile("whole.txt", "0123456789abcdef");
+    const std::string part = local.WriteFile("part.txt", "0123456");
+    ASSERT_TRUE(DownloadFile(c.handle, part.c_str(), "/whole.txt", 'I', 7)) << c.reply();
+    EXPECT_EQ(TempFolder::ReadFile(part), "0123456789abcdef");
+}
+
+// Copies within one server go between two control connections (one listens, one connects).
+TEST_P(ServerKindTest, CopyBetweenTwoConnectionsOfOneServer) {
+    server_->PutFile("source.bin", AllBytes());
+    Client from(*server_), to(*server_);
+    ASSERT_TRUE(from.ok && to.ok) << from.reply() << to.reply();
+    const int result =
+        CopyBetweenServers(from.handle, to.handle, "/source.bin", "/copy.bin", 'I', 1);
+    ASSERT_EQ(result, 1) << from.reply() << to.reply();
+    EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/copy.bin"), AllBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerKindTest,
