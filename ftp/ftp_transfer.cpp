@@ -98,7 +98,9 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
     if (std::fclose(file) != 0) localFailed = true;
 
     const int result = CloseDataConnection(handle, data);
-    if (result && localFailed) {
+    // The local cause is the one to show: the server's reply to an aborted transfer does not
+    // say that the disk was full.
+    if (localFailed) {
         SetResponse(k, IsUpload(openType) ? "unable to read local file.\n"
                                           : "unable to write local file.\n");
         return 0;

@@ -4,6 +4,7 @@
 #include "ftp/ftp_client.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -214,6 +215,28 @@ TEST_F(PyftpdlibTest, WrongPasswordAndMissingFile) {
         EXPECT_EQ(t.Reply(), "Unknown Error");
         EXPECT_EQ(SendSimpleCommand(t.handle(), "NOOP"), 1);
     }
+}
+
+TEST_F(PyftpdlibTest, LocalFileFailuresFailTheTransfer) {
+    // The server sends or takes everything and answers 226, but the local side lost data: that
+    // is no success.
+    const std::string area = Area();
+    server_->PutFile(area + "/big", AllBytes(10000));
+    server_->PutFile(area + "/small", "small");
+    Session s;
+    ASSERT_TRUE(s.Open(*server_)) << s.Reply();
+    if (access("/dev/full", W_OK) == 0) {
+        for (const char* name : {"/big", "/small"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(DownloadFile(s.handle(), "/dev/full", ("/" + area + name).c_str(), 'I', 0),
+                      0);
+            EXPECT_EQ(s.Reply(), "unable to write local file.\n");
+        }
+    }
+    EXPECT_EQ(UploadFile(s.handle(), local_.path().c_str(), ("/" + area + "/up").c_str(), 'I', 0),
+              0);
+    EXPECT_EQ(s.Reply(), "unable to read local file.\n");
+    EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1);
 }
 
 TEST_F(PyftpdlibTest, ServerToServerCopyBetweenTwoConnections) {

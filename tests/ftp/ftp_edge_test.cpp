@@ -410,6 +410,51 @@ TEST_F(FtpEdge, ActiveServerAnswersInsteadOfConnecting) {
     }
 }
 
+TEST_F(FtpEdge, ActiveModeRefusesDataConnectionsFromOtherHosts) {
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n")
+        .Gated("200 port\r\n")
+        .SendData("150 here\r\n", "from the server", "226 done\r\n");
+    Connect(server);
+    SetConnectionMode(handle(), kFtpActive);
+    // While the PORT reply is held back, another host (127.0.0.2) connects to the announced
+    // port; then the server connects from its own address.
+    int intruder = -1;
+    std::thread other([&] {
+        if (server.WaitForCommands(2)) {
+            unsigned h1, h2, h3, h4, p1, p2;
+            if (sscanf(server.Commands()[1].c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4,
+                       &p1, &p2) == 6) {
+                intruder = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in from{};
+                from.sin_family = AF_INET;
+                from.sin_addr.s_addr = htonl(0x7F000002);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(h1 << 24 | h2 << 16 | h3 << 8 | h4);
+                to.sin_port = htons(static_cast<uint16_t>(p1 << 8 | p2));
+                if (bind(intruder, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+                    connect(intruder, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                    close(intruder);
+                    intruder = -1;
+                }
+                // A client that took this connection would read an empty file.
+                if (intruder >= 0) shutdown(intruder, SHUT_WR);
+            }
+        }
+        server.OpenGate();
+    });
+    const std::string local = folder_.path() + "/got";
+    const int result = DownloadFile(handle(), local.c_str(), "f", 'I', 0);
+    other.join();
+    ASSERT_GE(intruder, 0);
+    EXPECT_EQ(result, 1) << Reply();
+    EXPECT_EQ(TempFolder::ReadFile(local), "from the server");
+    char c;
+    EXPECT_EQ(recv(intruder, &c, 1, 0), 0);  // refused: closed by the client
+    close(intruder);
+}
+
 TEST_F(FtpEdge, ActiveAcceptTimesOut) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 opening\r\n");

@@ -105,6 +105,16 @@ ScriptedFtpServer& ScriptedFtpServer::AcceptAndDrop(std::string text, std::strin
 ScriptedFtpServer& ScriptedFtpServer::Delayed(std::string text, std::string finalText) {
     return Add({ScriptStep::Kind::Delayed, std::move(text), {}, std::move(finalText)});
 }
+ScriptedFtpServer& ScriptedFtpServer::Gated(std::string text) {
+    return Add({ScriptStep::Kind::Gated, std::move(text), {}, {}});
+}
+void ScriptedFtpServer::OpenGate() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gateOpen_ = true;
+    }
+    changed_.notify_all();
+}
 ScriptedFtpServer& ScriptedFtpServer::Silence() {
     return Add({ScriptStep::Kind::Silence, {}, {}, {}});
 }
@@ -280,6 +290,13 @@ void ScriptedFtpServer::Serve(int control) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 SendText(control, step.finalText);
                 break;
+            case ScriptStep::Kind::Gated: {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait_for(lock, std::chrono::seconds(10), [&] { return gateOpen_; });
+                lock.unlock();
+                SendText(control, step.text);
+                break;
+            }
             case ScriptStep::Kind::Silence:
                 break;
             case ScriptStep::Kind::Close:

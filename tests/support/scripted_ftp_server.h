@@ -34,6 +34,7 @@ struct ScriptStep {
         AcceptAndDrop,  // send text, accept the passive data connection, wait for the client to
                         // close it, send finalText
         Delayed,        // send text, then finalText a little later in a packet of its own
+        Gated,          // wait until the test opens the gate (at most 10 s), then send text
         Silence,        // answer nothing
         Close,          // close the control connection (after sending text)
     };
@@ -61,6 +62,8 @@ public:
     ScriptedFtpServer& ReceiveData(std::string text, std::string finalText);
     ScriptedFtpServer& AcceptAndDrop(std::string text, std::string finalText);
     ScriptedFtpServer& Delayed(std::string text, std::string finalText);
+    ScriptedFtpServer& Gated(std::string text);
+    void OpenGate();
     ScriptedFtpServer& Silence();
     ScriptedFtpServer& Close(std::string text = {});
     ScriptedFtpServer& Add(ScriptStep step);
@@ -103,6 +106,7 @@ private:
     int connections_ = 0;
     int dataClosedByClient_ = 0;
     bool sessionOver_ = false;
+    bool gateOpen_ = false;
 
     // Server thread only.
     int passiveListener_ = -1;
