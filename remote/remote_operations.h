@@ -1,7 +1,23 @@
 #pragma once
 // The Remote source's server operations (enumeration, file operations and transfers, error
 // report): fills slots MoveFile to GetFileInfo, ReportError and GetErrorText.
+//
+// Paths: server paths are absolute with '/' or '\' separators; a device path carries the
+// device marker "file://" at its start (and only there) followed by the device path. A copy
+// goes up when the source is on the device, down when only the destination is, and from server
+// to server when neither is.
 #include "browser/file_source.h"
 
-// Stand-in until the server operations land: they leave their slots empty.
-inline void FillRemoteOperationSlots(FileSource*) {}
+int RemoteMoveFile(const char16_t* source, const char16_t* destination);
+int RemoteDeleteFile(const char16_t* path);
+int RemoveRemoteFolder(const char16_t* path);
+// flag: no effect (an existing destination is replaced).
+int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag);
+// Copies a folder tree, recording every file and subfolder as a finished queue operation.
+int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag);
+// Fills data up to sizeLow from the first entry that a listing of path gives.
+int RemoteGetAttributes(const char16_t* path, int level, FindData* data);
+int RemoteCreateFolder(const char16_t* path, void* reserved);
+
+// Assigns the slots above, the enumeration slots, ReportError and GetErrorText into source.
+void FillRemoteOperationSlots(FileSource* source);

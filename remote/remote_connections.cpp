@@ -1,0 +1,221 @@
+#include "remote/remote_connections.h"
+
+#include <cstdio>
+#include <string>
+
+#include "browser/file_source.h"
+#include "browser/path_forms.h"
+#include "ftp/ftp_commands.h"
+#include "platform/text.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+#include "remote/place_table.h"
+#include "remote/places.h"
+
+namespace {
+
+constexpr size_t kFormattedTextBytes = 1023;  // address, user and password texts
+constexpr size_t kErrorTextUnits = 1024;
+
+void Wipe(std::string& text) {
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
+std::string Limited(std::string text) {
+    if (text.size() > kFormattedTextBytes) text.resize(kFormattedTextBytes);
+    return text;
+}
+
+// Makes the place's browsing connection record when it has none. False: no memory.
+bool HaveBrowsingConnection(Place& place) {
+    if (place.browsingConnection) return true;
+    if (!CreateFtpConnection(&place.connectionSlot)) {
+        SetPlaceError(place, kCodeConnectFailed, "FTP:: Memory Error");
+        return false;
+    }
+    place.browsingConnection = &place.connectionSlot;
+    return true;
+}
+
+bool HasReplied(FtpHandle handle) {
+    const char* reply = GetLastReply(handle);
+    return reply && reply[0];
+}
+
+int AskToReconnect(const Place& place, PlaceLock* lock) {
+    char16_t text[kErrorTextUnits];
+    WideFormat(text, kErrorTextUnits,
+               u"The connection to %s has been disconnected would you like to re-connect?\r\r%s",
+               place.record.connectionName, place.record.hostName);
+    Ui().setWaitCursor(false);
+    // Never ask while holding the place: the window thread shows the question for other
+    // threads and may itself be waiting for this lock.
+    lock->unlock();
+    int answer = Ui().messageBox(text, u"Connect - Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
+    lock->lock();
+    return answer;
+}
+
+void AskToAddFirstPlace() {
+    int answer = Ui().messageBox(u"No Ftp Places exist, would you like to add a new Ftp Place?",
+                                 u"Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
+    if (answer == kAnswerYes && remoteSource.EditPlace && remoteSource.EditPlace(0) &&
+        remoteSource.SavePlaces)
+        remoteSource.SavePlaces();
+}
+
+struct ErrorSnapshot {
+    std::u16string name;
+    std::u16string code;
+    std::string text;
+};
+
+bool SnapshotError(ErrorSnapshot* out) {
+    std::shared_ptr<Place> place = CurrentOrFirstPlace();
+    if (!place) return false;
+    std::lock_guard<std::mutex> hold(place->lock);
+    out->name = place->record.connectionName;
+    out->code = place->errorCode ? place->errorCode : u"";
+    out->text = place->errorText;
+    return true;
+}
+
+}  // namespace
+
+char* ToServerPath(char16_t* path, char* out) {
+    out[0] = 0;
+    if (!path) return out;
+    ToServerSeparators(path);
+    return ToNarrowText(path, out, -1, kServerPathBytes);
+}
+
+int EnsureNetwork(Place*) {
+    return 1;
+}
+
+PlaceLogin::~PlaceLogin() {
+    Wipe(password);
+}
+
+void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
+    const PlaceRecord& r = place.record;
+    login->address =
+        Limited(NarrowFromWide(r.hostName) + ":" + std::to_string(static_cast<int>(r.port)));
+    login->user = Limited(NarrowFromWide(r.userName));
+    std::string password = NarrowFromWide(r.password);
+    login->password = Limited(password);
+    Wipe(password);
+    login->passiveMode = r.passiveMode;
+}
+
+int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {
+    if (!ConnectToServer(handle, login.address.c_str())) {
+        if (failedCode) *failedCode = kCodeConnectFailed;
+        return 0;
+    }
+    if (!LoginToServer(handle, login.user.c_str(), login.password.c_str())) {
+        if (failedCode) *failedCode = kCodeLoginFailed;
+        // The server's answer to the login stays the last reply: the quit's would replace it.
+        std::string refusal = GetLastReply(handle);
+        QuitServer(handle, 0);
+        FtpConnection* record = *handle;
+        std::snprintf(record->response, sizeof record->response, "%s", refusal.c_str());
+        return 0;
+    }
+    if (login.passiveMode == 1) {
+        SetConnectionMode(handle, kFtpPassive);
+        (*handle)->usePeerAddress = 1;
+    } else {
+        SetConnectionMode(handle, kFtpActive);
+    }
+    return 1;
+}
+
+int OpenPlaceConnection(Place& place, FtpHandle handle) {
+    PlaceLogin login;
+    ReadPlaceLogin(place, &login);
+    // No network is a reason only when the connection fails too; its code is replaced then.
+    EnsureNetwork(&place);
+    const char16_t* code = nullptr;
+    if (ConnectWithLogin(handle, login, &code)) return 1;
+    const char* reply = GetLastReply(handle);
+    SetPlaceError(place, code, reply ? reply : "");
+    return 0;
+}
+
+int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
+    if (!place) {
+        // An index past the places says nothing; only with no place at all is the user asked.
+        if (remoteSource.placeIndex.load() == 0 && !PlaceAt(0)) AskToAddFirstPlace();
+        return 0;
+    }
+    if (!HaveBrowsingConnection(*place)) return 0;
+    if (SendSimpleCommand(place->browsingConnection, "NOOP")) return 1;
+
+    if (HasReplied(place->browsingConnection)) {
+        if (place->record.autoReconnect == 0) {
+            if (AskToReconnect(*place, lock) != kAnswerYes) return 0;
+            // While we asked, another thread may have opened it again, or an edit released it.
+            if (!HaveBrowsingConnection(*place)) return 0;
+            if (SendSimpleCommand(place->browsingConnection, "NOOP")) return 1;
+        }
+        if (HasReplied(place->browsingConnection)) QuitServer(place->browsingConnection, 1);
+    }
+    return OpenPlaceConnection(*place, place->browsingConnection);
+}
+
+bool BeginRemoteOperation(RemoteSession* session) {
+    session->place = CurrentPlace();
+    if (!session->place) {
+        EnsureBrowsingConnection(nullptr, nullptr);
+        return false;
+    }
+    session->lock = PlaceLock(session->place->lock);
+    if (EnsureBrowsingConnection(session->place.get(), &session->lock)) return true;
+    session->lock.unlock();
+    return false;
+}
+
+void SetCurrentPlaceError(const char16_t* code, const std::string& text) {
+    std::shared_ptr<Place> place = CurrentPlace();
+    if (!place) return;
+    std::lock_guard<std::mutex> hold(place->lock);
+    SetPlaceError(*place, code, text);
+}
+
+void SetCurrentPlaceErrorCode(const char16_t* code) {
+    std::shared_ptr<Place> place = CurrentPlace();
+    if (!place) return;
+    std::lock_guard<std::mutex> hold(place->lock);
+    place->errorCode = code;
+}
+
+int RemoteReportError(int, const char16_t* operation) {
+    ErrorSnapshot e;
+    if (!SnapshotError(&e)) return -1;
+    char16_t text[kErrorTextUnits];
+    WideFormat(text, kErrorTextUnits, u"An error ocured with '%s'.\r\r%s %s\rDescription:\r%hs",
+               e.name.c_str(), operation ? operation : u"", e.code.c_str(), e.text.c_str());
+    // The place's lock is not held here: the box may take a while.
+    Ui().beep(kBoxIconError);
+    return Ui().messageBox(text, u"Ftp Error", kBoxOk | kBoxIconError);
+}
+
+const char16_t* RemoteGetErrorText() {
+    // Per thread: the listing thread and the window thread may both ask.
+    thread_local char16_t buffer[kErrorTextUnits];
+    buffer[0] = 0;
+    ErrorSnapshot e;
+    if (!SnapshotError(&e) || e.code.empty()) return buffer;
+    WideFormat(buffer, kErrorTextUnits, u"%s %hs", e.code.c_str(), e.text.c_str());
+    return buffer;
+}
+
+std::string CurrentPlaceErrorText() {
+    std::shared_ptr<Place> place = CurrentPlace();
+    if (!place) return {};
+    std::lock_guard<std::mutex> hold(place->lock);
+    return place->errorText;
+}

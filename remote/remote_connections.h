@@ -1,0 +1,101 @@
+#pragma once
+// The Remote source's connections: the network check, opening a control connection with a
+// place's settings, the check of the place's browsing connection before every operation (with
+// the re-connect question), the per-place error fields and their two readers, and the server
+// form of paths.
+//
+// Locking: a place's browsing connection and error fields belong to whoever holds place.lock.
+// Every Remote operation takes it once for its whole use of the browsing connection, and lets
+// it go around every question it asks (the window thread may be waiting for it while it shows
+// the question for us).
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ftp/ftp_connection.h"
+#include "remote/place_record.h"
+
+// Reference codes: the short code of the last failure of a place.
+inline constexpr char16_t kCodeNetworkNotReady[] = u"(QTX-CTN-1)";
+inline constexpr char16_t kCodeNetworkFailed[] = u"(QTX-CTN-2)";
+inline constexpr char16_t kCodeConnectFailed[] = u"(QTX-FC-1)";
+inline constexpr char16_t kCodeLoginFailed[] = u"(QTX-FC-2)";
+inline constexpr char16_t kCodeListFailed[] = u"(QTX-FFF-1)";
+inline constexpr char16_t kCodeAttributesFailed[] = u"(QTX-FAE-1)";
+inline constexpr char16_t kCodeMoveFailed[] = u"(QTX-MF-1)";
+inline constexpr char16_t kCodeDeleteFailed[] = u"(QTX-DF-1)";
+inline constexpr char16_t kCodeRemoveFolderFailed[] = u"(QTX-RF-1)";
+inline constexpr char16_t kCodeCreateOrUploadFailed[] = u"(QTX-CF-1)";
+inline constexpr char16_t kCodeDownloadFailed[] = u"(QTX-CF-2)";
+inline constexpr char16_t kCodeServerCopyFailed[] = u"(QTX-CF-3)";
+inline constexpr char16_t kCodeFolderCopyDeviceFolder[] = u"(QTX-CP-1)";
+inline constexpr char16_t kCodeFolderCopyServerFolder[] = u"(QTX-CP-2)";
+inline constexpr char16_t kCodeFolderCopyNothingFound[] = u"(QTX-CP-3)";
+inline constexpr char16_t kCodeFolderCopyFileFailed[] = u"(QTX-CP-4)";
+
+// A server path in 8-bit form: at most 319 bytes and the terminator.
+constexpr int kServerPathBytes = 320;
+
+// Turns every '\' of path into '/' in place, then converts it into out (kServerPathBytes).
+// A path that does not fit gives the empty text. Answers out.
+char* ToServerPath(char16_t* path, char* out);
+
+// The network for place: the host has no connection manager, so it is always there. Answers 1.
+int EnsureNetwork(Place* place);
+
+using PlaceLock = std::unique_lock<std::mutex>;
+
+// Connects handle to place's server and logs in with its user and password, then sets its
+// data-connection mode. The caller holds place.lock. 1 connected; 0 failed with
+// "(QTX-FC-1)" (connect or greeting) or "(QTX-FC-2)" (login refused; the connection is quit)
+// and the connection's last reply on the place.
+int OpenPlaceConnection(Place& place, FtpHandle handle);
+
+// What opening a connection needs of a place, copied under its lock so that a transfer
+// connection can be opened with the lock released. The password is wiped when it goes.
+struct PlaceLogin {
+    std::string address;  // "host:port"
+    std::string user;
+    std::string password;
+    uint8_t passiveMode = 1;
+    PlaceLogin() = default;
+    PlaceLogin(const PlaceLogin&) = delete;
+    PlaceLogin& operator=(const PlaceLogin&) = delete;
+    ~PlaceLogin();
+};
+void ReadPlaceLogin(const Place& place, PlaceLogin* login);
+// OpenPlaceConnection without the place: 1 connected; 0 failed, the reason in the handle's last
+// reply and *failedCode (the code OpenPlaceConnection would set) when failedCode is not null.
+int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode);
+
+// Makes sure that place's browsing connection works ("NOOP"), opening it or opening it again
+// when it does not. lock holds place->lock; it is let go around questions and held again
+// afterwards. With no place (place null): when the current place index is 0 the user is asked
+// whether to add the first place. 1 the connection works; 0 the calling operation gives up.
+int EnsureBrowsingConnection(Place* place, PlaceLock* lock);
+
+// One Remote operation on the current place: the place kept alive, its lock held, its browsing
+// connection checked.
+struct RemoteSession {
+    std::shared_ptr<Place> place;
+    PlaceLock lock;
+    FtpHandle handle() const { return place ? place->browsingConnection : nullptr; }
+};
+// Takes the current place (none: the "add a place" question when the index is 0) and its lock
+// and checks the browsing connection. False: the operation gives up (the lock is not held).
+bool BeginRemoteOperation(RemoteSession* session);
+
+// Sets both error fields of the current place (taking its lock); nothing without a place.
+void SetCurrentPlaceError(const char16_t* code, const std::string& text);
+// Sets only the code; the description stays.
+void SetCurrentPlaceErrorCode(const char16_t* code);
+
+// Slot ReportError: the "Ftp Error" box with the place's name, the operation text, the
+// reference code and the description. The box's answer; -1 (nothing shown) with no place.
+int RemoteReportError(int reserved, const char16_t* operation);
+// Slot GetErrorText: "code description" of the current place, or the empty text. The text
+// stays valid on the calling thread until its next call.
+const char16_t* RemoteGetErrorText();
+
+// The current place's description of its last failure (empty without a place).
+std::string CurrentPlaceErrorText();

@@ -1,0 +1,207 @@
+#include "remote/remote_enumeration.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "browser/path_forms.h"
+#include "device/device_file_ops.h"
+#include "ftp/ftp_commands.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/listing_parser.h"
+#include "platform/app_paths.h"
+#include "platform/text.h"
+#include "platform/wide_text.h"
+#include "remote/place_table.h"
+#include "remote/remote_connections.h"
+
+namespace {
+
+constexpr int kLineBytes = 2048;  // 2047 bytes and the terminator
+constexpr int kWideNameUnits = 1024;
+constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
+
+struct RemoteEnumeration {
+    ListingEntry entry{};
+    std::string listingPath;
+    FILE* listing = nullptr;  // open from the first read to the end; keeps the read position
+    bool finished = false;
+    bool lastWasLink = false;
+};
+
+RemoteEnumeration* EnumerationOf(FindHandle handle) {
+    if (handle == kInvalidFindHandle || handle == 0) return nullptr;
+    return reinterpret_cast<RemoteEnumeration*>(handle);
+}
+
+std::string listingFolder;
+
+void RemoveListingFolder() {
+    if (!listingFolder.empty()) rmdir(listingFolder.c_str());
+}
+
+std::string NewListingPath() {
+    static std::atomic<uint64_t> counter{0};
+    const std::string& folder = RemoteListingFolder();
+    if (folder.empty()) return {};
+    return folder + "/tmp" + std::to_string(++counter) + ".dir";
+}
+
+// The end of the listing: the file goes as soon as its last line was read.
+void FinishListing(RemoteEnumeration* e) {
+    if (e->listing) std::fclose(e->listing);
+    e->listing = nullptr;
+    if (!e->listingPath.empty()) std::remove(e->listingPath.c_str());
+    e->finished = true;
+}
+
+void FillFindData(const ListingEntry& entry, FindData* data) {
+    data->attributes = entry.isFolder ? (kAttrFolderMarker | kAttrFolder) : 0;
+    data->lastWriteTime = static_cast<uint64_t>(static_cast<int64_t>(entry.timeSeconds) * 10000000 +
+                                                static_cast<int64_t>(kUnixEpochAsFileTime));
+    // The 64-bit size: the 32-bit one turns wrong for files of 2 GiB and more.
+    uint64_t size = entry.sizeKind ? static_cast<uint64_t>(entry.sizeWide) : 0;
+    data->sizeHigh = static_cast<uint32_t>(size >> 32);
+    data->sizeLow = static_cast<uint32_t>(size);
+
+    int length = entry.nameLength;
+    if (length > 0 && entry.nameText[length - 1] == '\n') --length;
+    char16_t wide[kWideNameUnits];
+    ToWideText(wide, entry.nameText, kWideNameUnits, length);
+    WideCopy(data->name, wide, kMaxPath);
+}
+
+}  // namespace
+
+const std::string& RemoteListingFolder() {
+    static std::once_flag made;
+    std::call_once(made, [] {
+        std::string pattern = RuntimeFolder() + "/brisvane-listing-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            listingFolder = pattern;
+            std::atexit(RemoveListingFolder);
+        }
+    });
+    return listingFolder;
+}
+
+int RemoteFindNext(FindHandle handle, FindData* data) {
+    RemoteEnumeration* e = EnumerationOf(handle);
+    if (!e || !data || e->finished) return 0;
+    if (!e->listing) {
+        e->listing = std::fopen(e->listingPath.c_str(), "rbe");
+        if (!e->listing) {
+            FinishListing(e);
+            return 0;
+        }
+    }
+    char line[kLineBytes];
+    for (;;) {
+        if (!std::fgets(line, sizeof line, e->listing)) {
+            FinishListing(e);
+            return 0;
+        }
+        int length = static_cast<int>(std::strlen(line));
+        if (!ParseListingLine(&e->entry, line, length)) continue;
+        FillFindData(e->entry, data);
+        // "." is the folder itself: never handed out.
+        if (data->name[0] == u'.' && data->name[1] == 0) continue;
+        e->lastWasLink = e->entry.isFolder && e->entry.isFile;
+        return 1;
+    }
+}
+
+FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
+    RemoteSession s;
+    s.place = CurrentPlace();
+    // No current place: no question, nothing set.
+    if (!s.place) return kInvalidFindHandle;
+    s.lock = PlaceLock(s.place->lock);
+    if (!EnsureBrowsingConnection(s.place.get(), &s.lock)) return kInvalidFindHandle;
+    FtpHandle h = s.handle();
+
+    auto* e = new (std::nothrow) RemoteEnumeration;
+    if (!e) {
+        SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
+        return kInvalidFindHandle;
+    }
+    e->listingPath = NewListingPath();
+    if (e->listingPath.empty()) {
+        delete e;
+        SetPlaceError(*s.place, kCodeListFailed, "Unable to create the listing file.\n");
+        return kInvalidFindHandle;
+    }
+
+    std::u16string wide(pattern ? pattern : u"");
+    char folder[kServerPathBytes];
+    ToServerPath(wide.data(), folder);
+    if (char* star = std::strchr(folder, '*')) *star = 0;
+
+    if (!ChangeServerFolder(h, folder)) {
+        delete e;
+        const char* reply = GetLastReply(h);
+        SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
+        return kInvalidFindHandle;
+    }
+    const int listed = ListToFile(h, e->listingPath.c_str(), nullptr);
+    if (listed) {
+        ChangeServerFolder(h, "/");
+        if (RemoteFindNext(reinterpret_cast<FindHandle>(e), data))
+            return reinterpret_cast<FindHandle>(e);
+    }
+    // The listing failed, or held nothing but ".": an empty folder reads as a failure.
+    FinishListing(e);
+    delete e;
+    ChangeServerFolder(h, "/");
+    const char* reply = GetLastReply(h);
+    SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
+    return kInvalidFindHandle;
+}
+
+int RemoteFindClose(FindHandle handle) {
+    RemoteEnumeration* e = EnumerationOf(handle);
+    if (!e) return 1;
+    FinishListing(e);
+    delete e;
+    return 1;
+}
+
+bool RemoteEntryIsLink(FindHandle handle) {
+    RemoteEnumeration* e = EnumerationOf(handle);
+    return e && e->lastWasLink;
+}
+
+std::string RemoteListingFile(FindHandle handle) {
+    RemoteEnumeration* e = EnumerationOf(handle);
+    return e ? e->listingPath : std::string();
+}
+
+uintptr_t RemoteGetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                            uint32_t infoSize, uint32_t flags) {
+    if (!path || !info) return 0;
+    // A server entry is no file here: decide by the attributes the listing gave.
+    if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
+    if (path[0] == u'/') {
+        char16_t copy[kMaxPath];
+        WideCopy(copy, path, kMaxPath);
+        ToDeviceSeparators(copy);
+        return RemoteGetFileInfo(copy, attributes, info, infoSize, flags);
+    }
+    if (path[0] != 0 && path[1] == u'.') {
+        // A name that begins with a dot: the display name of a real lookup, the rest by the
+        // given attributes.
+        device::GetFileInfo(path, attributes, info, infoSize, flags & ~kInfoUseGivenAttributes);
+        char16_t displayName[kMaxPath];
+        WideCopy(displayName, info->displayName, kMaxPath);
+        uintptr_t result = device::GetFileInfo(path, attributes, info, infoSize, flags);
+        WideCopy(info->displayName, displayName, kMaxPath);
+        return result;
+    }
+    return device::GetFileInfo(path, attributes, info, infoSize, flags);
+}

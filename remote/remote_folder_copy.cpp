@@ -1,0 +1,157 @@
+// Folder copies of the Remote source, in any direction, depth first. Every file and subfolder
+// is entered into the queue's finished lists as it is done.
+#include <string>
+
+#include "browser/path_forms.h"
+#include "platform/device_files.h"
+#include "platform/last_error.h"
+#include "platform/ui_services.h"
+#include "queue/operation_queue.h"
+#include "remote/remote_connections.h"
+#include "remote/remote_enumeration.h"
+#include "remote/remote_operations.h"
+
+namespace {
+
+constexpr size_t kMaxPatternFolderUnits = 258;
+constexpr size_t kMaxDestinationUnits = 259;
+
+// The device's or the server's enumeration, whichever side the source folder is on.
+struct FolderWalk {
+    bool onDevice = false;
+    FindHandle handle = kInvalidFindHandle;
+
+    bool First(const std::u16string& folder, FindData* data) {
+        if (folder.size() > kMaxPatternFolderUnits) return false;
+        if (onDevice) {
+            handle = DeviceFindFirst((folder + u"\\*").c_str(), data);
+        } else {
+            handle = RemoteFindFirst((folder + u"/*").c_str(), data);
+        }
+        return handle != kInvalidFindHandle;
+    }
+    bool Next(FindData* data) {
+        return onDevice ? DeviceFindNext(handle, data) : RemoteFindNext(handle, data) != 0;
+    }
+    void Close() {
+        if (onDevice)
+            DeviceFindClose(handle);
+        else
+            RemoteFindClose(handle);
+    }
+    // Walks never go into a symbolic link (a link loop would never end).
+    bool IsLink(const FindData& data) const {
+        return onDevice ? (data.attributes & kAttrReparsePoint) != 0 : RemoteEntryIsLink(handle);
+    }
+};
+
+bool IsDotName(const char16_t* name) {
+    return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
+}
+
+// A name from a listing that can become part of a path: a separator inside it would name a
+// file elsewhere (above the destination, or anywhere on the device).
+bool UsableName(const char16_t* name) {
+    if (name[0] == 0) return false;
+    for (const char16_t* p = name; *p; ++p)
+        if (*p == u'/' || *p == u'\\') return false;
+    return true;
+}
+
+bool EndsWithSeparator(const std::u16string& path) {
+    return !path.empty() && (path.back() == u'/' || path.back() == u'\\');
+}
+
+// folder "/" name; false when it does not fit into a path (a shortened path names another file).
+bool ItemPath(const std::u16string& folder, const char16_t* name, std::u16string* item) {
+    *item = folder;
+    if (!EndsWithSeparator(folder)) item->push_back(u'/');
+    item->append(name);
+    return item->size() < static_cast<size_t>(kMaxPath);
+}
+
+// Makes the destination folder. False: the folder copy fails (the code is set).
+bool MakeDestination(const std::u16string& destination) {
+    if (const char16_t* devicePath = DevicePathOf(destination.c_str())) {
+        std::u16string folder(devicePath);
+        if (folder.size() <= kMaxDestinationUnits) {
+            folder.push_back(u'/');
+            if (DeviceCreateFolder(folder.c_str()) || GetLastErrorNumber() == kErrorAlreadyExists)
+                return true;
+        }
+        SetCurrentPlaceError(kCodeFolderCopyDeviceFolder,
+                             "Unable to create the destination folder.");
+        return false;
+    }
+    if (destination.size() > kMaxDestinationUnits) {
+        SetCurrentPlaceError(kCodeFolderCopyServerFolder, "Path too long.\n");
+        return false;
+    }
+    std::u16string folder = destination + u"/";
+    if (RemoteCreateFolder(folder.c_str(), nullptr)) return true;
+    // "550": taken to mean that the folder is there already.
+    if (CurrentPlaceErrorText().rfind("550", 0) == 0) return true;
+    SetCurrentPlaceErrorCode(kCodeFolderCopyServerFolder);
+    return false;
+}
+
+}  // namespace
+
+int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag) {
+    const std::u16string from(source ? source : u"");
+    const std::u16string to(destination ? destination : u"");
+    FolderWalk walk;
+    std::u16string sourceFolder = from;
+    if (const char16_t* devicePath = DevicePathOf(from.c_str())) {
+        walk.onDevice = true;
+        sourceFolder = devicePath;
+    }
+
+    if (!MakeDestination(to)) return 0;
+
+    FindData entry{};
+    if (!walk.First(sourceFolder, &entry)) {
+        SetCurrentPlaceError(kCodeFolderCopyNothingFound,
+                             "Unable to find files in the source folder.");
+        return 0;
+    }
+
+    bool failed = false;
+    do {
+        if (IsDotName(entry.name)) continue;
+        std::u16string itemFrom;
+        std::u16string itemTo;
+        const bool addressable = UsableName(entry.name) && ItemPath(from, entry.name, &itemFrom) &&
+                                 ItemPath(to, entry.name, &itemTo);
+        bool copied = false;
+        if (!addressable) {
+            // Never used as a path; recorded so that the user sees what was left out.
+            itemFrom = from + u"/" + entry.name;
+            itemTo = to + u"/" + entry.name;
+        } else if ((entry.attributes & kAttrFolder) && !walk.IsLink(entry)) {
+            copied = RemoteCopyFolder(itemFrom.c_str(), itemTo.c_str(), flag) != 0;
+        } else if ((entry.attributes & kAttrFolder) && walk.onDevice) {
+            // A device link to a folder is never walked into and not copied.
+        } else {
+            // Files, and server links (copied as what they lead to; RETR fails on a folder).
+            SetLastErrorNumber(0);
+            copied = RemoteCopyFile(itemFrom.c_str(), itemTo.c_str(), flag) != 0;
+            if (!copied && GetLastErrorNumber() == kErrorAccessDenied) {
+                int answer =
+                    Ui().messageBox(u"The file already exists, would you like to overwrite?",
+                                    u"Replace File?", kBoxYesNo | kBoxIconQuestion);
+                if (answer == kAnswerYes) {
+                    flag = 0;
+                    copied = RemoteCopyFile(itemFrom.c_str(), itemTo.c_str(), flag) != 0;
+                }
+            } else if (!copied) {
+                SetCurrentPlaceErrorCode(kCodeFolderCopyFileFailed);
+                failed = true;
+            }
+        }
+        EnqueueOperation(kOperationCopyFile, itemFrom.c_str(), itemTo.c_str(),
+                         copied ? kListSuccessful : kListFailed);
+    } while (walk.Next(&entry));
+    walk.Close();
+    return failed ? 0 : 1;
+}

@@ -1,0 +1,112 @@
+// One-command operations on the browsing connection, moves, the attribute query, and the
+// assembly of the Remote source's server slots.
+#include "remote/remote_operations.h"
+
+#include <string>
+
+#include "browser/path_forms.h"
+#include "ftp/ftp_commands.h"
+#include "platform/device_files.h"
+#include "remote/place_table.h"
+#include "remote/remote_connections.h"
+#include "remote/remote_enumeration.h"
+
+namespace {
+
+// The 8-bit server form of a path; the caller's text is left as it is.
+struct ServerPath {
+    explicit ServerPath(const char16_t* path) : wide(path ? path : u"") {
+        ToServerPath(wide.data(), narrow);
+    }
+    std::u16string wide;
+    char narrow[kServerPathBytes];
+};
+
+std::string LastReply(FtpHandle handle) {
+    const char* reply = GetLastReply(handle);
+    return reply ? reply : "";
+}
+
+int OneCommand(const char16_t* path, int (*command)(FtpHandle, const char*), const char16_t* code) {
+    RemoteSession s;
+    if (!BeginRemoteOperation(&s)) return 0;
+    ServerPath p(path);
+    if (command(s.handle(), p.narrow)) return 1;
+    SetPlaceError(*s.place, code, LastReply(s.handle()));
+    return 0;
+}
+
+bool IsServerAbsolute(const char16_t* path) {
+    return path && (path[0] == u'/' || path[0] == u'\\');
+}
+
+}  // namespace
+
+int RemoteDeleteFile(const char16_t* path) {
+    return OneCommand(path, DeleteServerFile, kCodeDeleteFailed);
+}
+
+int RemoveRemoteFolder(const char16_t* path) {
+    return OneCommand(path, RemoveServerFolder, kCodeRemoveFolderFailed);
+}
+
+int RemoteCreateFolder(const char16_t* path, void*) {
+    return OneCommand(path, MakeServerFolder, kCodeCreateOrUploadFailed);
+}
+
+int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
+    if (IsServerAbsolute(source) && IsServerAbsolute(destination)) {
+        RemoteSession s;
+        if (!BeginRemoteOperation(&s)) return 0;
+        ServerPath from(source);
+        ServerPath to(destination);
+        if (RenameOnServer(s.handle(), from.narrow, to.narrow)) return 1;
+        SetPlaceError(*s.place, kCodeMoveFailed, LastReply(s.handle()));
+        return 0;
+    }
+    // Between the device and the server: a copy, and the source goes only once it is copied.
+    if (!RemoteCopyFile(source, destination, 1)) {
+        SetCurrentPlaceErrorCode(kCodeMoveFailed);
+        return 0;
+    }
+    if (const char16_t* devicePath = DevicePathOf(source))
+        DeviceDeleteFile(devicePath);
+    else
+        RemoteDeleteFile(source);
+    return 1;
+}
+
+int RemoteGetAttributes(const char16_t* path, int, FindData* data) {
+    FindData first{};
+    FindHandle handle = RemoteFindFirst(path, &first);
+    if (handle == kInvalidFindHandle) {
+        SetCurrentPlaceErrorCode(kCodeAttributesFailed);
+        return 0;
+    }
+    RemoteFindClose(handle);
+    if (data) {
+        data->attributes = first.attributes;
+        data->creationTime = first.creationTime;
+        data->lastAccessTime = first.lastAccessTime;
+        data->lastWriteTime = first.lastWriteTime;
+        data->sizeHigh = first.sizeHigh;
+        data->sizeLow = first.sizeLow;
+    }
+    return 1;
+}
+
+void FillRemoteOperationSlots(FileSource* source) {
+    source->MoveFile = RemoteMoveFile;
+    source->DeleteFile = RemoteDeleteFile;
+    source->RemoveFolder = RemoveRemoteFolder;
+    source->CopyFile = RemoteCopyFile;
+    source->CopyFolder = RemoteCopyFolder;
+    source->GetAttributes = RemoteGetAttributes;
+    source->CreateFolder = RemoteCreateFolder;
+    source->FindFirst = RemoteFindFirst;
+    source->FindNext = RemoteFindNext;
+    source->FindClose = RemoteFindClose;
+    source->GetFileInfo = RemoteGetFileInfo;
+    source->ReportError = RemoteReportError;
+    source->GetErrorText = RemoteGetErrorText;
+}
