@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftp/ftp_client.h"
+#include "platform/diagnostics.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -91,8 +92,13 @@ TEST_F(FtpEdge, ConnectFailures) {
         ScriptedFtpServer gone;
         closedPort = gone.port();
     }
+    std::string diagnostics;
+    SetDiagnosticsHook([&](const std::string& text) { diagnostics += text; });
     EXPECT_EQ(ConnectToServer(handle(), ("127.0.0.1:" + std::to_string(closedPort)).c_str()), 0);
     EXPECT_EQ(Reply(), "unable to connect to server.\n");
+    EXPECT_EQ(ConnectToServer(handle(), "127.0.0.1:port"), 0);
+    SetDiagnosticsHook({});
+    EXPECT_EQ(diagnostics, "FTP:: connect\nFTP:: getservbyname\n");
 
     // A server that hangs up without a greeting: no stale text, no socket left.
     int listener = socket(AF_INET, SOCK_STREAM, 0);
