@@ -1,0 +1,215 @@
+// Connections of the Remote source: opening a place's browsing connection, login failures,
+// the re-connect question after the server dropped it, the "add a place" question, the error
+// box and text, and the server form of paths.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ftp/ftp_client.h"
+#include "tests/remote/remote_fixture.h"
+
+namespace {
+
+TEST(ToServerPath, TurnsSeparatorsInPlaceAndGivesNothingForAnOverlongPath) {
+    std::u16string path = u"\\pub\\a.txt";
+    char out[kServerPathBytes];
+    EXPECT_STREQ(ToServerPath(path.data(), out), "/pub/a.txt");
+    EXPECT_EQ(path, u"/pub/a.txt");
+
+    std::u16string same = u"/pub/a.txt";
+    EXPECT_STREQ(ToServerPath(same.data(), out), "/pub/a.txt");
+
+    std::u16string longPath = u"/" + std::u16string(399, u'x');
+    EXPECT_STREQ(ToServerPath(longPath.data(), out), "");
+    // 319 bytes fit; a two-byte character past them does not.
+    std::u16string edge = u"/" + std::u16string(318, u'y');
+    EXPECT_EQ(std::string(ToServerPath(edge.data(), out)).size(), 319u);
+    edge.push_back(u'\u00e9');
+    EXPECT_STREQ(ToServerPath(edge.data(), out), "");
+}
+
+using RemoteConnections = RemoteFixture;
+
+TEST_F(RemoteConnections, FirstOperationOpensTheBrowsingConnectionWithoutAQuestion) {
+    std::string area = Area();
+    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/made").c_str(), nullptr), 1);
+    EXPECT_TRUE(Exists(server_->root() + area + "/made"));
+    EXPECT_TRUE(ui_.Boxes().empty());
+    EXPECT_EQ(ErrorText(), "");  // a place that never failed
+    ASSERT_NE(place_->browsingConnection, nullptr);
+    EXPECT_GT((*place_->browsingConnection)->socketHandle, 0);
+}
+
+TEST_F(RemoteConnections, WrongPasswordGivesTheLoginCodeAndQuits) {
+    PlaceSettings s = Settings();
+    s.password = "wrong";
+    place_ = InstallPlace(s);
+    EXPECT_EQ(remoteSource.CreateFolder(u"/never", nullptr), 0);
+    EXPECT_EQ(CodeOf(*place_), "(QTX-FC-2)");
+    EXPECT_EQ(place_->errorText.rfind("530", 0), 0u) << place_->errorText;
+    EXPECT_EQ((*place_->browsingConnection)->socketHandle, 0);
+    EXPECT_EQ(ErrorText().rfind("(QTX-FC-2) 530", 0), 0u) << ErrorText();
+    EXPECT_FALSE(Exists(server_->root() + "/never"));
+}
+
+TEST_F(RemoteConnections, NoServerListeningGivesTheConnectCode) {
+    PlaceSettings s = Settings();
+    auto other = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    ASSERT_TRUE(other->ok());
+    s.port = other->port();
+    other.reset();  // the port is free again: nothing listens there
+    place_ = InstallPlace(s);
+    EXPECT_EQ(remoteSource.DeleteFile(u"/x"), 0);
+    EXPECT_EQ(CodeOf(*place_), "(QTX-FC-1)");
+    EXPECT_EQ(place_->errorText, "unable to connect to server.\n");
+}
+
+TEST_F(RemoteConnections, DroppedConnectionReopensSilentlyWithAutoReconnect) {
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    ASSERT_TRUE(server->ok());
+    PlaceSettings s = Settings();
+    s.port = server->port();
+    place_ = InstallPlace(s);
+    server->MakeFolder("in");
+    ASSERT_EQ(remoteSource.CreateFolder(u"/in/one", nullptr), 1);
+    server->Stop();
+    ASSERT_TRUE(server->Restart());
+    EXPECT_EQ(remoteSource.CreateFolder(u"/in/two", nullptr), 1) << place_->errorText;
+    EXPECT_TRUE(Exists(server->root() + "/in/two"));
+    EXPECT_TRUE(ui_.Boxes().empty());
+}
+
+TEST_F(RemoteConnections, DroppedConnectionAsksFirstWithoutAutoReconnect) {
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    ASSERT_TRUE(server->ok());
+    PlaceSettings s = Settings();
+    s.port = server->port();
+    s.autoReconnect = false;
+    s.name = u"Home";
+    place_ = InstallPlace(s);
+    server->MakeFolder("in");
+    ASSERT_EQ(remoteSource.CreateFolder(u"/in/one", nullptr), 1);
+    ASSERT_TRUE(ui_.Boxes().empty());  // the first opening asks nothing
+
+    server->Stop();
+    ASSERT_TRUE(server->Restart());
+    SetPlaceError(*place_, kCodeDeleteFailed, "before\n");
+    ui_.Answer(kAnswerNo);
+    EXPECT_EQ(remoteSource.CreateFolder(u"/in/two", nullptr), 0);
+    auto boxes = ui_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              u"The connection to Home has been disconnected would you like to re-connect?"
+              u"\r\r127.0.0.1");
+    EXPECT_EQ(boxes[0].caption, u"Connect - Ftp Brisvane");
+    EXPECT_EQ(boxes[0].type, kBoxYesNo | kBoxIconQuestion);
+    EXPECT_FALSE(Exists(server->root() + "/in/two"));
+    // Declining leaves the error fields as they were.
+    EXPECT_EQ(CodeOf(*place_), "(QTX-DF-1)");
+    EXPECT_EQ(place_->errorText, "before\n");
+
+    ui_.Answer(kAnswerYes);
+    EXPECT_EQ(remoteSource.CreateFolder(u"/in/two", nullptr), 1) << place_->errorText;
+    EXPECT_TRUE(Exists(server->root() + "/in/two"));
+    EXPECT_EQ(ui_.Boxes().size(), 2u);
+}
+
+// The question is asked without the place's lock held: another thread can use the place
+// while the user thinks.
+TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    ASSERT_TRUE(server->ok());
+    PlaceSettings s = Settings();
+    s.port = server->port();
+    s.autoReconnect = false;
+    place_ = InstallPlace(s);
+    ASSERT_EQ(remoteSource.CreateFolder(u"/a", nullptr), 1);
+    server->Stop();
+    ASSERT_TRUE(server->Restart());
+
+    static std::shared_ptr<Place> shared;
+    static bool lockFree;
+    shared = place_;
+    lockFree = false;
+    UiServices services = Ui();
+    static const UiServices* scripted = &Ui();
+    services.messageBox = [](const char16_t* text, const char16_t* caption, uint32_t type) {
+        std::unique_lock<std::mutex> probe(shared->lock, std::try_to_lock);
+        lockFree = probe.owns_lock();
+        scripted->messageBox(text, caption, type);
+        return kAnswerYes;
+    };
+    InstallUiServices(&services);
+    int result = remoteSource.CreateFolder(u"/b", nullptr);
+    InstallUiServices(scripted);
+    shared.reset();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(lockFree);
+}
+
+TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
+    place_.reset();
+    while (RemoteDeletePlace(0)) {
+    }
+    static PlaceSettings wanted;
+    wanted = Settings();
+    placeEditorHook = [](PlaceEditorRecord* r, int isNew) {
+        EXPECT_EQ(isNew, 1);
+        WideCopy(r->connectionName, u"Fresh", 128);
+        WideCopy(r->hostName, u"127.0.0.1", 128);
+        r->port = static_cast<uint32_t>(wanted.port);
+        return 1;
+    };
+    ui_.Answer(kAnswerYes);
+    EXPECT_EQ(remoteSource.DeleteFile(u"/x"), 0);  // the asking operation never goes on
+    auto boxes = ui_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"No Ftp Places exist, would you like to add a new Ftp Place?");
+    EXPECT_EQ(boxes[0].caption, u"Ftp Brisvane");
+    EXPECT_EQ(boxes[0].type, kBoxYesNo | kBoxIconQuestion);
+    EXPECT_EQ(Narrow(remoteSource.GetPlace(0)), "Fresh");
+    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
+    RemoteLoadPlaces();  // saved: it comes back from the store
+    EXPECT_EQ(Narrow(remoteSource.GetPlace(0)), "Fresh");
+
+    // The enumeration gives up without a word; so does an index past the places.
+    while (RemoteDeletePlace(0)) {
+    }
+    FindData data{};
+    EXPECT_EQ(remoteSource.FindFirst(u"/*", &data), kInvalidFindHandle);
+    remoteSource.placeIndex = 3;
+    EXPECT_EQ(remoteSource.DeleteFile(u"/x"), 0);
+    EXPECT_EQ(ui_.Boxes().size(), 1u);
+}
+
+TEST_F(RemoteConnections, ErrorBoxAndErrorText) {
+    EXPECT_EQ(remoteSource.DeleteFile(u"/no-such-file"), 0);
+    std::string reply = place_->errorText;
+    EXPECT_EQ(reply.rfind("550", 0), 0u) << reply;
+    EXPECT_EQ(ErrorText(), "(QTX-DF-1) " + reply);
+
+    EXPECT_EQ(remoteSource.ReportError(0, u"Delete Error"), kAnswerOk);
+    auto boxes = ui_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              u"An error ocured with 'Test Place'.\r\rDelete Error (QTX-DF-1)\r"
+              u"Description:\r" +
+                  W(reply));
+    EXPECT_EQ(boxes[0].caption, u"Ftp Error");
+    EXPECT_EQ(boxes[0].type, kBoxOk | kBoxIconError);
+    ASSERT_EQ(ui_.beeps.size(), 1u);
+    EXPECT_EQ(ui_.beeps[0], kBoxIconError);
+
+    // The box reports on place 0 when the index names an empty slot; with no place at all it
+    // shows nothing.
+    remoteSource.placeIndex = 5;
+    EXPECT_EQ(ErrorText(), "(QTX-DF-1) " + reply);
+    place_.reset();
+    while (RemoteDeletePlace(0)) {
+    }
+    EXPECT_EQ(remoteSource.ReportError(0, u"Delete Error"), -1);
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(ui_.Boxes().size(), 1u);
+}
+
+}  // namespace

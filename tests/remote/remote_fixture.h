@@ -1,0 +1,169 @@
+#pragma once
+// The Remote source against a real pyftpdlib server on 127.0.0.1: a fresh settings store, a
+// temporary device root, the scripted screen, the Remote source built, and one place per test
+// pointing at the suite's server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/file_source.h"
+#include "platform/app_paths.h"
+#include "platform/credentials.h"
+#include "platform/device_files.h"
+#include "platform/settings_store.h"
+#include "platform/text.h"
+#include "platform/wide_text.h"
+#include "queue/operation_queue.h"
+#include "remote/place_editor_hook.h"
+#include "remote/place_table.h"
+#include "remote/places.h"
+#include "remote/remote_connections.h"
+#include "remote/remote_enumeration.h"
+#include "remote/remote_operations.h"
+#include "remote/remote_source.h"
+#include "tests/support/ftp_servers.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_folder.h"
+
+struct PlaceSettings {
+    std::string address = "127.0.0.1";
+    int port = 0;
+    std::string user;
+    std::string password;
+    bool passive = true;
+    bool autoReconnect = true;
+    std::u16string name = u"Test Place";
+};
+
+// Puts a place into slot 0 and makes it current.
+inline std::shared_ptr<Place> InstallPlace(const PlaceSettings& s) {
+    auto place = std::make_shared<Place>();
+    PlaceRecord& r = place->record;
+    WideCopy(r.connectionName, s.name.c_str(), kPlaceNameUnits);
+    WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
+    WideCopy(r.hostName, WideFromNarrow(s.address).c_str(), kPlaceHostUnits);
+    WideCopy(r.userName, WideFromNarrow(s.user).c_str(), kPlaceUserUnits);
+    WideCopy(r.password, WideFromNarrow(s.password).c_str(), kPlacePasswordUnits);
+    WideCopy(r.currentFolder, u"/", kPlaceFolderUnits);
+    WideCopy(r.startFolder, u"/", kPlaceFolderUnits);
+    r.port = static_cast<uint32_t>(s.port);
+    r.passiveMode = s.passive ? 1 : 0;
+    r.autoReconnect = s.autoReconnect ? 1 : 0;
+    r.timeout = 3000;
+    {
+        std::lock_guard<std::mutex> hold(placeTableMutex);
+        placeTable[0] = place;
+    }
+    remoteSource.placeIndex = 0;
+    return place;
+}
+
+struct QueueLine {
+    int32_t kind;
+    std::u16string source;
+    std::u16string destination;
+};
+
+inline std::vector<QueueLine> QueueList(int list) {
+    std::vector<QueueLine> lines;
+    VisitQueueList(
+        list,
+        [](const QueueOperation& op, void* context) {
+            static_cast<std::vector<QueueLine>*>(context)->push_back(
+                {op.kind, op.sourcePath, op.destinationPath});
+        },
+        &lines);
+    return lines;
+}
+
+inline std::string Narrow(const char16_t* text) {
+    return text ? NarrowFromWide(text) : std::string("(null)");
+}
+
+inline std::string CodeOf(const Place& place) {
+    return place.errorCode ? NarrowFromWide(place.errorCode) : std::string();
+}
+
+inline bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class RemoteFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        FtpServerOptions options;
+        options.passivePortLow = 61000;
+        options.passivePortHigh = 65000;
+        server_ = FtpTestServer::Start(FtpServerKind::Pyftpdlib, options).release();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!server_->ok()) GTEST_SKIP() << server_->skipReason();
+        SetConfigFolder(config_.path());
+        SetCredentialBackend(CredentialBackend::FileOnly);
+        std::string error;
+        ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error))
+            << error;
+        ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
+        placeEditorHook = nullptr;
+        BuildRemoteSource(&remoteSource);
+        ASSERT_TRUE(WaitForQueueIdle(60000));
+        ClearFinishedOperations();
+        place_ = InstallPlace(Settings());
+    }
+    void TearDown() override {
+        WaitForQueueIdle(60000);
+        ClearFinishedOperations();
+        place_.reset();
+        ShutdownRemoteSource();
+        placeEditorHook = nullptr;
+        StoreCloseDatabase();
+    }
+
+    PlaceSettings Settings() const {
+        PlaceSettings s;
+        s.port = server_->port();
+        s.user = server_->user();
+        s.password = server_->password();
+        return s;
+    }
+
+    // A server folder of the running test's own, as "/name".
+    std::string Area() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string folder;
+        for (char c : name) folder += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        server_->MakeFolder(folder);
+        return "/" + folder;
+    }
+    static std::u16string W(const std::string& text) { return WideFromNarrow(text); }
+    static std::string ServerFile(const std::string& serverPath) {
+        return TempFolder::ReadFile(server_->root() + serverPath);
+    }
+    std::string DeviceFile(const std::string& relative) const {
+        return TempFolder::ReadFile(device_.path() + "/" + relative);
+    }
+    std::string ErrorText() const { return Narrow(remoteSource.GetErrorText()); }
+
+    static FtpTestServer* server_;
+    TempFolder config_;
+    TempFolder device_;
+    ScriptedUi ui_;
+    std::shared_ptr<Place> place_;
+};
+
+inline FtpTestServer* RemoteFixture::server_ = nullptr;
+
+inline std::string Bytes(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + i / 97) & 0xFF);
+    return s;
+}
