@@ -145,6 +145,13 @@ protected:
         return "/" + folder;
     }
     static std::u16string W(const std::string& text) { return WideFromNarrow(text); }
+    // Files and folders on the server by their server path ("/area/x").
+    static std::string Put(const std::string& serverPath, const std::string& content) {
+        return server_->PutFile(serverPath.substr(1), content);
+    }
+    static std::string Mkdir(const std::string& serverPath) {
+        return server_->MakeFolder(serverPath.substr(1));
+    }
     static std::string ServerFile(const std::string& serverPath) {
         return TempFolder::ReadFile(server_->root() + serverPath);
     }
