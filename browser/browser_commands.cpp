@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browser/file_source.h"
+#include "browser/listing_internal.h"
 #include "browser/listing_model.h"
 #include "browser/recent_files.h"
 #include "platform/device_files.h"
@@ -73,7 +74,7 @@ void Open(FileSource* source) {
     bool fits = true;
     {
         std::lock_guard<std::mutex> lock(RowsLock());
-        RowRecord* focused = const_cast<RowRecord*>(RowAt(index));
+        RowRecord* focused = MutableRowAt(index);
         if (!focused) return;
         isFolder = index < FolderCount();
         if (isFolder && !LeadsUp(focused->text)) {

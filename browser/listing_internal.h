@@ -11,6 +11,8 @@ extern std::atomic<bool> cancelListing;
 
 // Row store, for the listing thread.
 void ClearRows();
+// RowAt for the commands that change a row in place; call with RowsLock() held.
+RowRecord* MutableRowAt(int index);
 // Writes text into folder row 0. When no folder row exists, slot 0 first becomes a blank
 // placeholder record (empty path, no icon), so no path of an earlier listing survives in it.
 void SetPlaceholderText(const char16_t* text);

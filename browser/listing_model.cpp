@@ -123,13 +123,17 @@ int FileCount() {
     return fileCount.load();
 }
 
-const RowRecord* RowAt(int index) {
+RowRecord* MutableRowAt(int index) {
     if (index < 0) return nullptr;
     const int folders = folderCount.load();
     if (index < folders) return &folderRows[index];
     const int position = index - folders;
     if (position >= fileCount.load()) return nullptr;
     return &fileRows[fileOrder[position]];
+}
+
+const RowRecord* RowAt(int index) {
+    return MutableRowAt(index);
 }
 
 void AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
