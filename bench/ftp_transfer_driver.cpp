@@ -1,0 +1,75 @@
+// Runs one whole transfer through the FTP client, for timing from outside (bench/ftp_vs_curl.sh).
+//
+//   ftp_transfer_driver HOST:PORT USER PASSWORD get  REMOTE LOCAL
+//   ftp_transfer_driver HOST:PORT USER PASSWORD put  LOCAL  REMOTE
+//   ftp_transfer_driver HOST:PORT USER PASSWORD list REMOTE LOCAL
+//
+// Passive mode with the data address taken from the control connection's peer, image mode for
+// files, "CWD" and "LIST -aL" in ASCII for listings: what the Remote source does. Exit status 0 on
+// success; otherwise 1 with the server's last reply on standard error.
+#include <cstdio>
+#include <cstring>
+
+#include "ftp/ftp_client.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: ftp_transfer_driver HOST:PORT USER PASSWORD get REMOTE LOCAL\n"
+                 "       ftp_transfer_driver HOST:PORT USER PASSWORD put LOCAL REMOTE\n"
+                 "       ftp_transfer_driver HOST:PORT USER PASSWORD list REMOTE LOCAL\n");
+    return 2;
+}
+
+int Fail(FtpHandle handle, const char* what) {
+    const char* reply = handle ? GetLastReply(handle) : nullptr;
+    std::fprintf(stderr, "ftp_transfer_driver: %s failed: %s", what,
+                 reply && *reply ? reply : "\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 7) return Usage();
+    const char* address = argv[1];
+    const char* user = argv[2];
+    const char* password = argv[3];
+    const char* operation = argv[4];
+    const char* first = argv[5];
+    const char* second = argv[6];
+    if (std::strcmp(operation, "get") != 0 && std::strcmp(operation, "put") != 0 &&
+        std::strcmp(operation, "list") != 0)
+        return Usage();
+
+    FtpConnection* record = nullptr;
+    FtpHandle handle = CreateFtpConnection(&record);
+    if (!handle) return Fail(handle, "creating the connection");
+    if (!ConnectToServer(handle, address)) {
+        int status = Fail(handle, "connecting");
+        FreeFtpConnection(handle);
+        return status;
+    }
+    int status = 0;
+    if (!LoginToServer(handle, user, password)) {
+        status = Fail(handle, "logging in");
+    } else {
+        SetConnectionMode(handle, kFtpPassive);
+        record->usePeerAddress = 1;
+        if (std::strcmp(operation, "get") == 0) {
+            if (!DownloadFile(handle, second, first, 'I', 0)) status = Fail(handle, "get");
+        } else if (std::strcmp(operation, "put") == 0) {
+            if (!UploadFile(handle, first, second, 'I', 0)) status = Fail(handle, "put");
+        } else {
+            // Like the Remote view: change to the folder, list it, go back to the top.
+            if (!ChangeServerFolder(handle, first))
+                status = Fail(handle, "changing folder");
+            else if (!ListToFile(handle, second, nullptr))
+                status = Fail(handle, "list");
+        }
+    }
+    QuitServer(handle, status != 0);
+    FreeFtpConnection(handle);
+    return status;
+}
