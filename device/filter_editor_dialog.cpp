@@ -1,0 +1,62 @@
+#include "device/filter_editor_dialog.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "device/filter_record.h"
+#include "shared/help.h"
+
+namespace {
+
+// The name's room in the editor record and the pattern's in a stored filter.
+constexpr int kNameCharacters = kFilterEditorNameUnits - 1;
+constexpr int kPatternCharacters = kFilterPatternUnits - 1;
+
+}  // namespace
+
+FilterEditorPage::FilterEditorPage(QWidget* owner, FilterEditorRecord* record)
+    : DialogPage(owner, QStringLiteral("File Filter"), kBarDoneCancel, kHelpTopicFilterEditor,
+                 Back::ToPlatform),
+      record_(record) {
+    AddLabel(QStringLiteral("Filter Name:"));
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("1216"));
+    name_->setMaxLength(kNameCharacters);
+    Body()->addWidget(name_);
+    AddLabel(QStringLiteral("Show the following files:"));
+    pattern_ = new QLineEdit;
+    pattern_->setObjectName(QStringLiteral("1603"));
+    pattern_->setMaxLength(kPatternCharacters);
+    Body()->addWidget(pattern_);
+    isolated_ = new QCheckBox(QStringLiteral("Isolated File System"));
+    isolated_->setObjectName(QStringLiteral("1000"));
+    Body()->addWidget(isolated_);
+    track_ = new QCheckBox(QStringLiteral("Track Last Folder"));
+    track_->setObjectName(QStringLiteral("1010"));
+    Body()->addWidget(track_);
+    QLabel* note = AddLabel(QStringLiteral(
+        "Filter's can have any name and multiple file match types. To add more than one type, "
+        "use a semi-colon."));
+    note->setFont(font());  // a note, not a caption
+    Body()->addStretch(1);
+
+    name_->setText(TextFromUnits(record_->name, kFilterEditorNameUnits));
+    pattern_->setText(TextFromUnits(record_->pattern, kFilterEditorPatternUnits));
+    isolated_->setChecked(record_->isolatedFileSystem != 0);
+    track_->setChecked(record_->trackLastFolder != 0);
+    name_->setFocus();
+}
+
+bool FilterEditorPage::OnDone() {
+    TextToUnits(name_->text(), record_->name, kNameCharacters + 1);
+    TextToUnits(pattern_->text(), record_->pattern, kPatternCharacters + 1);
+    record_->isolatedFileSystem = isolated_->isChecked() ? 1 : 0;
+    record_->trackLastFolder = track_->isChecked() ? 1 : 0;
+    return true;
+}
+
+int RunFilterEditor(FilterEditorRecord* record) {
+    if (!record) return 0;
+    FilterEditorPage page(DialogOwner(), record);
+    return page.Run();
+}

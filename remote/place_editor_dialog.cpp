@@ -1,0 +1,270 @@
+#include "remote/place_editor_dialog.h"
+
+#include <QHBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <iterator>
+
+#include "app/screen_routines.h"
+#include "platform/ui_services.h"
+#include "remote/ftp_options.h"
+#include "shared/help.h"
+
+namespace {
+
+constexpr int kCommandAdvanced = 45002;
+constexpr int kHostUnits = 260;
+constexpr int kSpinnerLow = 1;
+constexpr int kSpinnerHigh = 32767;
+
+// No connection name contains this text, so the first editor run changes no name.
+QString rememberedHost = QStringLiteral("~!@^&*(#$");
+
+template <size_t N>
+int Characters(const char16_t (&)[N]) {
+    return int(N) - 1;
+}
+
+QLineEdit* AddField(DialogPage* page, const QString& label, int id, int maxLength) {
+    page->AddLabel(label);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::number(id));
+    edit->setMaxLength(maxLength);
+    page->Body()->addWidget(edit);
+    return edit;
+}
+
+QCheckBox* AddBox(DialogPage* page, const QString& text, int id) {
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QString::number(id));
+    page->Body()->addWidget(box);
+    return box;
+}
+
+void ShowNoKeyBar() {
+    Ui().messageBox(u"Unable to create Keybar.", u"Edit Ftp Place", kBoxIconError);
+}
+
+// Selects the part of the host a user most likely changes: from its first "." (its start
+// when it has none) to the first "." at or after length - 7 (its end when there is none, or
+// when the host has at most 7 characters).
+void SelectHostPart(QLineEdit* host) {
+    QString text = host->text();
+    int length = int(text.size());
+    int start = std::max<int>(0, int(text.indexOf(u'.')));
+    int end = length;
+    if (length > 7) {
+        int dot = int(text.indexOf(u'.', length - 7));
+        if (dot >= 0) end = dot;
+    }
+    if (end < start) end = start;
+    host->setSelection(start, end - start);
+}
+
+}  // namespace
+
+QString RememberedHost() {
+    return rememberedHost;
+}
+
+void SetRememberedHost(const QString& host) {
+    rememberedHost = host.left(kHostUnits - 1);
+}
+
+NumberSpinner::NumberSpinner(QLineEdit* buddy, int lower, int upper, QWidget* parent)
+    : QWidget(parent), buddy_(buddy), lower_(lower), upper_(upper) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    auto* down = new QToolButton(this);
+    auto* up = new QToolButton(this);
+    down->setArrowType(Qt::LeftArrow);
+    up->setArrowType(Qt::RightArrow);
+    for (QToolButton* b : {down, up}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        layout->addWidget(b);
+    }
+    down->setObjectName(QStringLiteral("down"));
+    up->setObjectName(QStringLiteral("up"));
+    connect(up, &QToolButton::clicked, this, &NumberSpinner::StepUp);
+    connect(down, &QToolButton::clicked, this, &NumberSpinner::StepDown);
+}
+
+void NumberSpinner::StepUp() {
+    Step(1);
+}
+
+void NumberSpinner::StepDown() {
+    Step(-1);
+}
+
+void NumberSpinner::Step(int towardsUpper) {
+    int low = std::min(lower_, upper_);
+    int high = std::max(lower_, upper_);
+    bool ok = false;
+    qlonglong value = buddy_->text().toLongLong(&ok);
+    if (!ok) value = lower_;
+    value = std::clamp<qlonglong>(value, low, high);
+    int direction = upper_ >= lower_ ? towardsUpper : -towardsUpper;
+    value = std::clamp<qlonglong>(value + direction, low, high);
+    buddy_->setText(QString::number(value));
+}
+
+AdvancedPlacePage::AdvancedPlacePage(QWidget* owner, PlaceEditorRecord* record)
+    : DialogPage(owner, QStringLiteral("Ftp Connection"), kBarDoneCancel, kHelpTopicAdvancedPlace,
+                 Back::ToControl),
+      record_(record) {
+    QLineEdit* folder =
+        AddField(this, QStringLiteral("Startup Folder:"), 1801, Characters(record->startFolder));
+    folder->setText(TextFromUnits(record->startFolder, int(std::size(record->startFolder))));
+
+    // The platform's spinners: 1 to 32767, with the bounds reversed on the keypad.
+    int lower = isPocketPC ? kSpinnerLow : kSpinnerHigh;
+    int upper = isPocketPC ? kSpinnerHigh : kSpinnerLow;
+    auto number = [&](const QString& label, int id, int spinnerId, uint32_t value) {
+        AddLabel(label);
+        auto* row = new QHBoxLayout;
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::number(id));
+        // Digits only, as the platform's numeric input mode; any unsigned 32-bit number.
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,10}")), edit));
+        edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        edit->setText(QString::number(value));
+        auto* spinner = new NumberSpinner(edit, lower, upper);
+        spinner->setObjectName(QString::number(spinnerId));
+        row->addWidget(edit, 1);
+        row->addWidget(spinner);
+        Body()->addLayout(row);
+    };
+    number(QStringLiteral("Port:"), 1006, 1007, record->port);
+    number(QStringLiteral("Timeout:"), 1008, 1009, record->timeout);
+    AddBox(this, QStringLiteral("Enable Passive Mode"), 1004)->setChecked(record->passiveMode);
+    AddBox(this, QStringLiteral("Remember Current Folder"), 1010)
+        ->setChecked(record->rememberFolder);
+    AddBox(this, QStringLiteral("Automatically Reconnect"), 152)->setChecked(record->autoReconnect);
+    Body()->addStretch(1);
+    folder->setFocus();
+}
+
+bool AdvancedPlacePage::OnDone() {
+    TextToUnits(Field(1801)->text(), record_->startFolder, int(std::size(record_->startFolder)));
+    record_->passiveMode = Box(1004)->isChecked() ? 1 : 0;
+    record_->rememberFolder = Box(1010)->isChecked() ? 1 : 0;
+    record_->autoReconnect = Box(152)->isChecked() ? 1 : 0;
+    // The numbers as typed, not clamped to the spinners' range; a number past 32 bits keeps
+    // the value the record had.
+    auto take = [](QLineEdit* edit, uint32_t* field) {
+        bool ok = false;
+        qulonglong value = edit->text().toULongLong(&ok);
+        if (edit->text().isEmpty()) {
+            *field = 0;
+        } else if (ok && value <= 0xFFFFFFFFull) {
+            *field = uint32_t(value);
+        }
+    };
+    take(Field(1006), &record_->port);
+    take(Field(1008), &record_->timeout);
+    return true;
+}
+
+int AdvancedPlaceEditor(PlaceEditorRecord* record) {
+    if (!record) return 0;
+    // The page edits a copy, so Cancel leaves the record as it was.
+    PlaceEditorRecord edited = *record;
+    int result;
+    {
+        AdvancedPlacePage page(DialogOwner(), &edited);
+        result = page.Run();
+    }
+    if (result == kNoKeyBar) ShowNoKeyBar();
+    if (result == kCommandDone) *record = edited;
+    TextToUnits(QString(), edited.password, int(std::size(edited.password)));
+    return result == kCommandDone ? 1 : 0;
+}
+
+PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
+    : DialogPage(owner, QStringLiteral("Ftp Connection"), kBarPlaceEditor, kHelpTopicPlaceEditor,
+                 Back::ToControl),
+      record_(record) {
+    name_ = AddField(this, QStringLiteral("Connection Name:"), 1216,
+                     Characters(record->connectionName));
+    host_ = AddField(this, QStringLiteral("Host Name:"), 1001, Characters(record->hostName));
+    anonymous_ = AddBox(this, QStringLiteral("Anonymous"), 150);
+    user_ = AddField(this, QStringLiteral("User Name:"), 1002, Characters(record->userName));
+    password_ = AddField(this, QStringLiteral("Password:"), 1003, Characters(record->password));
+    password_->setEchoMode(QLineEdit::Password);
+    Body()->addStretch(1);
+    AddHelpMenuItem(this, Keys() ? Keys()->RightCommand() : 0);
+
+    name_->setText(TextFromUnits(record->connectionName, int(std::size(record->connectionName))));
+    // Filling the host is no edit: a name is changed only by the user's typing, never by
+    // opening the editor after another place's host was remembered.
+    host_->setText(TextFromUnits(record->hostName, int(std::size(record->hostName))));
+    SetRememberedHost(host_->text());
+    connect(host_, &QLineEdit::textEdited, this, &PlaceEditorPage::HostEdited);
+    SelectHostPart(host_);
+    host_->setFocus();
+    user_->setText(TextFromUnits(record->userName, int(std::size(record->userName))));
+    password_->setText(TextFromUnits(record->password, int(std::size(record->password))));
+    if (user_->text() == QLatin1String("anonymous")) {
+        anonymous_->setChecked(true);
+        AnonymousClicked();
+    }
+    connect(anonymous_, &QCheckBox::clicked, this, &PlaceEditorPage::AnonymousClicked);
+}
+
+void PlaceEditorPage::HostEdited(const QString& host) {
+    QString name = name_->text().left(259);
+    QString remembered = RememberedHost();
+    // An empty remembered host would match at the start of every name.
+    if (!remembered.isEmpty()) {
+        qsizetype at = name.indexOf(remembered);
+        if (at >= 0) name_->setText(name.replace(at, remembered.size(), host.left(259)));
+    }
+    SetRememberedHost(host);
+}
+
+void PlaceEditorPage::AnonymousClicked() {
+    bool locked = anonymous_->isChecked();
+    user_->setReadOnly(locked);
+    password_->setReadOnly(locked);
+}
+
+void PlaceEditorPage::Command(int command) {
+    if (command == kCommandAdvanced) {
+        AdvancedPlaceEditor(record_);
+        return;
+    }
+    DialogPage::Command(command);
+}
+
+bool PlaceEditorPage::OnDone() {
+    TextToUnits(name_->text(), record_->connectionName, int(std::size(record_->connectionName)));
+    TextToUnits(host_->text(), record_->hostName, int(std::size(record_->hostName)));
+    if (anonymous_->isChecked()) {
+        TextToUnits(QStringLiteral("anonymous"), record_->userName,
+                    int(std::size(record_->userName)));
+        TextToUnits(QString::fromUtf16(AnonymousPassword()), record_->password,
+                    int(std::size(record_->password)));
+    } else {
+        TextToUnits(user_->text(), record_->userName, int(std::size(record_->userName)));
+        TextToUnits(password_->text(), record_->password, int(std::size(record_->password)));
+    }
+    return true;
+}
+
+int PlaceEditor(PlaceEditorRecord* record, int) {
+    if (!record) return 0;
+    int result;
+    {
+        PlaceEditorPage page(DialogOwner(), record);
+        result = page.Run();
+    }
+    if (result == kNoKeyBar) {
+        ShowNoKeyBar();
+        return 0;
+    }
+    return result == kCommandDone ? 1 : 0;
+}

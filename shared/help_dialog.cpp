@@ -1,0 +1,80 @@
+#include "shared/help_dialog.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "app/screen_routines.h"
+#include "shared/dialog_page_dialog.h"
+#include "shared/help.h"
+
+namespace {
+
+bool DesktopOpen(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+HelpUrlOpener urlOpener = DesktopOpen;
+QPointer<QDialog> viewer;
+
+// The built-in viewer: one window that shows the page; Back (Escape) or F1 close it.
+QTextBrowser* ShowInViewer(const QUrl& url) {
+    if (!viewer) {
+        viewer = new QDialog(DialogOwner());
+        viewer->setObjectName(QStringLiteral("helpViewer"));
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setWindowTitle(QStringLiteral("Help"));
+        auto* layout = new QVBoxLayout(viewer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* browser = new QTextBrowser(viewer);
+        browser->setObjectName(QStringLiteral("helpBrowser"));
+        browser->setOpenExternalLinks(true);
+        layout->addWidget(browser);
+        auto* done = new QShortcut(QKeySequence(Qt::Key_F1), viewer);
+        QObject::connect(done, &QShortcut::activated, viewer, &QDialog::accept);
+        if (QWidget* owner = viewer->parentWidget())
+            viewer->setGeometry(owner->window()->geometry());
+        else
+            viewer->resize(320, 480);
+    }
+    auto* browser = viewer->findChild<QTextBrowser*>();
+    browser->setSource(url);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    return browser;
+}
+
+void OpenHelp(void*, const HelpLocation& location) {
+    DetectPlatform();
+    QUrl url = HelpPageUrl(location.pagePath, location.anchor);
+    if (isPocketPC)
+        ShowInViewer(url);
+    else
+        urlOpener(url);
+}
+
+}  // namespace
+
+void InstallHelpOpener() {
+    SetHelpOpener(OpenHelp);
+}
+
+void SetHelpUrlOpener(HelpUrlOpener opener) {
+    urlOpener = opener ? opener : DesktopOpen;
+}
+
+QUrl HelpPageUrl(const std::string& pagePath, const std::string& anchor) {
+    QUrl url = QUrl::fromLocalFile(QFile::decodeName(pagePath.c_str()));
+    if (!anchor.empty()) url.setFragment(QString::fromStdString(anchor));
+    return url;
+}
+
+QTextBrowser* OpenHelpViewer() {
+    return viewer ? viewer->findChild<QTextBrowser*>() : nullptr;
+}

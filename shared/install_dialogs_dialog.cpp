@@ -1,0 +1,62 @@
+#include "shared/install_dialogs_dialog.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "device/device_dialog_hooks.h"
+#include "device/device_options_dialog.h"
+#include "device/filter_editor_dialog.h"
+#include "remote/ftp_options_dialog.h"
+#include "remote/place_editor_dialog.h"
+#include "remote/place_editor_hook.h"
+#include "shared/about_dialog.h"
+#include "shared/help.h"
+#include "shared/help_dialog.h"
+#include "shared/properties.h"
+#include "shared/properties_dialog.h"
+#include "shared/select_dialog.h"
+
+namespace {
+
+// The system locale's short date, as the platform formats file dates.
+void LocaleDate(int year, int month, int day, char16_t* output, size_t size) {
+    QDate date(year, month, day);
+    QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
+                                  : QStringLiteral("%1/%2/%3").arg(month).arg(day).arg(year);
+    TextToUnits(text, output, int(size));
+}
+
+}  // namespace
+
+void InstallDialogs() {
+    deviceFilterEditorHook = RunFilterEditor;
+    deviceOptionsDialogHook = RunDeviceOptionsDialog;
+    placeEditorHook = PlaceEditor;
+    ftpOptionsDialogHook = RunFtpOptionsDialog;
+    InstallHelpOpener();
+    SetDateFormatter(LocaleDate);
+}
+
+int ShowPropertiesForRow(const RowRecord* row) {
+    if (!row) return 0;
+    DialogRequest request{16, DialogOwner(), nullptr, const_cast<RowRecord*>(row)};
+    return ShowProperties(&request);
+}
+
+int ShowSettings() {
+    FileSource* source = currentSource.load();
+    if (!source || !source->ShowOptions) return 0;
+    DialogRequest request{16, DialogOwner(), nullptr, nullptr};
+    return source->ShowOptions(&request);
+}
+
+void ShowAboutBox() {
+    AboutPage page(DialogOwner());
+    page.Run();
+}
+
+void ShowHelpTopic(int topic) {
+    ShowHelp(DialogOwner(), topic);
+}

@@ -1,0 +1,250 @@
+// The properties page's text: sizes, dates, folder totals and attribute tags.
+#include "shared/properties.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <vector>
+
+#include "browser/path_forms.h"
+#include "browser/split_path.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+constexpr size_t kTextUnits = 2048;  // the page's text buffer, terminator included
+constexpr size_t kDateUnits = 260;
+
+void DefaultDateFormatter(int year, int month, int day, char16_t* output, size_t size) {
+    WideFormat(output, size, u"%04d-%02d-%02d", year, month, day);
+}
+
+DateFormatter dateFormatter = DefaultDateFormatter;
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// The separator a path already uses: a server path keeps its "/".
+char16_t SeparatorOf(const std::u16string& path) {
+    size_t last = path.find_last_of(u"\\/");
+    return last != std::u16string::npos ? path[last] : u'\\';
+}
+
+std::u16string WithSeparator(std::u16string path, char16_t separator) {
+    if (path.empty() || !IsSeparator(path.back())) path += separator;
+    return path;
+}
+
+const FileSource* SourceOr(const FileSource* source) {
+    return source ? source : currentSource.load();
+}
+
+// Counts one folder; sizes are summed in 64 bits so a tree over 4 GiB is shown as it is, and
+// the 32-bit fields of the tally keep its low half.
+struct Sums {
+    uint64_t size = 0;
+    uint64_t allSize = 0;
+};
+
+int CountInto(FolderTally* tally, const FileSource* source, Sums* sums) {
+    char16_t separator = SeparatorOf(tally->path);
+    std::u16string folder = WithSeparator(tally->path, separator);
+    std::u16string pattern = folder + u"*.*";
+    tally->folders = tally->files = tally->allFolders = tally->allFiles = 0;
+    tally->size = tally->allSize = 0;
+    *sums = Sums{};
+    // A path the source cannot take cannot be enumerated; this also bounds the recursion.
+    if (pattern.size() >= kMaxPath || !source->FindFirst || !source->FindNext) return 0;
+
+    FindData data{};
+    FindHandle handle = source->FindFirst(pattern.c_str(), &data);
+    if (handle == kInvalidFindHandle) return 0;
+    do {
+        data.name[kMaxPath - 1] = 0;
+        if (WideEqual(data.name, u".") || WideEqual(data.name, u"..") || !data.name[0]) continue;
+        if (data.attributes & kAttrFolder) {
+            ++tally->folders;
+            // A symbolic link is counted but never entered.
+            if (data.attributes & kAttrReparsePoint) continue;
+            FolderTally inner;
+            inner.path = WithSeparator(folder + data.name, separator);
+            Sums innerSums;
+            CountInto(&inner, source, &innerSums);
+            tally->allFolders += inner.allFolders;
+            tally->allFiles += inner.allFiles;
+            sums->allSize += innerSums.allSize;
+        } else {
+            ++tally->files;
+            sums->size += (uint64_t(data.sizeHigh) << 32) | data.sizeLow;
+        }
+    } while (source->FindNext(handle, &data));
+    if (source->FindClose) source->FindClose(handle);
+    tally->allFolders += tally->folders;
+    tally->allFiles += tally->files;
+    sums->allSize += sums->size;
+    tally->size = uint32_t(sums->size);
+    tally->allSize = uint32_t(sums->allSize);
+    return 1;
+}
+
+std::u16string SizeText(uint64_t bytes) {
+    char16_t text[32];
+    FormatSize(uint32_t(bytes), uint32_t(bytes >> 32), text, std::size(text));
+    return text;
+}
+
+std::u16string DateText(uint64_t fileTime) {
+    char16_t text[kDateUnits];
+    FormatFileDate(fileTime, text, std::size(text));
+    return text;
+}
+
+struct Tag {
+    uint32_t bit;
+    const char16_t* text;
+};
+
+const Tag kTags[] = {
+    {0x20, u" ARC"},   {0x800, u" CMP"},     {0x10, u" DIR"},     {0x40, u" ENC"},
+    {0x2, u" HIDDEN"}, {0x40, u" INROM"},    {0x80, u" NORMAL"},  {0x1, u" R/O"},
+    {0x400, u" REP"},  {0x2000, u" ROMMOD"}, {0x1000, u" ROMST"}, {0x200, u" SPARSE"},
+    {0x4, u" SYS"},    {0x100, u" TMP"},
+};
+
+std::u16string Formatted(const char16_t* format, const std::vector<const char16_t*>& texts) {
+    // Only %s appears in the page's line formats built here.
+    std::u16string out;
+    size_t next = 0;
+    for (const char16_t* p = format; *p; ++p) {
+        if (p[0] == u'%' && p[1] == u's') {
+            if (next < texts.size()) out += texts[next++];
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity) {
+    if (!output || capacity == 0) return 1;
+    if (high == 0 && low < 1024) {
+        WideFormat(output, capacity, u"%u B", low);
+        return 1;
+    }
+    double value = double((uint64_t(high) << 32) | low) * 0.0009765625;
+    char text[64];
+    if (value < 1024.0) {
+        snprintf(text, sizeof text, "%.1f KB", value);
+    } else if ((value *= 0.0009765625) < 1024.0) {
+        snprintf(text, sizeof text, "%.2f MB", value);
+    } else if ((value *= 0.0009765625) < 1024.0) {
+        snprintf(text, sizeof text, "%.3f GB", value);
+    } else {
+        snprintf(text, sizeof text, "%.4f TB", value * 0.0009765625);
+    }
+    WideFormat(output, capacity, u"%hs", text);
+    return 1;
+}
+
+void SetDateFormatter(DateFormatter formatter) {
+    dateFormatter = formatter ? formatter : DefaultDateFormatter;
+}
+
+void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size) {
+    if (!output || size == 0) return;
+    // 100-ns units since 1601 to seconds since 1970.
+    constexpr int64_t kUnixEpochSeconds = 11644473600LL;
+    int64_t seconds = int64_t(fileTime / 10000000ULL) - kUnixEpochSeconds;
+    time_t when = time_t(seconds);
+    struct tm local {};
+    int year = 0, month = 0, day = 0;
+    if (localtime_r(&when, &local)) {
+        year = local.tm_year + 1900;
+        month = local.tm_mon + 1;
+        day = local.tm_mday;
+    }
+    output[0] = 0;
+    dateFormatter(year, month, day, output, size);
+    output[size - 1] = 0;
+}
+
+int CountFolder(FolderTally* tally, const FileSource* source) {
+    if (!tally) return 0;
+    Sums sums;
+    const FileSource* s = SourceOr(source);
+    if (!s) {
+        tally->folders = tally->files = tally->allFolders = tally->allFiles = 0;
+        tally->size = tally->allSize = 0;
+        return 0;
+    }
+    return CountInto(tally, s, &sums);
+}
+
+void AppendAttributeTags(uint32_t attributes, std::u16string* text) {
+    for (const Tag& tag : kTags)
+        if (attributes & tag.bit) *text += tag.text;
+}
+
+PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
+                                         bool countFolder) {
+    PropertiesContent content;
+    const FileSource* s = SourceOr(source);
+    if (!path || !s) return content;
+
+    FindData data{};
+    if (!s->GetAttributes || !s->GetAttributes(path, 0, &data)) data = FindData{};
+
+    FileInfo info{};
+    info.iconIndex = -1;
+    if (s->GetFileInfo) {
+        // A folder is looked at as one, so it gets the folder's icon and type.
+        uint32_t given = (data.attributes & kAttrFolder) ? (data.attributes | kAttrFolderMarker)
+                                                         : data.attributes;
+        if (!s->GetFileInfo(path, given, &info, kFileInfoSize, 0x4E00)) info.iconIndex = -1;
+    }
+    info.displayName[kMaxPath - 1] = 0;
+    info.typeName[std::size(info.typeName) - 1] = 0;
+    content.iconIndex = info.iconIndex;
+
+    char16_t normal[kMaxPath];
+    NormalizePath(normal, path, kMaxPath);
+    char16_t extension[kMaxPath] = {};
+    SplitPath(normal, nullptr, nullptr, nullptr, extension);
+
+    // A file's size is shown whole; the page of a 5 GiB file says 5.000 GB.
+    std::u16string size = SizeText((uint64_t(data.sizeHigh) << 32) | data.sizeLow);
+    std::u16string text = Formatted(u"Filename: %s.%s\rFile Type: %s\rFile Size: %s\r",
+                                    {info.displayName, extension, info.typeName, size.c_str()});
+
+    if (data.attributes & kAttrFolder) {
+        content.isFolder = true;
+        if (!countFolder) {
+            content.text = text + u"\rDetermining Folder Size";
+            return content;
+        }
+        FolderTally tally;
+        tally.path = path;
+        Sums sums;
+        if (!CountInto(&tally, s, &sums)) sums = Sums{};
+        char16_t counts[2][64];
+        WideFormat(counts[0], std::size(counts[0]), u"%u, Files: %u", tally.folders, tally.files);
+        WideFormat(counts[1], std::size(counts[1]), u"%u, Files: %u", tally.allFolders,
+                   tally.allFiles);
+        std::u16string direct = SizeText(sums.size);
+        std::u16string all = SizeText(sums.allSize);
+        text = Formatted(
+            u"Folder: %s\rType: %s\rFolders: %s Size: %s\rAll Folders: %s Size: %s\r",
+            {info.displayName, info.typeName, counts[0], direct.c_str(), counts[1], all.c_str()});
+    }
+
+    text += u"Created: " + DateText(data.creationTime) + u"\rAccessed: " +
+            DateText(data.lastAccessTime) + u"\rModified: " + DateText(data.lastWriteTime) + u"\r";
+    AppendAttributeTags(data.attributes, &text);
+    if (text.size() >= kTextUnits) text.resize(kTextUnits - 1);
+    content.text = std::move(text);
+    return content;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The text of the properties page: sizes, dates, folder totals and attribute tags of one entry
+// of a file source. Qt-free; the page itself (shared/properties_dialog.*) draws it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "browser/file_source.h"
+
+// Writes a byte count: "%d B" below 1024, else KB, MB, GB with one, two, three decimals, and
+// TB with four. capacity counts the terminator. Answers 1.
+int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity = 32);
+
+// Writes the local date of a file time (100-ns units since 1601, UTC) in the user's short
+// date form. A time the host cannot convert gives the date of all-zero calendar fields.
+void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size);
+
+// The user's short date form for a calendar date (year, month 1-12, day 1-31; all zero for a
+// time that could not be converted). The Qt side installs the locale's; the default writes
+// year-month-day. Null puts the default back.
+using DateFormatter = void (*)(int year, int month, int day, char16_t* output, size_t size);
+void SetDateFormatter(DateFormatter formatter);
+
+// Counts of a folder: its direct contents and its whole tree. Sizes add the low 32 bits of
+// each file's size and wrap past 4 GiB.
+struct FolderTally {
+    std::u16string path;  // input: the folder counted
+    uint32_t folders = 0;
+    uint32_t files = 0;
+    uint32_t allFolders = 0;
+    uint32_t allFiles = 0;
+    uint32_t size = 0;
+    uint32_t allSize = 0;
+};
+
+// Fills tally through source (currentSource when null). Entries named "." and ".." are
+// skipped, and a symbolic link (attribute 0x400) is counted without being entered, so a link
+// loop cannot send the count round forever. Answers 0 (all counters 0) when the folder cannot
+// be enumerated, else 1.
+int CountFolder(FolderTally* tally, const FileSource* source = nullptr);
+
+// Appends one tag per attribute bit, in the platform's order (" ARC", " CMP", " DIR", ...).
+// 0x40 gives both " ENC" and " INROM": the platform uses one bit for both.
+void AppendAttributeTags(uint32_t attributes, std::u16string* text);
+
+// What the properties page shows for path. Lines end in "\r".
+struct PropertiesContent {
+    std::u16string text;
+    bool isFolder = false;
+    int32_t iconIndex = -1;  // the system icon index from GetFileInfo, -1 for none
+};
+
+// Builds the page's text for path through source (currentSource when null). For a folder the
+// tree is counted unless countFolder is false; the text then ends in "Determining Folder
+// Size", which the page shows while the count runs. Never longer than 2047 units.
+PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
+                                         bool countFolder);

@@ -1,0 +1,276 @@
+#include "shared/select_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "app/screen_routines.h"
+#include "browser/split_path.h"
+#include "device/documents_folder.h"
+#include "platform/device_files.h"
+#include "platform/wide_text.h"
+#include "shared/help.h"
+
+namespace {
+
+constexpr int kCommandSelect = 45001;
+constexpr int kCommandUpFolder = 32779;
+constexpr int kStringExpand = 1008;
+constexpr int kStringSelect = 1009;
+constexpr int kStringUpFolder = 1107;
+constexpr int kRoleFolder = Qt::UserRole;
+constexpr int kRoleName = Qt::UserRole + 1;
+
+QString SelectCaption(const OpenFileRecord* record) {
+    const char16_t* select = DialogString(kStringSelect);
+    std::u16string description;
+    SelectedFilter(record->filter, record->filterIndex, &description, nullptr);
+    return QStringLiteral("%1 [%2]").arg(QString::fromUtf16(select ? select : u"Select"),
+                                         QString::fromStdU16String(description));
+}
+
+// Whether name matches one of the ";"-separated wildcard elements, without regard to case
+// (as the platform's open-file patterns match).
+bool PatternMatches(const QString& pattern, const QString& name) {
+    const QStringList elements = pattern.split(u';', Qt::SkipEmptyParts);
+    if (elements.isEmpty()) return true;
+    for (QString element : elements) {
+        element = element.trimmed();
+        if (element == QLatin1String("*.*") || element == QLatin1String("*")) return true;
+        QRegularExpression re(QRegularExpression::wildcardToRegularExpression(element),
+                              QRegularExpression::CaseInsensitiveOption);
+        if (re.match(name).hasMatch()) return true;
+    }
+    return false;
+}
+
+struct Entry {
+    QString name;
+    bool folder;
+};
+
+}  // namespace
+
+void SelectedFilter(const char16_t* filter, uint32_t filterIndex, std::u16string* description,
+                    std::u16string* pattern) {
+    std::vector<std::pair<std::u16string, std::u16string>> pairs;
+    for (const char16_t* p = filter; p && *p;) {
+        std::u16string first = p;
+        p += first.size() + 1;
+        std::u16string second = p;
+        pairs.emplace_back(first, second);
+        if (!*p) break;
+        p += second.size() + 1;
+    }
+    size_t index = filterIndex >= 1 && filterIndex <= pairs.size() ? filterIndex - 1 : 0;
+    if (description) *description = pairs.empty() ? u"" : pairs[index].first;
+    if (pattern) *pattern = pairs.empty() ? u"" : pairs[index].second;
+}
+
+SelectPage::SelectPage(QWidget* owner, OpenFileRecord* record)
+    : DialogPage(owner, SelectCaption(record), kBarSelect, kHelpTopicMain, Back::ToPlatform),
+      record_(record) {
+    SelectedFilter(record->filter, record->filterIndex, nullptr, &pattern_);
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("1801"));
+    name_->setReadOnly(true);
+    name_->setFocusPolicy(Qt::NoFocus);
+    Body()->addWidget(name_);
+    list_ = new QListWidget;
+    list_->setObjectName(QStringLiteral("1601"));
+    list_->setUniformItemSizes(true);
+    Body()->addWidget(list_, 1);
+    list_->installEventFilter(this);
+    connect(list_, &QListWidget::currentRowChanged, this, &SelectPage::RowChanged);
+    connect(list_, &QListWidget::itemActivated, this, [this] { Act(false); });
+
+    // Start from the caller's file, else its initial folder.
+    const char16_t* start = record->file && record->file[0] ? record->file : record->initialFolder;
+    std::u16string path = start ? start : u"";
+    std::u16string folder(path.size() + 1, u'\0'), name(path.size() + 1, u'\0'),
+        extension(path.size() + 1, u'\0');
+    SplitPath(path.c_str(), nullptr, folder.data(), name.data(), extension.data());
+    folder.resize(WideLength(folder.c_str()));
+    name.resize(WideLength(name.c_str()));
+    extension.resize(WideLength(extension.c_str()));
+    // A start without a file name is a folder ("\Documents" names the folder itself).
+    if (record->file && record->file[0]) {
+        name_->setText(
+            QString::fromStdU16String(extension.empty() ? name : name + u"." + extension));
+    } else if (!path.empty() && path.back() != u'\\' && path.back() != u'/') {
+        folder = path;
+    }
+    if (folder.empty() || !ShowFolder(folder)) ShowFolder(u"\\");
+    list_->setFocus();
+}
+
+bool SelectPage::ShowFolder(const std::u16string& folder) {
+    std::u16string base = folder;
+    for (char16_t& c : base)
+        if (c == u'/') c = u'\\';
+    if (base.empty() || base.back() != u'\\') base += u'\\';
+    if (base.size() + 1 >= kMaxPath) return false;
+    std::u16string search = base + u"*";
+    FindData data{};
+    intptr_t handle = DeviceFindFirst(search.c_str(), &data);
+    std::vector<Entry> entries;
+    if (handle == -1) {
+        // An empty folder ends its enumeration at once; anything else cannot be read.
+        FindData probe{};
+        std::u16string bare = base.size() > 1 ? base.substr(0, base.size() - 1) : base;
+        if (base != u"\\" &&
+            (!DeviceGetAttributes(bare.c_str(), &probe) || !(probe.attributes & kAttrFolder)))
+            return false;
+    } else {
+        do {
+            data.name[kMaxPath - 1] = 0;
+            QString name = QString::fromUtf16(data.name);
+            bool isFolder = data.attributes & kAttrFolder;
+            if (!isFolder && !PatternMatches(QString::fromStdU16String(pattern_), name)) continue;
+            entries.push_back({name, isFolder});
+        } while (DeviceFindNext(handle, &data));
+        DeviceFindClose(handle);
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder) return a.folder;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+
+    folder_ = base;
+    list_->clear();
+    QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    for (const Entry& entry : entries) {
+        auto* item = new QListWidgetItem(entry.folder ? folderIcon : fileIcon, entry.name, list_);
+        item->setData(kRoleFolder, entry.folder);
+        item->setData(kRoleName, entry.name);
+    }
+    if (list_->count() > 0) {
+        list_->setCurrentRow(0);
+    } else {
+        upFolderMode_ = true;
+        SetDialogSoftKeyText(this, kCommandDone, Keys() ? Keys()->LeftCommand() : kCommandDone,
+                             kStringUpFolder);
+    }
+    return true;
+}
+
+void SelectPage::UpFolder() {
+    if (folder_.size() <= 1) return;  // the root has nothing above it
+    std::u16string parent = folder_.substr(0, folder_.size() - 1);
+    size_t slash = parent.find_last_of(u'\\');
+    std::u16string left = parent.substr(slash + 1);
+    parent = slash == std::u16string::npos ? u"\\" : parent.substr(0, slash + 1);
+    if (!ShowFolder(parent)) return;
+    // The folder just left is the row to come back to.
+    QList<QListWidgetItem*> found =
+        list_->findItems(QString::fromStdU16String(left), Qt::MatchExactly);
+    if (!found.isEmpty()) list_->setCurrentItem(found.first());
+}
+
+void SelectPage::RowChanged() {
+    QListWidgetItem* item = list_->currentItem();
+    if (!item) return;
+    upFolderMode_ = false;
+    bool folder = item->data(kRoleFolder).toBool();
+    SetDialogSoftKeyText(this, kCommandDone, Keys() ? Keys()->LeftCommand() : kCommandDone,
+                         folder ? kStringExpand : kStringSelect);
+    name_->setText(QString::fromStdU16String(folder_) + item->data(kRoleName).toString());
+}
+
+void SelectPage::Act(bool selectOnly) {
+    QListWidgetItem* item = list_->currentItem();
+    if (!selectOnly && (upFolderMode_ || !item)) {
+        UpFolder();
+        return;
+    }
+    if (!item) return;
+    if (item->data(kRoleFolder).toBool()) {
+        if (selectOnly) return;
+        ShowFolder(folder_ + item->data(kRoleName).toString().toStdU16String());
+        return;
+    }
+    std::u16string path = folder_ + item->data(kRoleName).toString().toStdU16String();
+    // The chosen path goes to the caller only when it fits its buffer whole.
+    if (!record_->file || path.size() + 1 > record_->maxFile) {
+        QApplication::beep();
+        return;
+    }
+    WideCopy(record_->file, path.c_str(), record_->maxFile);
+    done(kCommandDone);
+}
+
+void SelectPage::Command(int command) {
+    switch (command) {
+        case kCommandDone:
+            Act(false);
+            return;
+        case kCommandSelect:
+            Act(true);
+            return;
+        case kCommandUpFolder:
+            UpFolder();
+            return;
+        default:
+            DialogPage::Command(command);
+    }
+}
+
+bool SelectPage::OnDone() {
+    return false;  // Done is the left key's action, handled by Command
+}
+
+bool SelectPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up && list_->currentRow() <= 0) {
+            upFolderMode_ = true;
+            SetDialogSoftKeyText(this, kCommandDone, Keys() ? Keys()->LeftCommand() : kCommandDone,
+                                 kStringUpFolder);
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && upFolderMode_ && list_->currentRow() == 0) {
+            RowChanged();  // back on the first row
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Act(false);
+            return true;
+        }
+    }
+    return DialogPage::eventFilter(watched, event);
+}
+
+int ShowOpenFileDialog(OpenFileRecord* record) {
+    if (!record) return 0;
+    DetectPlatform();
+    // Neither the platform's extended dialog nor its classic one exists here.
+    SelectPage page(DialogOwner(), record);
+    return page.Run() == kCommandDone ? 1 : 0;
+}
+
+int ChooseDeviceFileBySelect(const char16_t* title, char16_t* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    auto run = [&]() {
+        OpenFileRecord record{};
+        record.structSize = 76;
+        record.filter = u"All Files\0*.*\0";
+        record.filterIndex = 1;
+        buffer[0] = 0;
+        record.file = buffer;
+        record.initialFolder = GetDocumentsFolder();
+        record.maxFile = uint32_t(capacity);
+        record.title = title;
+        return ShowOpenFileDialog(&record);
+    };
+    if (QThread::currentThread() == qApp->thread()) return run();
+    int answer = 0;
+    QMetaObject::invokeMethod(
+        qApp, [&] { answer = run(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
