@@ -2,6 +2,7 @@
 // assembly of the Remote source's server slots.
 #include "remote/remote_operations.h"
 
+#include <cstring>
 #include <string>
 
 #include "browser/path_forms.h"
@@ -27,10 +28,24 @@ std::string LastReply(FtpHandle handle) {
     return reply ? reply : "";
 }
 
-int OneCommand(const char16_t* path, int (*command)(FtpHandle, const char*), const char16_t* code) {
+// A path the command cannot carry fails here with a reason of its own: the client would refuse
+// it without a reply, and the description would be some earlier, unrelated reply.
+bool Fits(const ServerPath& p, size_t limit) {
+    size_t length = std::strlen(p.narrow);
+    return length <= limit && (length > 0 || p.wide.empty());
+}
+
+constexpr char kPathTooLong[] = "Path too long.\n";
+
+int OneCommand(const char16_t* path, int (*command)(FtpHandle, const char*), const char16_t* code,
+               size_t limit) {
     RemoteSession s;
     if (!BeginRemoteOperation(&s)) return 0;
     ServerPath p(path);
+    if (!Fits(p, limit)) {
+        SetPlaceError(*s.place, code, kPathTooLong);
+        return 0;
+    }
     if (command(s.handle(), p.narrow)) return 1;
     SetPlaceError(*s.place, code, LastReply(s.handle()));
     return 0;
@@ -43,15 +58,15 @@ bool IsServerAbsolute(const char16_t* path) {
 }  // namespace
 
 int RemoteDeleteFile(const char16_t* path) {
-    return OneCommand(path, DeleteServerFile, kCodeDeleteFailed);
+    return OneCommand(path, DeleteServerFile, kCodeDeleteFailed, kFtpMaxFilePath);
 }
 
 int RemoveRemoteFolder(const char16_t* path) {
-    return OneCommand(path, RemoveServerFolder, kCodeRemoveFolderFailed);
+    return OneCommand(path, RemoveServerFolder, kCodeRemoveFolderFailed, kFtpMaxFolderPath);
 }
 
 int RemoteCreateFolder(const char16_t* path, void*) {
-    return OneCommand(path, MakeServerFolder, kCodeCreateOrUploadFailed);
+    return OneCommand(path, MakeServerFolder, kCodeCreateOrUploadFailed, kFtpMaxFolderPath);
 }
 
 int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
@@ -60,6 +75,10 @@ int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
         if (!BeginRemoteOperation(&s)) return 0;
         ServerPath from(source);
         ServerPath to(destination);
+        if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath)) {
+            SetPlaceError(*s.place, kCodeMoveFailed, kPathTooLong);
+            return 0;
+        }
         if (RenameOnServer(s.handle(), from.narrow, to.narrow)) return 1;
         SetPlaceError(*s.place, kCodeMoveFailed, LastReply(s.handle()));
         return 0;

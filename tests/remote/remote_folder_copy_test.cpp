@@ -1,0 +1,247 @@
+// Folder copies of the Remote source in both directions, their queue lines, failures, hostile
+// listings and links; and copies run by the queue's worker.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/remote/remote_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using RemoteFolderCopy = RemoteFixture;
+
+// Every file below folder, as "relative=content", sorted.
+std::vector<std::string> Tree(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        std::string rel = fs::relative(e.path(), folder).string();
+        if (e.is_symlink())
+            files.push_back(rel + "@");
+        else if (e.is_directory())
+            files.push_back(rel + "/");
+        else
+            files.push_back(rel + "=" + TempFolder::ReadFile(e.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Destinations(int list) {
+    std::vector<std::string> out;
+    for (const QueueLine& line : QueueList(list)) out.push_back(Narrow(line.destination.c_str()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::vector<std::string> kSampleTree = {
+    "a.txt=A", "sub/", "sub/b.txt=B", "sub/deeper/", "sub/deeper/c.txt=C", "z.txt=Z"};
+
+TEST_F(RemoteFolderCopy, ServerTreeToTheDevice) {
+    std::string area = Area();
+    Put(area + "/src/a.txt", "A");
+    Put(area + "/src/sub/b.txt", "B");
+    Put(area + "/src/sub/deeper/c.txt", "C");
+    Put(area + "/src/z.txt", "Z");  // listed after the subfolder
+
+    ASSERT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\dst", 1), 1)
+        << ErrorText();
+    EXPECT_EQ(Tree(device_.path() + "/dst"), kSampleTree);
+    EXPECT_EQ(Destinations(kListSuccessful),
+              (std::vector<std::string>{"file://\\dst/a.txt", "file://\\dst/sub",
+                                        "file://\\dst/sub/b.txt", "file://\\dst/sub/deeper",
+                                        "file://\\dst/sub/deeper/c.txt", "file://\\dst/z.txt"}));
+    EXPECT_TRUE(QueueList(kListFailed).empty());
+    for (const QueueLine& line : QueueList(kListSuccessful))
+        EXPECT_EQ(line.kind, kOperationCopyFile);
+}
+
+TEST_F(RemoteFolderCopy, DeviceTreeToAnExistingServerFolder) {
+    std::string area = Area();
+    device_.WriteFile("src/a.txt", "A");
+    device_.WriteFile("src/sub/b.txt", "B");
+    device_.WriteFile("src/sub/deeper/c.txt", "C");
+    device_.WriteFile("src/z.txt", "Z");
+    Put(area + "/dst/old.txt", "old");  // "550" to MKD: the copy goes into it
+
+    ASSERT_EQ(remoteSource.CopyFolder(u"file://\\src", W(area + "/dst").c_str(), 1), 1)
+        << ErrorText();
+    std::vector<std::string> expected = kSampleTree;
+    expected.push_back("old.txt=old");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(server_->root() + area + "/dst"), expected);
+    EXPECT_EQ(QueueList(kListSuccessful).size(), 6u);
+    EXPECT_TRUE(QueueList(kListFailed).empty());
+}
+
+TEST_F(RemoteFolderCopy, EmptySourceMakesTheFolderAndFails) {
+    std::string area = Area();
+    Mkdir(area + "/empty");
+    EXPECT_EQ(remoteSource.CopyFolder(W(area + "/empty").c_str(), u"file://\\made", 1), 0);
+    EXPECT_TRUE(fs::is_directory(device_.path() + "/made"));
+    EXPECT_EQ(ErrorText(), "(QTX-CP-3) Unable to find files in the source folder.");
+
+    device_.MakeFolder("empty");
+    EXPECT_EQ(remoteSource.CopyFolder(u"file://\\empty", W(area + "/made").c_str(), 1), 0);
+    EXPECT_TRUE(fs::is_directory(server_->root() + area + "/made"));
+    EXPECT_EQ(CodeOf(*place_), "(QTX-CP-3)");
+}
+
+TEST_F(RemoteFolderCopy, DestinationFoldersThatCannotBeMade) {
+    std::string area = Area();
+    Put(area + "/src/a.txt", "A");
+    device_.WriteFile("file", "in the way");
+    EXPECT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\file\\dst", 1), 0);
+    EXPECT_EQ(ErrorText(), "(QTX-CP-1) Unable to create the destination folder.");
+
+    device_.WriteFile("src/a.txt", "A");
+    // A refusal other than "550" (which would mean that the folder is there).
+    std::string tooLong = area + "/" + std::string(220, 'd');  // fits a path, not an MKD
+    EXPECT_EQ(remoteSource.CopyFolder(u"file://\\src", W(tooLong).c_str(), 1), 0);
+    EXPECT_EQ(ErrorText(), "(QTX-CP-2) Path too long.\n");
+}
+
+TEST_F(RemoteFolderCopy, AFailingFileFailsTheCopyButNotTheOthers) {
+    std::string area = Area();
+    Put(area + "/src/a.txt", "A");
+    Put(area + "/src/b.txt", "B");
+    Put(area + "/src/c.txt", "C");
+    device_.WriteFile("dst/b.txt/inside", "a folder where the file should go");
+
+    EXPECT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\dst", 1), 0);
+    EXPECT_EQ(CodeOf(*place_), "(QTX-CP-4)");
+    EXPECT_EQ(DeviceFile("dst/a.txt"), "A");
+    EXPECT_EQ(DeviceFile("dst/c.txt"), "C");
+    EXPECT_EQ(DeviceFile("dst/b.txt/inside"), "a folder where the file should go");
+    EXPECT_EQ(Destinations(kListFailed), std::vector<std::string>{"file://\\dst/b.txt"});
+    EXPECT_EQ(QueueList(kListSuccessful).size(), 2u);
+}
+
+// Names with a separator in them never become device paths: "..\x" would climb out of the
+// destination once "\" turns into a separator.
+TEST_F(RemoteFolderCopy, HostileServerNamesWriteNothingOutsideTheDestination) {
+    std::string area = Area();
+    Put(area + "/src/..\\escape.txt", "escaped");
+    Put(area + "/src/a\\b", "elsewhere");
+    Put(area + "/src/ok.txt", "ok");
+    device_.MakeFolder("dst");
+
+    ASSERT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\dst\\inner", 1), 1)
+        << ErrorText();
+    EXPECT_EQ(Tree(device_.path()),
+              (std::vector<std::string>{"dst/", "dst/inner/", "dst/inner/ok.txt=ok"}));
+    EXPECT_EQ(Destinations(kListFailed),
+              (std::vector<std::string>{"file://\\dst\\inner/..\\escape.txt",
+                                        "file://\\dst\\inner/a\\b"}));
+}
+
+TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
+    TempFolder config;
+    TempFolder device;
+    ScriptedUi ui;
+    SetConfigFolder(config.path());
+    SetCredentialBackend(CredentialBackend::FileOnly);
+    std::string error;
+    ASSERT_TRUE(StoreOpenDatabase(config.path(), config.path() + "/volatile", &error));
+    ASSERT_TRUE(SetDeviceRoot(device.path(), &error));
+    device.MakeFolder("dst");
+    BuildRemoteSource(&remoteSource);
+    ASSERT_TRUE(WaitForQueueIdle(60000));
+    ClearFinishedOperations();
+
+    ScriptedFtpServer server;
+    server.Reply("331 password\r\n")
+        .Reply("230 in\r\n")
+        .Reply("250 changed\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 here\r\n",
+                  "-rw-r--r--   1 u g 3 Jan 01  2001 ../up.txt\r\n"
+                  "-rw-r--r--   1 u g 3 Jan 01  2001 x/../../y\r\n"
+                  "-rw-r--r--   1 u g 3 Jan 01  2001 ..\\z\r\n"
+                  "drwxr-xr-x   2 u g 4096 Jan 01  2001 ..\r\n"
+                  "drwxr-xr-x   2 u g 4096 Jan 01  2001 /\r\n",
+                  "226 done\r\n")
+        .Reply("250 root\r\n");
+    PlaceSettings s;
+    s.port = server.port();
+    s.user = "u";
+    s.password = "p";
+    InstallPlace(s);
+
+    EXPECT_EQ(remoteSource.CopyFolder(u"/src", u"file://\\dst\\in", 1), 1);
+    EXPECT_EQ(Tree(device.path()), (std::vector<std::string>{"dst/", "dst/in/"}));
+    EXPECT_EQ(Destinations(kListFailed),
+              (std::vector<std::string>{"file://\\dst\\in/../up.txt", "file://\\dst\\in/..\\z",
+                                        "file://\\dst\\in//", "file://\\dst\\in/x/../../y"}));
+    EXPECT_TRUE(server.ScriptDone());
+    EXPECT_EQ(server.Connections(), 1);  // no transfer was even tried
+
+    ClearFinishedOperations();
+    ShutdownRemoteSource();
+    StoreCloseDatabase();
+}
+
+// A link on the device is never walked into: a link to a folder is left out (a loop would never
+// end), a link to a file is copied with its target's content.
+TEST_F(RemoteFolderCopy, DeviceLinksAreNotWalkedInto) {
+    std::string area = Area();
+    device_.WriteFile("src/real.txt", "real");
+    ASSERT_EQ(symlink(".", (device_.path() + "/src/loop").c_str()), 0);
+    ASSERT_EQ(symlink("real.txt", (device_.path() + "/src/link.txt").c_str()), 0);
+
+    ASSERT_EQ(remoteSource.CopyFolder(u"file://\\src", W(area + "/dst").c_str(), 1), 1)
+        << ErrorText();
+    EXPECT_EQ(Tree(server_->root() + area + "/dst"),
+              (std::vector<std::string>{"link.txt=real", "real.txt=real"}));
+    EXPECT_EQ(Destinations(kListFailed), std::vector<std::string>{area + "/dst/loop"});
+}
+
+TEST_F(RemoteFolderCopy, QueuedCopiesRunOnTheWorker) {
+    std::string area = Area();
+    const std::string content = Bytes(40000);
+    device_.WriteFile("up.bin", content);
+    Put(area + "/tree/x.txt", "X");
+    Put(area + "/tree/in/y.txt", "Y");
+
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFile, u"file://\\up.bin", W(area + "/up.bin").c_str(),
+                               kListPending),
+              1);
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFile, W(area + "/up.bin").c_str(),
+                               W(area + "/server.bin").c_str(), kListPending),
+              1);
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFile, W(area + "/server.bin").c_str(),
+                               u"file://\\down.bin", kListPending),
+              1);
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, W(area + "/tree").c_str(), u"file://\\tree",
+                               kListPending),
+              1);
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFile, W(area + "/missing").c_str(),
+                               u"file://\\missing", kListPending),
+              1);
+    ASSERT_TRUE(WaitForQueueIdle(120000));
+
+    EXPECT_EQ(ServerFile(area + "/up.bin"), content);
+    EXPECT_EQ(ServerFile(area + "/server.bin"), content);
+    EXPECT_EQ(DeviceFile("down.bin"), content);
+    EXPECT_EQ(Tree(device_.path() + "/tree"),
+              (std::vector<std::string>{"in/", "in/y.txt=Y", "x.txt=X"}));
+    // Three files, the folder copy and its three lines.
+    EXPECT_EQ(QueueList(kListSuccessful).size(), 7u);
+    EXPECT_EQ(Destinations(kListFailed), std::vector<std::string>{"file://\\missing"});
+
+    auto boxes = ui_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Ftp Error");
+    EXPECT_NE(boxes[0].text.find(u"Copy File Error (QTX-CF-2)\rDescription:\r550"),
+              std::u16string::npos)
+        << Narrow(boxes[0].text.c_str());
+}
+
+}  // namespace
