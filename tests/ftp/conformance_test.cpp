@@ -275,25 +275,32 @@ TEST_P(ServerKindTest, CopyBetweenTwoConnectionsOfOneServer) {
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/copy.bin"), AllBytes());
 }
 
+// Stop drops open sessions too (tests of a broken connection rely on it); Restart serves the
+// same root on the same port.
+TEST_P(ServerKindTest, StopDropsSessionsAndRestartComesBackOnTheSamePort) {
+    const int port = server_->port();
+    EXPECT_EQ(server_->hostAndPort(), "127.0.0.1:" + std::to_string(port));
+    server_->PutFile("kept.txt", "kept");
+    Client c(*server_);
+    ASSERT_TRUE(c.ok) << c.reply();
+
+    server_->Stop();
+    EXPECT_FALSE(SendSimpleCommand(c.handle, "NOOP"));
+    EXPECT_FALSE(RawSession(port).connected());
+
+    ASSERT_TRUE(server_->Restart()) << server_->skipReason();
+    EXPECT_EQ(server_->port(), port);
+    Client again(*server_);
+    ASSERT_TRUE(again.ok) << again.reply();
+    TempFolder local;
+    const std::string copy = local.path() + "/kept.txt";
+    ASSERT_TRUE(DownloadFile(again.handle, copy.c_str(), "/kept.txt", 'I', 0)) << again.reply();
+    EXPECT_EQ(TempFolder::ReadFile(copy), "kept");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerKindTest,
                          ::testing::Values(FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd,
                                            FtpServerKind::Proftpd, FtpServerKind::PureFtpd),
                          KindLabel);
-
-TEST(FtpTestServerHarness, StopDropsTheServerAndRestartBringsItBackOnTheSamePort) {
-    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
-    if (!server->ok()) GTEST_SKIP() << server->skipReason();
-    const int port = server->port();
-    EXPECT_EQ(server->hostAndPort(), "127.0.0.1:" + std::to_string(port));
-
-    server->Stop();
-    EXPECT_FALSE(RawSession(port).connected());
-
-    ASSERT_TRUE(server->Restart()) << server->skipReason();
-    EXPECT_EQ(server->port(), port);
-    RawSession s(port);
-    ASSERT_TRUE(s.connected());
-    EXPECT_EQ(s.Exchange("").substr(0, 3), "220");
-}
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Process and socket helpers of the FTP test-server harness.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ftp_server_launch.h"
@@ -90,10 +93,61 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& logPath, in
     return pid;
 }
 
+namespace {
+
+// Parent of every process, from /proc.
+std::vector<std::pair<pid_t, pid_t>> ProcessParents() {
+    std::vector<std::pair<pid_t, pid_t>> parents;
+    DIR* proc = opendir("/proc");
+    if (!proc) return parents;
+    while (dirent* d = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(d->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        std::string path = std::string("/proc/") + d->d_name + "/stat";
+        FILE* f = fopen(path.c_str(), "r");
+        if (!f) continue;
+        char buf[512];
+        size_t n = fread(buf, 1, sizeof buf - 1, f);
+        fclose(f);
+        buf[n] = 0;
+        // "pid (command) state ppid ...": the command may hold blanks and brackets.
+        const char* close = std::strrchr(buf, ')');
+        char state = 0;
+        int ppid = 0;
+        if (close && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2)
+            parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(ppid));
+    }
+    closedir(proc);
+    return parents;
+}
+
+// The process and all its descendants.
+std::vector<pid_t> ProcessTree(pid_t root) {
+    std::vector<pid_t> tree = {root};
+    const auto parents = ProcessParents();
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, ppid] : parents)
+            if (ppid == tree[i] && std::find(tree.begin(), tree.end(), pid) == tree.end())
+                tree.push_back(pid);
+    return tree;
+}
+
+}  // namespace
+
 void KillGroup(pid_t pid) {
     if (pid <= 0) return;
+    // Session processes may leave the group (and keep the listening socket open): stop the
+    // whole tree first, so that nothing forks or is orphaned while it is collected, then kill.
+    std::vector<pid_t> tree;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<pid_t> now = ProcessTree(pid);
+        for (pid_t p : now) kill(p, SIGSTOP);
+        if (now.size() == tree.size()) break;
+        tree = std::move(now);
+    }
     kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
+    for (pid_t p : tree) kill(p, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
