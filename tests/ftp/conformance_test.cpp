@@ -275,6 +275,26 @@ TEST_P(ServerKindTest, CopyBetweenTwoConnectionsOfOneServer) {
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/copy.bin"), AllBytes());
 }
 
+// allowAnonymous lets "anonymous" look at the root but change nothing.
+TEST_P(ServerKindTest, AnonymousLoginsMayLookButNotChange) {
+    FtpServerOptions options;
+    options.allowAnonymous = true;
+    auto server = FtpTestServer::Start(GetParam(), options);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    server->PutFile("public.txt", "public");
+    RawSession s(server->port());
+    ASSERT_TRUE(s.connected());
+    EXPECT_EQ(s.Exchange("").substr(0, 3), "220");
+    const std::string user = s.Exchange("USER anonymous");
+    if (user.compare(0, 3, "331") == 0) {
+        EXPECT_EQ(s.Exchange("PASS guest@").substr(0, 3), "230");
+    }
+    EXPECT_EQ(s.Exchange("TYPE I").substr(0, 3), "200");
+    EXPECT_EQ(s.Exchange("SIZE /public.txt"), "213 6");
+    EXPECT_EQ(s.Exchange("MKD /not-allowed").substr(0, 1), "5");
+    EXPECT_FALSE(std::filesystem::exists(server->root() + "/not-allowed"));
+}
+
 // Stop drops open sessions too (tests of a broken connection rely on it); Restart serves the
 // same root on the same port.
 TEST_P(ServerKindTest, StopDropsSessionsAndRestartComesBackOnTheSamePort) {

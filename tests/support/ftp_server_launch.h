@@ -47,6 +47,9 @@ bool WriteTextFile(const std::string& path, const std::string& text);
 std::string RunCapture(const std::vector<std::string>& argv, const std::string& logPath, bool* ok);
 // A crypt(3) SHA-512 hash of the password, for the servers' private user files.
 std::string PasswordHash(const std::string& password, const std::string& logPath);
+// /etc/passwd less the lines of the given account names, for a private copy that a server in
+// its own mount namespace sees in place of the system's.
+std::string SystemAccountsWithout(const std::vector<std::string>& names);
 // Where scripts/setup-ftp-servers unpacks vsftpd, proftpd and pure-ftpd.
 std::string InstallFolder();
 

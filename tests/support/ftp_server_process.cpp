@@ -309,6 +309,27 @@ std::string PasswordHash(const std::string& password, const std::string& logPath
     return ok && hash.rfind("$6$", 0) == 0 ? hash : std::string();
 }
 
+std::string SystemAccountsWithout(const std::vector<std::string>& names) {
+    std::string system;
+    if (FILE* f = fopen("/etc/passwd", "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) system.append(buf, n);
+        fclose(f);
+    }
+    std::string kept;
+    for (size_t at = 0; at < system.size();) {
+        size_t end = system.find('\n', at);
+        if (end == std::string::npos) end = system.size();
+        const std::string line = system.substr(at, end - at);
+        at = end + 1;
+        bool drop = false;
+        for (const std::string& name : names) drop = drop || line.rfind(name + ":", 0) == 0;
+        if (!drop) kept += line + "\n";
+    }
+    return kept;
+}
+
 std::string InstallFolder() {
     const char* env = std::getenv("BRISVANE_FTP_SERVERS_DIR");
     return env && *env ? env : "/opt/brisvane-ftp-servers";

@@ -12,9 +12,9 @@ enum class FtpServerKind { Pyftpdlib, Vsftpd, Proftpd, PureFtpd };
 struct FtpServerOptions {
     std::string user = "tester";
     std::string password = "secret-pass";
-    bool allowAnonymous = false;
-    int passivePortLow = 0;   // 0: the harness's range, 61000-65000 (above the kernel's
-    int passivePortHigh = 0;  // ephemeral ports, so the servers never search long for one)
+    bool allowAnonymous = false;  // "anonymous" may also log in, to look but not to change
+    int passivePortLow = 0;       // 0: the harness's range, 61000-65000 (above the kernel's
+    int passivePortHigh = 0;      // ephemeral ports, so the servers never search long for one)
 };
 
 class FtpTestServer {

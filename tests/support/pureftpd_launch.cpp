@@ -31,10 +31,6 @@ LaunchResult LaunchPureFtpd(const FtpServerOptions& options, const std::string& 
         r.error = "pure-ftpd needs root to switch to the login user and chroot to its folder";
         return r;
     }
-    if (options.allowAnonymous) {
-        r.error = "anonymous logins need a system user \"ftp\", which the harness does not make";
-        return r;
-    }
     const std::string log = work + "/pure-ftpd.log";
     const std::string hash = PasswordHash(options.password, log);
     if (hash.empty()) {
@@ -65,16 +61,30 @@ LaunchResult LaunchPureFtpd(const FtpServerOptions& options, const std::string& 
 
     if (port == 0) port = FreeLocalPort();
     r.port = port;
+    // Anonymous logins (read-only: -i refuses their uploads) use the account "ftp", whose
+    // home is the root in a private copy of the password file.
+    const std::string access = options.allowAnonymous ? " -i" : " -E";
+    std::string command =
+        "'" + binary + "' -S 127.0.0.1," + std::to_string(port) + " -l 'puredb:" + dbPath + "'" +
+        access + " -A -H -f none -c 200 -C 200 -p " + std::to_string(options.passivePortLow) + ":" +
+        std::to_string(options.passivePortHigh);
     // Its per-session scoreboard files go to /run/pure-ftpd; a private mount namespace keeps
     // those of a killed server out of the system's folder.
-    std::string command = "'" + binary + "' -S 127.0.0.1," + std::to_string(port) +
-                          " -l 'puredb:" + dbPath + "' -E -A -H -f none -c 200 -C 200 -p " +
-                          std::to_string(options.passivePortLow) + ":" +
-                          std::to_string(options.passivePortHigh);
     const std::string runFolder = work + "/run";
     mkdir(runFolder.c_str(), 0755);
-    std::string script = "mkdir -p /run/pure-ftpd && mount --bind '" + runFolder +
-                         "' /run/pure-ftpd && exec " + command;
+    std::string script =
+        "mkdir -p /run/pure-ftpd && mount --bind '" + runFolder + "' /run/pure-ftpd && ";
+    if (options.allowAnonymous) {
+        const std::string accounts = work + "/passwd";
+        if (!WriteTextFile(accounts, SystemAccountsWithout({"ftp"}) + "ftp:x:" + ids + "::" + root +
+                                         ":/usr/sbin/nologin\n")) {
+            r.error = "cannot write its account file in " + work;
+            return r;
+        }
+        chmod(accounts.c_str(), 0644);
+        script += "mount --bind '" + accounts + "' /etc/passwd && ";
+    }
+    script += "exec " + command;
     r.pid = Spawn({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script},
                   log, nullptr, &r.error);
     if (r.pid < 0) return r;

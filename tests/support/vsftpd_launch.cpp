@@ -36,14 +36,9 @@ LaunchResult LaunchVsftpd(const FtpServerOptions& options, const std::string& ro
         r.error = "cannot hash the test password (" + LogTail(log) + ")";
         return r;
     }
-    std::string passwd;
-    if (FILE* f = fopen("/etc/passwd", "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) passwd.append(buf, n);
-        fclose(f);
-    }
-    if (!passwd.empty() && passwd.back() != '\n') passwd += '\n';
+    std::string passwd = SystemAccountsWithout({options.user, "ftp"});
+    // vsftpd enters the anonymous account's home before its anon_root.
+    if (options.allowAnonymous) passwd += "ftp:x:65534:65534::" + root + ":/usr/sbin/nologin\n";
     passwd += options.user + ":" + hash + ":0:0::" + root + ":/bin/false\n";
 
     const std::string pamFolder = work + "/pam.d";
@@ -74,7 +69,9 @@ LaunchResult LaunchVsftpd(const FtpServerOptions& options, const std::string& ro
     conf += "max_clients=0\nmax_per_ip=0\n";
     if (options.allowAnonymous) {
         // Anonymous logins may look but not change anything.
-        conf += "anonymous_enable=YES\nno_anon_password=YES\nftp_username=nobody\n";
+        conf += "anonymous_enable=YES\nno_anon_password=YES\nftp_username=ftp\n";
+        // The anonymous session runs as nobody's id, which must be able to enter the root.
+        chmod(root.c_str(), 0755);
         conf += "anon_root=" + root + "\n";
         conf += "anon_upload_enable=NO\nanon_mkdir_write_enable=NO\nanon_other_write_enable=NO\n";
     } else {
