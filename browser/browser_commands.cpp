@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "browser/command_internal.h"
 #include "browser/file_source.h"
 #include "browser/listing_internal.h"
 #include "browser/listing_model.h"
@@ -172,6 +173,53 @@ bool RunBrowserCommand(int command) {
         case kCmdSmallIcons:
             SetIconSize(source, false);
             return true;
+        case kCmdNewFolder:
+            if (source != &queueSource) NewFolder(source);
+            return true;
+        case kCmdDelete:
+            if (source != &queueSource) DeleteEntry(source);
+            return true;
+        case kCmdDeleteTree:
+            if (source != &queueSource) DeleteFolderTree(source);
+            return true;
+        case kCmdRename:
+            if (!startRenameHook) return false;
+            StartRename(source);
+            return true;
+        case kCmdCut:
+            CutEntry(source);
+            return true;
+        case kCmdCopy:
+            CopyEntry(source);
+            return true;
+        case kCmdPaste:
+            PasteEntry(source);
+            return true;
+        case kCmdPasteShortcut:
+            PasteShortcut(source);
+            return true;
+        case kCmdCopyTo:
+            CopyToOtherSide(source, false);
+            return true;
+        case kCmdMoveTo:
+            CopyToOtherSide(source, true);
+            return true;
+        case kCmdPutFromDevice:
+            PutFromDevice(source);
+            return true;
+        case kCmdProperties:
+            ShowEntryProperties(source);
+            return true;
+        case kCmdSettings:
+            ShowSourceSettings(source);
+            return true;
+        case kCmdClear:
+            ClearFinishedQueue();
+            return true;
+        case kCmdPageUp:
+        case kCmdPageDown:
+        case kCmdQuit40000:
+            return true;  // no behaviour attached
         default:
             return false;
     }

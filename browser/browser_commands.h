@@ -1,6 +1,10 @@
 #pragma once
 // The browser's file commands, by command number. The main window routes every command it
 // does not handle itself here.
+#include <atomic>
+#include <cstdint>
+
+struct RowRecord;
 
 // Command numbers used by the browser.
 enum BrowserCommand : int {
@@ -55,3 +59,33 @@ int FocusedRow();
 
 // Runs a browser command on currentSource; answers false when the browser does not handle it.
 bool RunBrowserCommand(int command);
+
+// Rename in place. The list view edits the row's label; the core decides what the edit holds
+// and what its end does.
+//
+// BeginRenameEdit: at the start of a label edit of the row at listIndex. Answers 0 to refuse
+// the edit (the ".." row, a placeholder row, a row without a path, the Queue view, or a path
+// longer than capacity - 1 units). Else writes the row's full path into editText (capacity
+// units with the terminator), the name part without its extension as the selection
+// [*selectionStart, *selectionEnd) in UTF-16 units, sets `renaming` and answers 1.
+int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* selectionStart,
+                    int* selectionEnd);
+// EndRenameEdit: at the end of the edit, with the final text (null or empty after Discard:
+// nothing happens). Clears `renaming`. A text beginning with "\" or "/" is the new full path,
+// any other text is taken within the current folder. The entry is moved there through
+// currentSource (never onto an existing entry); on success the new path is selected in the
+// listing that follows, on failure the source's error box says "Rename Error".
+void EndRenameEdit(int listIndex, const char16_t* finalText);
+// Set from BeginRenameEdit to EndRenameEdit: Exit is ignored and the re-layout is skipped.
+extern std::atomic<bool> renaming;
+
+// Hooks the shell sets at start; the browser calls them on the window thread.
+// Rename (45103): starts the label edit of the row at listIndex. Null: 45103 is left to the
+// caller (RunBrowserCommand answers false).
+extern void (*startRenameHook)(int listIndex);
+// Put From Device: the open-file dialog. Writes the chosen device path into buffer (capacity
+// units) and answers 1 when a file was chosen. Null: Ui().chooseDeviceFile serves.
+extern int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
+                                 char16_t* buffer, int capacity);
+// Properties (45114): the properties dialog for a row. Null: nothing is shown.
+extern void (*propertiesHook)(const RowRecord* row);

@@ -108,7 +108,7 @@ TEST_F(CommandsTest, SortAndIconSizeCommandsChangeTheViewStateAndList) {
     EXPECT_FALSE(ui.largeIconMode);
     EXPECT_FALSE(ImageListLarge());
 
-    EXPECT_FALSE(RunBrowserCommand(kCmdDelete));  // not the browser's yet
+    EXPECT_FALSE(RunBrowserCommand(kCmdViewDevice));  // the shell's, not the browser's
 }
 
 Strings RecentFiles() {

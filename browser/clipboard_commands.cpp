@@ -1,0 +1,216 @@
+// Cut, Copy, Paste and Paste Shortcut. The clipboard holds one full path as text.
+#include <unistd.h>
+
+#include <string>
+
+#include "browser/browser_commands.h"
+#include "browser/command_internal.h"
+#include "browser/path_forms.h"
+#include "platform/device_files.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+#include "queue/operation_queue.h"
+
+namespace {
+
+// Set by Cut; cleared by Copy and by a Paste that moved the entry. Window thread only.
+bool cutPending = false;
+
+// What the browser itself last put on the clipboard: the path, the side it came from and
+// whether it is a folder. A paste of that same text knows which side the path names, so a
+// path copied in one view and pasted in the other becomes a transfer, never a copy of
+// whatever the other side holds under the same path.
+struct ClipboardOrigin {
+    FileSource* source = nullptr;
+    std::u16string path;
+    bool isFolder = false;
+};
+ClipboardOrigin origin;
+
+bool PutOnClipboard(FileSource* source) {
+    EntryRow entry;
+    if (source == &queueSource || !TakeFocusedEntry(&entry)) return false;
+    if (!Ui().setClipboardText(entry.row.path)) return false;
+    origin = {source, entry.row.path, entry.isFolder};
+    return true;
+}
+
+// The clipboard's path without trailing separators, or false (after the error beep) when
+// there is no text or no separator in it: such a text has no name part to paste.
+bool ReadClipboardPath(std::u16string* path) {
+    char16_t text[kMaxPath];
+    if (!Ui().getClipboardText(text, kMaxPath)) {
+        ErrorBeep();
+        return false;
+    }
+    *path = text;
+    while (path->size() > 1 && IsPathSeparator(path->back())) path->pop_back();
+    const size_t separator = path->find_last_of(u"\\/");
+    if (separator == std::u16string::npos || separator + 1 == path->size()) {
+        ErrorBeep();
+        return false;
+    }
+    return true;
+}
+
+// The side the clipboard's path belongs to: the one it was copied in when the browser put it
+// there, else the current one.
+FileSource* SideOf(const std::u16string& path, FileSource* current) {
+    return origin.source && origin.path == path ? origin.source : current;
+}
+
+std::u16string Marked(FileSource* side, const std::u16string& path) {
+    return side == &deviceSource ? kDeviceMarker + path : path;
+}
+
+// Whether the clipboard's path names a folder: known when the browser put it there, else
+// asked of its side. False (after the error beep) when the entry is not there.
+bool ClipboardEntryKind(FileSource* side, const std::u16string& path, bool* isFolder) {
+    if (origin.source == side && origin.path == path && side != &deviceSource) {
+        // A server folder's attributes cannot be asked for by its own path.
+        *isFolder = origin.isFolder;
+        return true;
+    }
+    FindData data{};
+    if (!side->GetAttributes || !side->GetAttributes(path.c_str(), 0, &data)) {
+        ErrorBeep();
+        return false;
+    }
+    *isFolder = (data.attributes & kAttrFolder) != 0;
+    return true;
+}
+
+// Separators of either kind, and runs of them, count as one "\\".
+std::u16string PathKey(const std::u16string& path) {
+    std::u16string key;
+    for (char16_t c : path) {
+        if (IsPathSeparator(c)) {
+            if (!key.empty() && key.back() == u'\\') continue;
+            c = u'\\';
+        }
+        key.push_back(c);
+    }
+    return key;
+}
+
+bool SamePath(const std::u16string& a, const std::u16string& b) {
+    return PathKey(a) == PathKey(b);
+}
+
+void ForgetClipboard() {
+    Ui().clearClipboard();
+    origin = {};
+    cutPending = false;
+}
+
+// Paste after Cut. Within one side the source moves the entry; across sides the queue copies
+// it and deletes the original only once the copy succeeded.
+bool MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
+              const std::u16string& to) {
+    if (side == source) {
+        if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
+            ReportSourceError(source, u"Move File Error");
+            return false;
+        }
+        ForgetClipboard();
+        return true;
+    }
+    bool isFolder = false;
+    if (!ClipboardEntryKind(side, from, &isFolder)) return false;
+    if (!EnqueueMoveOperation(isFolder ? kOperationCopyFolder : kOperationCopyFile,
+                              Marked(side, from).c_str(), Marked(source, to).c_str()))
+        return false;
+    ForgetClipboard();
+    return true;
+}
+
+// Paste after Copy. Between two device folders the Device source copies at once (no server
+// is involved and no existing entry is replaced); every other copy is queued.
+bool CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
+              const std::u16string& to) {
+    // A copy onto itself: a server-side copy would truncate the file it reads.
+    if (side == source && SamePath(from, to)) {
+        ErrorBeep();
+        return false;
+    }
+    bool isFolder = false;
+    if (!ClipboardEntryKind(side, from, &isFolder)) return false;
+    if (side == &deviceSource && source == &deviceSource) {
+        int (*copy)(const char16_t*, const char16_t*, int) =
+            isFolder ? source->CopyFolder : source->CopyFile;
+        if (!copy || !copy(from.c_str(), to.c_str(), 1)) {
+            ReportSourceError(source, isFolder ? u"Copy Folder Error" : u"Copy File Error");
+            return false;
+        }
+        return true;
+    }
+    const std::u16string queuedFrom = Marked(side, from);
+    const std::u16string queuedTo = Marked(source, to);
+    if (isFolder) {
+        if (queueSource.CopyFolder) queueSource.CopyFolder(queuedFrom.c_str(), queuedTo.c_str(), 0);
+    } else {
+        if (queueSource.CopyFile) queueSource.CopyFile(queuedFrom.c_str(), queuedTo.c_str(), 0);
+    }
+    return true;
+}
+
+}  // namespace
+
+void CopyEntry(FileSource* source) {
+    cutPending = false;
+    PutOnClipboard(source);
+}
+
+void CutEntry(FileSource* source) {
+    // The cut mark of the row goes with the next listing; the list view keeps none of it.
+    cutPending = PutOnClipboard(source);
+}
+
+void PasteEntry(FileSource* source) {
+    if (source == &queueSource) return;
+    std::u16string from;
+    if (!ReadClipboardPath(&from)) return;
+    std::u16string to;
+    if (!JoinPath(CurrentFolderOf(source), LastComponent(from), &to) ||
+        (source == &deviceSource && !FitsPath(kDeviceMarker + to))) {
+        ErrorBeep();
+        return;
+    }
+    FileSource* side = SideOf(from, source);
+    if (side != source && !FitsPath(Marked(side, from))) {
+        ErrorBeep();
+        return;
+    }
+    if (!(cutPending ? MoveHere(source, side, from, to) : CopyHere(source, side, from, to))) return;
+    // A queued copy has not run yet: the beep, and the entry shows up at the next refresh.
+    if (AddMadeRow(source, to) == kNoAttributes) ErrorBeep();
+}
+
+void PasteShortcut(FileSource* source) {
+    std::u16string target;
+    if (!ReadClipboardPath(&target)) return;
+    // Only this computer's files can hold a link, and only to another of its own paths.
+    if (source != &deviceSource || SideOf(target, source) != &deviceSource) {
+        ErrorBeep();
+        return;
+    }
+    FindData data{};
+    FileInfo info{};
+    if (!source->GetAttributes || !source->GetAttributes(target.c_str(), 0, &data) ||
+        !source->GetFileInfo ||
+        !source->GetFileInfo(target.c_str(), 0, &info, kFileInfoSize, kInfoDisplayName)) {
+        ErrorBeep();
+        return;
+    }
+    std::u16string link;
+    std::string hostTarget, hostLink;
+    if (!JoinPath(CurrentFolderOf(source),
+                  u"Shortcut to " + std::u16string(info.displayName) + u".lnk", &link) ||
+        !DeviceToHostPath(target.c_str(), &hostTarget) ||
+        !DeviceToHostPath(link.c_str(), &hostLink) ||
+        symlink(hostTarget.c_str(), hostLink.c_str()) != 0) {
+        ErrorBeep();  // an existing entry of that name is never replaced
+        return;
+    }
+    if (AddMadeRow(source, link) >= 0) Ui().postCommand(kCmdRename);
+}

@@ -1,0 +1,112 @@
+// Row and path helpers shared by the browser's commands.
+#include <mutex>
+
+#include "browser/browser_commands.h"
+#include "browser/command_internal.h"
+#include "platform/last_error.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+bool LeadsUp(const char16_t* text) {
+    return WideEqual(text, u"..") || WideStartsWith(text, u".. ");
+}
+
+}  // namespace
+
+bool TakeEntryRow(int index, EntryRow* entry) {
+    std::lock_guard<std::mutex> lock(RowsLock());
+    const RowRecord* row = RowAt(index);
+    if (!row || row->path[0] == 0 || LeadsUp(row->text)) return false;
+    entry->index = index;
+    entry->isFolder = index < FolderCount();
+    entry->row = *row;
+    return true;
+}
+
+bool TakeFocusedEntry(EntryRow* entry) {
+    return TakeEntryRow(FocusedRow(), entry);
+}
+
+bool IsPathSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+std::u16string CurrentFolderOf(FileSource* source) {
+    const char16_t* folder =
+        source && source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+    return folder ? std::u16string(folder) : std::u16string();
+}
+
+bool JoinPath(const std::u16string& folder, const std::u16string& name, std::u16string* out) {
+    *out = folder;
+    if (!out->empty() && !IsPathSeparator(out->back())) {
+        const size_t separator = out->find_last_of(u"\\/");
+        out->push_back(separator == std::u16string::npos ? u'\\' : (*out)[separator]);
+    }
+    size_t start = 0;
+    while (!out->empty() && IsPathSeparator(out->back()) && start < name.size() &&
+           IsPathSeparator(name[start]))
+        ++start;
+    out->append(name, start, std::u16string::npos);
+    return FitsPath(*out);
+}
+
+std::u16string LastComponent(const std::u16string& path) {
+    const size_t separator = path.find_last_of(u"\\/");
+    return separator == std::u16string::npos ? path : path.substr(separator + 1);
+}
+
+bool FitsPath(const std::u16string& path) {
+    return path.size() + 1 <= static_cast<size_t>(kMaxPath);
+}
+
+void ReportSourceError(FileSource* source, const char16_t* operation) {
+    if (source && source->ReportError) source->ReportError(0, operation);
+}
+
+void ReportPathTooLong(FileSource* source, const char16_t* operation) {
+    SetLastErrorNumber(kErrorFilenameTooLong);
+    ReportSourceError(source, operation);
+}
+
+void ErrorBeep() {
+    Ui().beep(kBoxIconError);
+}
+
+int AddMadeRow(FileSource* source, const std::u16string& path) {
+    FindData data{};
+    if (!source->GetAttributes || !source->GetAttributes(path.c_str(), 0, &data))
+        return kNoAttributes;
+    const bool isFolder = (data.attributes & kAttrFolder) != 0;
+    const uint32_t timeLow = static_cast<uint32_t>(data.lastWriteTime);
+    const uint32_t timeHigh = static_cast<uint32_t>(data.lastWriteTime >> 32);
+    int index = -1;
+    if (isFolder) {
+        const int before = FolderCount();
+        AddFolderRow(path.c_str(), data.sizeLow, timeLow, timeHigh);
+        if (FolderCount() > before) index = before;
+    } else {
+        const int before = FileCount();
+        AddFileRow(path.c_str(), data.sizeLow, timeLow, timeHigh);
+        if (FileCount() > before) {
+            // The new file row sits at its sorted place: find it by its path.
+            std::lock_guard<std::mutex> lock(RowsLock());
+            const int total = FolderCount() + FileCount();
+            for (int i = FolderCount(); i < total; ++i) {
+                const RowRecord* row = RowAt(i);
+                if (row && WideEqual(row->path, path.c_str())) index = i;
+            }
+        }
+    }
+    if (index < 0) {
+        // The list is full: the next listing shows the entry, selected.
+        SetRememberedPath(path.c_str());
+        RequestListing();
+        return kListFull;
+    }
+    Ui().setItemCount(FolderCount() + FileCount(), false);
+    Ui().selectRow(index);
+    return index;
+}

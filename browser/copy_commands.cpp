@@ -1,0 +1,110 @@
+// Copy To and Move To (always through the queue), Put From Device.
+#include <string>
+
+#include "browser/browser_commands.h"
+#include "browser/command_internal.h"
+#include "browser/path_forms.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+#include "queue/operation_queue.h"
+
+int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
+                          char16_t* buffer, int capacity) = nullptr;
+
+namespace {
+
+constexpr uint32_t kPathAndFileMustExist = 0x1800;
+
+// Whether the folder holds any entry (an unreadable folder counts as empty: its delete
+// then fails and says why).
+bool FolderHasEntries(FileSource* source, const char16_t* folder) {
+    std::u16string pattern(folder);
+    while (!pattern.empty() && IsPathSeparator(pattern.back())) pattern.pop_back();
+    pattern += u"\\*";
+    if (!FitsPath(pattern) || !source->FindFirst) return false;
+    FindData data{};
+    const FindHandle handle = source->FindFirst(pattern.c_str(), &data);
+    if (handle == kInvalidFindHandle) return false;
+    if (source->FindClose) source->FindClose(handle);
+    return true;
+}
+
+}  // namespace
+
+// The row's path is normalised; its last component keeps its name and extension as they are
+// (a name ending in "." keeps the dot, so "a." never becomes "a"). From the Device view the
+// source is the device-marked path and the destination lies in the Remote source's folder;
+// from the Remote view the other way round.
+void CopyToOtherSide(FileSource* source, bool move) {
+    if (source == &queueSource) return;
+    EntryRow entry;
+    if (!TakeFocusedEntry(&entry)) return;
+    char16_t normalized[kMaxPath];
+    if (!NormalizePath(normalized, entry.row.path, kMaxPath)) {
+        ErrorBeep();
+        return;
+    }
+    const std::u16string path(normalized);
+    const std::u16string name = LastComponent(path);
+    std::u16string from, to;
+    if (source == &deviceSource) {
+        from = kDeviceMarker + path;
+        const std::u16string folder = CurrentFolderOf(&remoteSource);
+        if (folder.empty() || !JoinPath(folder, name, &to)) {
+            ErrorBeep();
+            return;
+        }
+    } else {
+        from = path;
+        std::u16string local;
+        if (!JoinPath(CurrentFolderOf(&deviceSource), name, &local) || local.empty() ||
+            !IsPathSeparator(local[0])) {
+            ErrorBeep();
+            return;
+        }
+        to = kDeviceMarker + local;
+    }
+    if (name.empty() || !FitsPath(from) || !FitsPath(to)) {
+        ErrorBeep();
+        return;
+    }
+    if (!move) {
+        if (entry.isFolder) {
+            if (queueSource.CopyFolder) queueSource.CopyFolder(from.c_str(), to.c_str(), 0);
+        } else {
+            if (queueSource.CopyFile) queueSource.CopyFile(from.c_str(), to.c_str(), 0);
+        }
+        return;
+    }
+    // The delete that ends the move asks nothing when it runs, so a folder with contents is
+    // confirmed now; No cancels the whole move.
+    if (entry.isFolder && FolderHasEntries(source, entry.row.path) &&
+        !ConfirmTreeDelete(entry.row.path))
+        return;
+    EnqueueMoveOperation(entry.isFolder ? kOperationCopyFolder : kOperationCopyFile, from.c_str(),
+                         to.c_str());
+}
+
+void PutFromDevice(FileSource* source) {
+    char16_t chosen[kMaxPath];
+    WideCopy(chosen, kDeviceMarker, kMaxPath);
+    char16_t* buffer = chosen + kDeviceMarkerLength;
+    const int capacity = kMaxPath - static_cast<int>(kDeviceMarkerLength);
+    buffer[0] = 0;
+    const int answer = openFileDialogHook
+                           ? openFileDialogHook(u"Select file to Upload", u"Any File",
+                                                kPathAndFileMustExist, buffer, capacity)
+                           : Ui().chooseDeviceFile(u"Select file to Upload", buffer, capacity);
+    if (answer != 1 || buffer[0] == 0) return;
+    char16_t from[kMaxPath];
+    if (!NormalizePath(from, chosen, kMaxPath)) {
+        ErrorBeep();
+        return;
+    }
+    std::u16string to;
+    if (!JoinPath(CurrentFolderOf(source), LastComponent(from), &to)) {
+        ErrorBeep();
+        return;
+    }
+    if (queueSource.CopyFile) queueSource.CopyFile(from, to.c_str(), 0);
+}

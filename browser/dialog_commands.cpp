@@ -1,0 +1,23 @@
+// Properties, Settings and Clear.
+#include "browser/browser_commands.h"
+#include "browser/command_internal.h"
+#include "queue/operation_queue.h"
+
+void (*propertiesHook)(const RowRecord* row) = nullptr;
+
+void ShowEntryProperties(FileSource*) {
+    EntryRow entry;
+    if (!propertiesHook || !TakeEntryRow(FocusedRow(), &entry)) return;
+    propertiesHook(&entry.row);
+}
+
+void ShowSourceSettings(FileSource* source) {
+    if (!source->ShowOptions) return;
+    DialogRequest request{16, nullptr, nullptr, nullptr};
+    if (source->ShowOptions(&request)) RequestListing();
+}
+
+void ClearFinishedQueue() {
+    ClearFinishedOperations();
+    RequestListing();
+}

@@ -1,0 +1,88 @@
+// New Folder, Delete and the folder-tree delete.
+#include <string>
+
+#include "browser/browser_commands.h"
+#include "browser/command_internal.h"
+#include "browser/recursive_delete.h"
+#include "platform/ui_services.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+constexpr int kNewFolderAttempts = 32;
+
+bool IsLink(FileSource* source, const char16_t* path) {
+    FindData data{};
+    return source->GetAttributes && source->GetAttributes(path, 0, &data) &&
+           (data.attributes & kAttrReparsePoint);
+}
+
+void DeleteAsFile(FileSource* source, const char16_t* path) {
+    if (source->DeleteFile && source->DeleteFile(path))
+        RequestListing();
+    else
+        ReportSourceError(source, u"Delete Error");
+}
+
+}  // namespace
+
+void NewFolder(FileSource* source) {
+    const std::u16string folder = CurrentFolderOf(source);
+    std::u16string path;
+    bool made = false;
+    for (int attempt = 0; attempt < kNewFolderAttempts && !made; ++attempt) {
+        char16_t name[40];
+        if (attempt == 0)
+            WideCopy(name, u"New Folder", 40);
+        else
+            WideFormat(name, 40, u"New Folder (%d)", attempt);
+        if (!JoinPath(folder, name, &path)) {
+            ReportPathTooLong(source, u"New Folder Error");
+            return;
+        }
+        made = source->CreateFolder && source->CreateFolder(path.c_str(), nullptr);
+    }
+    if (!made) {
+        ReportSourceError(source, u"New Folder Error");
+        return;
+    }
+    // The user names the new folder at once.
+    if (AddMadeRow(source, path) >= 0) Ui().postCommand(kCmdRename);
+}
+
+void DeleteEntry(FileSource* source) {
+    EntryRow entry;
+    if (!TakeFocusedEntry(&entry)) return;
+    const char16_t* path = entry.row.path;
+    if (!entry.isFolder) {
+        DeleteAsFile(source, path);
+        return;
+    }
+    // A link to a folder is listed as a folder; deleting it removes the link alone.
+    if (IsLink(source, path)) {
+        DeleteAsFile(source, path);
+        return;
+    }
+    if (source->RemoveFolder && source->RemoveFolder(path))
+        RequestListing();
+    else
+        Ui().postCommand(kCmdDeleteTree);  // taken to be not empty: ask first
+}
+
+bool ConfirmTreeDelete(const char16_t* path) {
+    char16_t question[1024];
+    WideFormat(question, 1024,
+               u"The folder '%s' is not empty, would you like to delete all files and folders?",
+               path);
+    return Ui().messageBox(question, u"Confirm Delete", kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
+}
+
+void DeleteFolderTree(FileSource* source) {
+    EntryRow entry;
+    if (!TakeFocusedEntry(&entry) || !entry.isFolder) return;
+    if (!ConfirmTreeDelete(entry.row.path)) return;
+    if (DeleteFolderRecursively(source, entry.row.path))
+        RequestListing();
+    else
+        ReportSourceError(source, u"Delete Error");
+}

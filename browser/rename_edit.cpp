@@ -1,0 +1,84 @@
+// Rename in place: what the label edit starts with and what its end does.
+#include <string>
+
+#include "browser/browser_commands.h"
+#include "browser/command_internal.h"
+#include "platform/wide_text.h"
+
+std::atomic<bool> renaming{false};
+void (*startRenameHook)(int listIndex) = nullptr;
+
+namespace {
+
+// The path of the entry being renamed, kept from the start of the edit: a listing that runs
+// meanwhile may put another row at the edited index. Window thread only.
+std::u16string renameFrom;
+
+// The name without its extension: from just after the last separator up to the "." that
+// begins the extension, looked for within the last four characters, or to the end.
+void NameSelection(const std::u16string& path, int* start, int* end) {
+    const size_t separator = path.find_last_of(u"\\/");
+    const size_t nameStart = separator == std::u16string::npos ? 0 : separator + 1;
+    size_t nameEnd = path.size();
+    const size_t tail = path.size() > 4 ? path.size() - 4 : 0;
+    const size_t dot = path.find_last_of(u'.');
+    // A dot that begins the name starts no extension.
+    if (dot != std::u16string::npos && dot >= tail && dot > nameStart) nameEnd = dot;
+    *start = static_cast<int>(nameStart);
+    *end = static_cast<int>(nameEnd);
+}
+
+}  // namespace
+
+void StartRename(FileSource*) {
+    startRenameHook(FocusedRow());
+}
+
+int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* selectionStart,
+                    int* selectionEnd) {
+    FileSource* source = currentSource.load();
+    EntryRow entry;
+    if (!source || source == &queueSource || !editText || capacity <= 0) return 0;
+    if (!TakeEntryRow(listIndex, &entry)) return 0;
+    const std::u16string path(entry.row.path);
+    if (path.size() + 1 > static_cast<size_t>(capacity)) return 0;
+    WideCopy(editText, path.c_str(), capacity);
+    int start = 0, end = 0;
+    NameSelection(path, &start, &end);
+    if (selectionStart) *selectionStart = start;
+    if (selectionEnd) *selectionEnd = end;
+    renameFrom = path;
+    renaming = true;
+    return 1;
+}
+
+void EndRenameEdit(int listIndex, const char16_t* finalText) {
+    renaming = false;
+    std::u16string from;
+    from.swap(renameFrom);
+    FileSource* source = currentSource.load();
+    if (!finalText || !finalText[0] || !source || source == &queueSource) return;
+    if (from.empty()) {
+        EntryRow entry;
+        if (!TakeEntryRow(listIndex, &entry)) return;
+        from = entry.row.path;
+    }
+    std::u16string to;
+    if (IsPathSeparator(finalText[0]))
+        to = finalText;
+    else
+        JoinPath(CurrentFolderOf(source), finalText, &to);
+    if (!FitsPath(to)) {
+        ReportPathTooLong(source, u"Rename Error");
+        return;
+    }
+    // The text left as it was: nothing to move (a move onto itself would report that the
+    // name exists).
+    if (to == from) return;
+    if (source->MoveFile && source->MoveFile(from.c_str(), to.c_str())) {
+        SetRememberedPath(to.c_str());
+        RequestListing();
+    } else {
+        ReportSourceError(source, u"Rename Error");
+    }
+}
