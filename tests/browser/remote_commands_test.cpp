@@ -1,0 +1,228 @@
+// Copy To, Move To, Paste and Put From Device between the Device source and a real FTP
+// server (pyftpdlib on 127.0.0.1), through the real queue and Remote source.
+#include "browser/browser_commands.h"
+#include "browser/listing_model.h"
+#include "device/device_filters.h"
+#include "device/device_source.h"
+#include "queue/queue_source.h"
+#include "tests/remote/remote_fixture.h"
+
+namespace {
+
+int remoteFocus = -1;
+
+class RemoteCommandsTest : public RemoteFixture {
+protected:
+    void SetUp() override {
+        RemoteFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        BuildDeviceSource(&deviceSource);
+        BuildQueueSource(&queueSource);
+        saved_ = currentSource.load();
+        remoteFocus = -1;
+        SetFocusedRowProvider([] { return remoteFocus; });
+        ResetImageList();
+        SetRememberedPath(u"");
+        area_ = Area();
+        remoteSource.SetCurrentFolder(W(area_ + "/").c_str());
+    }
+    void TearDown() override {
+        WaitForListingsToEnd();
+        if (saved_) currentSource = saved_;
+        SetFocusedRowProvider(nullptr);
+        UnloadDeviceFilters();
+        RemoteFixture::TearDown();
+    }
+
+    void Run(int command) {
+        EXPECT_TRUE(RunBrowserCommand(command)) << command;
+        WaitForListingsToEnd();
+    }
+    // Shows folder in the view of source.
+    void View(FileSource* source, const std::u16string& folder) {
+        currentSource = source;
+        source->SetCurrentFolder(folder.c_str());
+        RequestListing();
+        WaitForListingsToEnd();
+    }
+    void Focus(const std::u16string& path) {
+        std::lock_guard<std::mutex> lock(RowsLock());
+        remoteFocus = -1;
+        for (int i = 0; i < FolderCount() + FileCount(); ++i)
+            if (RowAt(i)->path == path) remoteFocus = i;
+        ASSERT_GE(remoteFocus, 0) << Narrow(path.c_str());
+    }
+    void Drain() { ASSERT_TRUE(WaitForQueueIdle(60000)); }
+    bool OnDevice(const std::string& relative) const {
+        return Exists(device_.path() + "/" + relative);
+    }
+    bool OnServer(const std::string& serverPath) const {
+        return Exists(server_->root() + serverPath);
+    }
+    static bool Holds(const std::vector<QueueLine>& lines, const std::u16string& source,
+                      const std::u16string& destination) {
+        for (const QueueLine& line : lines)
+            if (line.source == source && line.destination == destination) return true;
+        return false;
+    }
+
+    std::string area_;
+    FileSource* saved_ = nullptr;
+};
+
+TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {
+    const std::string data = Bytes(70000);
+    device_.WriteFile("up/data.bin", data);
+    device_.WriteFile("up/README", "no extension");
+    device_.WriteFile("up/tree/a.txt", "a");
+    device_.WriteFile("up/tree/sub/b.txt", "b");
+    device_.MakeFolder("down");
+
+    View(&deviceSource, u"\\up\\");
+    for (const char16_t* path : {u"\\up\\data.bin", u"\\up\\README", u"\\up\\tree"}) {
+        Focus(path);
+        Run(kCmdCopyTo);
+    }
+    Drain();
+    const auto done = QueueList(kListSuccessful);
+    // A name without an extension gets no trailing ".".
+    EXPECT_TRUE(Holds(done, u"file://\\up\\README", W(area_ + "/README")));
+    EXPECT_TRUE(Holds(done, u"file://\\up\\tree", W(area_ + "/tree")));
+    EXPECT_TRUE(QueueList(kListFailed).empty());
+    EXPECT_EQ(ServerFile(area_ + "/data.bin"), data);
+    EXPECT_EQ(ServerFile(area_ + "/README"), "no extension");
+    EXPECT_EQ(ServerFile(area_ + "/tree/sub/b.txt"), "b");
+    EXPECT_TRUE(OnDevice("up/data.bin"));  // a copy keeps its source
+
+    deviceSource.SetCurrentFolder(u"\\down\\");
+    View(&remoteSource, W(area_ + "/"));
+    for (const char* name : {"/data.bin", "/tree"}) {
+        Focus(W(area_ + name));
+        Run(kCmdCopyTo);
+    }
+    Drain();
+    EXPECT_TRUE(Holds(QueueList(kListSuccessful), W("\\" + area_.substr(1) + "\\data.bin"),
+                      u"file://\\down\\data.bin"));
+    EXPECT_EQ(DeviceFile("down/data.bin"), data);
+    EXPECT_EQ(DeviceFile("down/tree/a.txt"), "a");
+    EXPECT_EQ(DeviceFile("down/tree/sub/b.txt"), "b");
+    EXPECT_TRUE(ui_.Boxes().empty());
+
+    Run(kCmdClear);
+    EXPECT_TRUE(QueueList(kListSuccessful).empty());
+}
+
+TEST_F(RemoteCommandsTest, MoveToDeletesOnlyAfterTheCopySucceeded) {
+    device_.WriteFile("mv/keep.txt", "keep");
+    device_.WriteFile("mv/go.txt", "go");
+    device_.WriteFile("mv/dir/x.txt", "x");
+    View(&deviceSource, u"\\mv\\");
+
+    // The server folder is missing: the copy fails, and the source stays.
+    remoteSource.SetCurrentFolder(W(area_ + "/missing/").c_str());
+    Focus(u"\\mv\\keep.txt");
+    Run(kCmdMoveTo);
+    Drain();
+    EXPECT_EQ(DeviceFile("mv/keep.txt"), "keep");
+    ASSERT_FALSE(ui_.Boxes().empty());
+    EXPECT_EQ(ui_.Boxes()[0].caption, u"Ftp Error");
+
+    remoteSource.SetCurrentFolder(W(area_ + "/").c_str());
+    Focus(u"\\mv\\go.txt");
+    Run(kCmdMoveTo);
+    Drain();
+    EXPECT_EQ(ServerFile(area_ + "/go.txt"), "go");
+    EXPECT_FALSE(OnDevice("mv/go.txt"));
+
+    // A folder with contents is confirmed first; No queues nothing at all.
+    const size_t boxes = ui_.Boxes().size();
+    Focus(u"\\mv\\dir");
+    Run(kCmdMoveTo);
+    ASSERT_EQ(ui_.Boxes().size(), boxes + 1);
+    EXPECT_EQ(ui_.Boxes().back().caption, u"Confirm Delete");
+    Drain();
+    EXPECT_FALSE(OnServer(area_ + "/dir"));
+    EXPECT_TRUE(OnDevice("mv/dir/x.txt"));
+
+    ui_.Answer(kAnswerYes);
+    Run(kCmdMoveTo);
+    Drain();
+    EXPECT_EQ(ServerFile(area_ + "/dir/x.txt"), "x");
+    EXPECT_FALSE(OnDevice("mv/dir"));
+}
+
+TEST_F(RemoteCommandsTest, PasteCopiesOnTheServerMovesAfterCutAndTransfersAcrossViews) {
+    Put(area_ + "/src/f.txt", "f");
+    Put(area_ + "/src/g.txt", "g");
+    Mkdir(area_ + "/dst");
+    device_.WriteFile("x/up.txt", "up");
+    const std::u16string src = W(area_ + "/src/");
+    const std::u16string dst = W(area_ + "/dst/");
+
+    // Cut, then Copy of another entry, then Paste: a copy, not a move.
+    View(&remoteSource, src);
+    Focus(src + u"g.txt");
+    Run(kCmdCut);
+    Focus(src + u"f.txt");
+    Run(kCmdCopy);
+    View(&remoteSource, dst);
+    Run(kCmdPaste);
+    Drain();
+    EXPECT_EQ(ServerFile(area_ + "/dst/f.txt"), "f");
+    EXPECT_EQ(ServerFile(area_ + "/src/f.txt"), "f");
+    EXPECT_TRUE(OnServer(area_ + "/src/g.txt"));
+
+    View(&remoteSource, src);
+    Focus(src + u"g.txt");
+    Run(kCmdCut);
+    View(&remoteSource, dst);
+    Run(kCmdPaste);
+    EXPECT_EQ(ServerFile(area_ + "/dst/g.txt"), "g");
+    EXPECT_FALSE(OnServer(area_ + "/src/g.txt"));
+
+    // Copied in one view, pasted in the other: an upload and a download.
+    View(&deviceSource, u"\\x\\");
+    Focus(u"\\x\\up.txt");
+    Run(kCmdCopy);
+    View(&remoteSource, dst);
+    Run(kCmdPaste);
+    Focus(dst + u"f.txt");
+    Run(kCmdCopy);
+    View(&deviceSource, u"\\x\\");
+    Run(kCmdPaste);
+    Drain();
+    EXPECT_EQ(ServerFile(area_ + "/dst/up.txt"), "up");
+    EXPECT_EQ(DeviceFile("x/f.txt"), "f");
+    EXPECT_EQ(DeviceFile("x/up.txt"), "up");
+    EXPECT_TRUE(ui_.Boxes().empty());
+}
+
+TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
+    device_.WriteFile("pick/one.txt", "1");
+    device_.WriteFile("pick/two.txt", "2");
+    View(&remoteSource, W(area_ + "/"));
+
+    ui_.chosenFile = u"\\pick\\one.txt";  // no dialog hook: the screen's file chooser
+    Run(kCmdPutFromDevice);
+
+    static std::u16string title, filter;
+    static uint32_t flags = 0;
+    openFileDialogHook = [](const char16_t* t, const char16_t* f, uint32_t fl, char16_t* buffer,
+                            int capacity) {
+        title = t;
+        filter = f;
+        flags = fl;
+        WideCopy(buffer, u"\\pick\\two.txt", capacity);
+        return 1;
+    };
+    Run(kCmdPutFromDevice);
+    openFileDialogHook = nullptr;
+    Drain();
+    EXPECT_EQ(title, u"Select file to Upload");
+    EXPECT_EQ(filter, u"Any File");
+    EXPECT_EQ(flags, 0x1800u);
+    EXPECT_EQ(ServerFile(area_ + "/one.txt"), "1");
+    EXPECT_EQ(ServerFile(area_ + "/two.txt"), "2");
+}
+
+}  // namespace
