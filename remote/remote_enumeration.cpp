@@ -82,10 +82,16 @@ void FillFindData(const ListingEntry& entry, FindData* data) {
 const std::string& RemoteListingFolder() {
     static std::once_flag made;
     std::call_once(made, [] {
-        std::string pattern = RuntimeFolder() + "/brisvane-listing-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            listingFolder = pattern;
-            std::atexit(RemoveListingFolder);
+        const char* tmp = std::getenv("TMPDIR");
+        for (std::string base :
+             {RuntimeFolder(), std::string(tmp ? tmp : ""), std::string("/tmp")}) {
+            if (base.empty()) continue;
+            std::string pattern = base + "/brisvane-listing-XXXXXX";
+            if (mkdtemp(pattern.data())) {
+                listingFolder = pattern;
+                std::atexit(RemoveListingFolder);
+                return;
+            }
         }
     });
     return listingFolder;
@@ -142,6 +148,14 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     char folder[kServerPathBytes];
     ToServerPath(wide.data(), folder);
     if (char* star = std::strchr(folder, '*')) *star = 0;
+    // A folder that did not convert, or that CWD cannot carry, must not turn into "CWD " (the
+    // login folder would be listed in its place) or into a stale reply.
+    const bool converted = folder[0] != 0 || wide.empty() || wide[0] == u'*';
+    if (!converted || std::strlen(folder) > static_cast<size_t>(kFtpMaxFolderPath)) {
+        delete e;
+        SetPlaceError(*s.place, kCodeListFailed, "Path too long.\n");
+        return kInvalidFindHandle;
+    }
 
     if (!ChangeServerFolder(h, folder)) {
         delete e;

@@ -111,6 +111,11 @@ TEST_F(RemoteEnumeration, EmptyAndMissingFoldersFail) {
     EXPECT_EQ(CodeOf(*place_), "(QTX-FFF-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     EXPECT_EQ(ErrorText(), "(QTX-FFF-1) " + place_->errorText);
+
+    // A folder too long to change to is never listed as some other folder.
+    std::u16string deep = u"/" + std::u16string(300, u'd') + u"/*";
+    EXPECT_EQ(remoteSource.FindFirst(deep.c_str(), &data), kInvalidFindHandle);
+    EXPECT_EQ(ErrorText(), "(QTX-FFF-1) Path too long.\n");
 }
 
 class ScriptedListing : public ::testing::Test {
