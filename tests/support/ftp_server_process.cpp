@@ -122,6 +122,20 @@ std::vector<std::pair<pid_t, pid_t>> ProcessParents() {
     return parents;
 }
 
+// Alive and not a zombie (a zombie has let go of its sockets).
+bool IsAlive(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return false;
+    char buf[512];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    char state = 0;
+    return close && std::sscanf(close + 1, " %c", &state) == 1 && state != 'Z' && state != 'X';
+}
+
 // The process and all its descendants.
 std::vector<pid_t> ProcessTree(pid_t root) {
     std::vector<pid_t> tree = {root};
@@ -150,6 +164,13 @@ void KillGroup(pid_t pid) {
     for (pid_t p : tree) kill(p, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Orphaned session processes die on their own time and hold the listening socket until
+    // then: wait (bounded) until each is gone or a zombie, so that a restart can bind the port.
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (pid_t p : tree) {
+        while (p != pid && IsAlive(p) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
