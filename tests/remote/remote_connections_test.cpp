@@ -3,7 +3,9 @@
 // box and text, and the server form of paths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "ftp/ftp_client.h"
 #include "tests/remote/remote_fixture.h"
@@ -145,6 +147,35 @@ TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
     shared.reset();
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(lockFree);
+}
+
+// The listing thread and the queue worker share the browsing connection: one operation at a
+// time on it, or replies would go to the wrong command.
+TEST_F(RemoteConnections, ThreadsTakeTurnsOnTheBrowsingConnection) {
+    std::string area = Area();
+    for (int i = 0; i < 5; ++i) Put(area + "/list/f" + std::to_string(i), "x");
+    std::atomic<int> failures{0};
+    std::thread lister([&] {
+        for (int round = 0; round < 15; ++round) {
+            FindData data{};
+            FindHandle h = remoteSource.FindFirst(W(area + "/list/*").c_str(), &data);
+            if (h == kInvalidFindHandle) {
+                ++failures;
+                continue;
+            }
+            int n = 1;
+            while (remoteSource.FindNext(h, &data)) ++n;
+            remoteSource.FindClose(h);
+            if (n != 5) ++failures;
+        }
+    });
+    for (int round = 0; round < 15; ++round) {
+        std::u16string folder = W(area + "/made" + std::to_string(round));
+        if (!remoteSource.CreateFolder(folder.c_str(), nullptr)) ++failures;
+        if (!remoteSource.RemoveFolder(folder.c_str())) ++failures;
+    }
+    lister.join();
+    EXPECT_EQ(failures.load(), 0) << ErrorText();
 }
 
 TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
