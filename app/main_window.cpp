@@ -36,7 +36,8 @@ static void InitResources() {
 
 namespace {
 
-MainWindow* instance = nullptr;
+// Read by other threads (the screen services), written by the window thread.
+std::atomic<MainWindow*> instance{nullptr};
 
 constexpr int kHoldMilliseconds = 600;
 constexpr int kPlaceListLimit = 10000;  // a source that never answers null stops here
@@ -59,7 +60,7 @@ bool IsTextField(QWidget* widget) {
 }  // namespace
 
 MainWindow* MainWindow::Instance() {
-    return instance;
+    return instance.load();
 }
 
 MainWindow::MainWindow() {
@@ -312,6 +313,9 @@ void MainWindow::SetLargeIconMode(bool large) {
     if (!listView_) return;
     if (large) {
         listView_->setViewMode(QListView::IconMode);
+        // Set explicitly: once set for the list mode, the view keeps them across modes.
+        listView_->setFlow(QListView::LeftToRight);
+        listView_->setWrapping(true);
         listView_->setIconSize(QSize(32, 32));
         listView_->setGridSize(QSize(96, 72));
         listView_->setMovement(QListView::Static);

@@ -48,6 +48,7 @@ bool SingleInstance::Listen(QString* error) {
             return false;
         }
     }
+    ConsolePrintf("single instance: listening\n");
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
