@@ -1,0 +1,227 @@
+// The properties page, the "Select" chooser, help and About, with the real Device source over
+// a temporary device root.
+#include <QLabel>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "app/screen_routines.h"
+#include "browser/listing_model.h"
+#include "device/device_dialog_hooks.h"
+#include "device/device_filters.h"
+#include "device/device_source.h"
+#include "platform/app_paths.h"
+#include "platform/device_files.h"
+#include "platform/settings_store.h"
+#include "shared/about_dialog.h"
+#include "shared/help.h"
+#include "shared/help_dialog.h"
+#include "shared/install_dialogs_dialog.h"
+#include "shared/properties_dialog.h"
+#include "shared/select_dialog.h"
+#include "tests/dialogs/dialog_driver.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+QList<QUrl> openedUrls;
+bool RecordUrl(const QUrl& url) {
+    openedUrls << url;
+    return true;
+}
+
+const char16_t kFilters[] = u"Any File\0*.*\0HTML Documents\0*.HTM\0";
+
+QStringList Rows(SelectPage* page) {
+    QStringList rows;
+    for (int i = 0; i < page->List()->count(); ++i) rows << page->List()->item(i)->text();
+    return rows;
+}
+
+}  // namespace
+
+class SharedDialogsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempFolder> root, config;
+    std::unique_ptr<ScriptedUi> ui;
+
+private slots:
+    void init() {
+        root = std::make_unique<TempFolder>();
+        config = std::make_unique<TempFolder>();
+        ui = std::make_unique<ScriptedUi>();
+        std::string error;
+        QVERIFY(SetDeviceRoot(root->path(), &error));
+        SetHostDocumentsFolder(root->MakeFolder("Documents"));
+        QVERIFY(StoreOpenDatabase(config->path(), config->MakeFolder("volatile"), &error));
+        BuildDeviceSource(&deviceSource);
+        currentSource = &deviceSource;
+        InstallDialogs();
+        SetHelpUrlOpener(RecordUrl);
+        SetHelpProgramPath(BRISVANE_BUILD_DIR "/brisvane");
+        openedUrls.clear();
+        UsePocketPC(false);
+    }
+    void cleanup() {
+        QCOMPARE(PendingDialogHandlers(), 0);
+        ClearDialogHandlers();
+        SetHelpUrlOpener(nullptr);
+        UnloadDeviceFilters();
+        StoreCloseDatabase();
+        std::string error;
+        SetDeviceRoot("/", &error);
+        ui.reset();
+    }
+
+    void propertiesOfAFolderTreeAndAFile_data() {
+        QTest::addColumn<bool>("pocket");
+        QTest::newRow("keypad") << false;
+        QTest::newRow("PocketPC") << true;
+    }
+    void propertiesOfAFolderTreeAndAFile() {
+        QFETCH(bool, pocket);
+        UsePocketPC(pocket);
+        root->WriteFile("t/a.txt", std::string(10, 'a'));
+        root->WriteFile("t/b.txt", std::string(10, 'b'));
+        root->WriteFile("t/sub/c.txt", std::string(5, 'c'));
+        root->WriteFile("t/sub/deeper/d.txt", std::string(7, 'd'));
+        RowRecord row{};
+        std::u16string(u"\\t").copy(row.path, 2);
+        QString text;
+        OnNextDialog([&](DialogPage* page) {
+            QCOMPARE(page->windowTitle(), QStringLiteral("File Properties"));
+            text = qobject_cast<PropertiesPage*>(page)->Text();
+            QTest::keyClick(page->windowHandle(), Qt::Key_F1);
+        });
+        QCOMPARE(ShowPropertiesForRow(&row), 1);
+        QVERIFY2(text.startsWith(QStringLiteral("Folder: t\nType: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nFolders: 1, Files: 2 Size: 20 B\n"
+                                              "All Folders: 2, Files: 4 Size: 32 B\nCreated: ")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("\n DIR")));
+
+        std::u16string(u"\\t\\a.txt").copy(row.path, 8);
+        OnNextDialog([&](DialogPage* page) {
+            text = qobject_cast<PropertiesPage*>(page)->Text();
+            QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // Back
+        });
+        QCOMPARE(ShowPropertiesForRow(&row), 0);
+        QVERIFY2(text.startsWith(QStringLiteral("Filename: a.txt\nFile Type: ")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\nFile Size: 10 B\n")));
+    }
+
+    void selectTitleNamesTheChosenFilter_data() {
+        QTest::addColumn<uint>("index");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first by 0") << 0u << "Select [Any File]";
+        QTest::newRow("second") << 2u << "Select [HTML Documents]";
+        QTest::newRow("past the last") << 9u << "Select [Any File]";
+    }
+    void selectTitleNamesTheChosenFilter() {
+        QFETCH(uint, index);
+        QFETCH(QString, title);
+        char16_t file[260] = {};
+        OpenFileRecord record{76, nullptr, nullptr, kFilters, index, file, 260, u"\\", nullptr, 0};
+        OnNextDialog([&](DialogPage* page) {
+            QCOMPARE(page->windowTitle(), title);
+            page->Command(kCommandCancel);
+        });
+        QCOMPARE(ShowOpenFileDialog(&record), 0);
+    }
+
+    void selectWalksFoldersThroughThePattern_data() {
+        QTest::addColumn<bool>("pocket");
+        QTest::newRow("keypad") << false;
+        QTest::newRow("PocketPC") << true;
+    }
+    void selectWalksFoldersThroughThePattern() {
+        QFETCH(bool, pocket);
+        UsePocketPC(pocket);
+        root->WriteFile("Documents/a.htm", "a");
+        root->WriteFile("Documents/b.txt", "b");
+        root->WriteFile("Documents/sub/c.HTM", "c");
+        char16_t file[260] = u"zz";
+        OpenFileRecord record{76,   nullptr, nullptr,          kFilters, 2,
+                              file, 260,     u"\\Documents\\", nullptr,  0};
+        file[0] = 0;
+        OnNextDialog([](DialogPage* dialog) {
+            auto* page = qobject_cast<SelectPage*>(dialog);
+            QWindow* window = page->windowHandle();
+            QCOMPARE(Rows(page), (QStringList{"sub", "a.htm"}));
+            QCOMPARE(page->Keys()->LeftText(), QStringLiteral("Expand"));
+            QTest::keyClick(window, Qt::Key_F1);  // into sub
+            QCOMPARE(Rows(page), QStringList{"c.HTM"});
+            QCOMPARE(page->Keys()->LeftText(), QStringLiteral("Select"));
+            QTest::keyClick(window, Qt::Key_Up);  // on the first row: Up Folder
+            QCOMPARE(page->Keys()->LeftText(), QStringLiteral("Up Folder"));
+            QTest::keyClick(window, Qt::Key_F1);
+            QCOMPARE(page->List()->currentItem()->text(), QStringLiteral("sub"));
+            QTest::keyClick(window, Qt::Key_Down);
+            QCOMPARE(page->Keys()->LeftText(), QStringLiteral("Select"));
+            QCOMPARE(page->NameEdit()->text(), QStringLiteral("\\Documents\\a.htm"));
+            QTest::keyClick(window, Qt::Key_F1);
+        });
+        QCOMPARE(ShowOpenFileDialog(&record), 1);
+        QCOMPARE(QString::fromUtf16(file), QStringLiteral("\\Documents\\a.htm"));
+    }
+
+    void selectNeverWritesPastTheBuffer() {
+        root->WriteFile("Documents/long-name.htm", "a");
+        char16_t file[12] = u"\\Documents\\";
+        file[11] = 0;
+        OpenFileRecord record{76, nullptr, nullptr, kFilters, 1, file, 12, nullptr, nullptr, 0};
+        OnNextDialog([](DialogPage* dialog) {
+            auto* page = qobject_cast<SelectPage*>(dialog);
+            QCOMPARE(Rows(page), QStringList{"long-name.htm"});
+            page->Command(kCommandDone);  // does not fit: the page stays
+            QVERIFY(page->isVisible());
+            page->Command(kCommandCancel);
+        });
+        QCOMPARE(ShowOpenFileDialog(&record), 0);
+        QCOMPARE(QString::fromUtf16(file), QStringLiteral("\\Documents\\"));
+    }
+
+    void helpOpensThePageAtTheTopic() {
+        ShowHelpTopic(kHelpTopicMain);
+        // From a page: Shift+F1 asks for the page's own topic.
+        OnNextDialog([](DialogPage* page) {
+            QTest::keyClick(page->windowHandle(), Qt::Key_F1, Qt::ShiftModifier);
+            page->Command(kCommandCancel);
+        });
+        QCOMPARE(EditDeviceFilter(0), 0);
+        QCOMPARE(openedUrls.size(), 2);
+        QUrl page = QUrl::fromLocalFile(QStringLiteral(BRISVANE_BUILD_DIR "/brisvane.htm"));
+        QVERIFY(QFile::exists(page.toLocalFile()));
+        QCOMPARE(openedUrls[0].adjusted(QUrl::RemoveFragment), page);
+        QCOMPARE(openedUrls[0].fragment(), QStringLiteral("main"));
+        QCOMPARE(openedUrls[1].fragment(), QStringLiteral("filter"));
+    }
+
+    void pocketPCHelpUsesTheBuiltInViewer() {
+        UsePocketPC(true);
+        ShowHelpTopic(kHelpTopicAdvancedPlace);
+        QVERIFY(openedUrls.isEmpty());
+        QTextBrowser* browser = OpenHelpViewer();
+        QVERIFY(browser);
+        QCOMPARE(browser->source().fragment(), QStringLiteral("advanced"));
+        QCOMPARE(browser->source().toLocalFile(),
+                 QStringLiteral(BRISVANE_BUILD_DIR "/brisvane.htm"));
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Advanced place settings")));
+        browser->window()->close();
+    }
+
+    void aboutShowsNameAndVersion() {
+        OnNextDialog([](DialogPage* page) {
+            QCOMPARE(page->findChild<QLabel*>(QStringLiteral("product"))->text(),
+                     QStringLiteral("Ftp Brisvane"));
+            QCOMPARE(page->findChild<QLabel*>(QStringLiteral("version"))->text(),
+                     QStringLiteral("Version " BRISVANE_VERSION));
+            page->Command(kCommandDone);
+        });
+        ShowAboutBox();
+    }
+};
+
+QTEST_MAIN(SharedDialogsTest)
+#include "shared_dialogs_test.moc"
