@@ -368,6 +368,7 @@ bool MainWindow::event(QEvent* event) {
         }
         case QEvent::WindowDeactivate:
             leftKeyDown_ = false;
+            backKeyDown_ = false;
             holdTimer_.stop();
             break;
         default:
@@ -472,7 +473,14 @@ bool MainWindow::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
         case Qt::Key_Backspace:
             // In a text field Back edits the text.
             if (editing || !plain) return false;
-            if (!press && !repeat) BackKey();
+            // Back acts on release, but only for a press seen here: the release of the
+            // Escape that closed a menu or a box is not a Back.
+            if (press) {
+                backKeyDown_ = true;
+            } else if (!repeat && backKeyDown_) {
+                backKeyDown_ = false;
+                BackKey();
+            }
             return true;
         default:
             break;

@@ -74,6 +74,7 @@ private:
     SoftKeyBar* softKeys_ = nullptr;
     QTimer holdTimer_;  // timer 112: holding the left soft key
     bool leftKeyDown_ = false;
+    bool backKeyDown_ = false;
     bool swallowNextKey_ = false;
     int pendingSelection_ = -1;  // a row selected before the item count reached it
     bool focusListWhenRows_ = false;

@@ -230,6 +230,10 @@ private slots:
         QCOMPARE(Title(), QStringLiteral("\\docs\\inner\\ - Ftp Brisvane"));
         // An empty folder gives no first entry: the placeholder of a failed enumeration.
         QCOMPARE(RowTexts(), (QStringList{".. (No Files Error)"}));
+        // A release whose press went elsewhere (the Escape that closed a menu) is no Back.
+        QTest::keyRelease(window_->windowHandle(), Qt::Key_Escape);
+        Settle();
+        QCOMPARE(Title(), QStringLiteral("\\docs\\inner\\ - Ftp Brisvane"));
         Key(Qt::Key_Backspace);  // Backspace is Back too
         QCOMPARE(Title(), QStringLiteral("\\docs\\ - Ftp Brisvane"));
         QCOMPARE(CurrentText(), QStringLiteral("inner"));
