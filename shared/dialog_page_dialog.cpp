@@ -193,7 +193,7 @@ DialogPage::DialogPage(QWidget* owner, const QString& caption, int barNumber, in
     if (owner)
         setGeometry(owner->window()->geometry());
     else
-        resize(320, 480);
+        resize(420, 560);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -40,7 +40,7 @@ QTextBrowser* ShowInViewer(const QUrl& url) {
         if (QWidget* owner = viewer->parentWidget())
             viewer->setGeometry(owner->window()->geometry());
         else
-            viewer->resize(320, 480);
+            viewer->resize(420, 560);
     }
     auto* browser = viewer->findChild<QTextBrowser*>();
     browser->setSource(url);
