@@ -1,6 +1,7 @@
 // File copies of the Remote source: device to server and server to device on a transfer
 // connection of their own, server to server on the browsing connection.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,7 +101,11 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
 }
 
 // Server to server. One control connection cannot carry both halves of a transfer at once, so
-// the browsing connection sends and a second connection of the same place receives.
+// the browsing connection sends and a second connection of the same place receives. The
+// sending side listens: the receiver is told STOR and connects first, and the data only starts
+// with RETR. The other way round a small file can arrive and end before the receiver has seen
+// its STOR, and a server that loses that end never sends its final reply (the copy would wait
+// for ever).
 int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
@@ -108,7 +113,7 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     FtpHandle target = CreateFtpConnection(&slot);
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
-        result = CopyBetweenServers(s.handle(), target, from, to, 'I', 0);
+        result = CopyBetweenServers(s.handle(), target, from, to, 'I', 1);
         QuitServer(target, result == 1 ? 0 : 1);
     }
     FreeFtpConnection(target);
@@ -147,6 +152,15 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
                       "invalid local file name.\n");
         return 0;
     }
-    if (up) return TransferOnOwnConnection(s, true, hostFile, to, kCodeCreateOrUploadFailed);
+    if (up) {
+        // Only a regular file is sent: reading a pipe or a device could wait forever and hold
+        // the queue with it.
+        struct stat st;
+        if (stat(hostFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to read local file.\n");
+            return 0;
+        }
+        return TransferOnOwnConnection(s, true, hostFile, to, kCodeCreateOrUploadFailed);
+    }
     return TransferOnOwnConnection(s, false, hostFile, from, kCodeDownloadFailed);
 }

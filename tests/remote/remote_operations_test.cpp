@@ -1,6 +1,8 @@
 // The Remote source's file operations against pyftpdlib: one-command operations and their
 // reference codes, attributes, copies in every direction (passive and active places), moves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -124,6 +126,11 @@ TEST_F(RemoteOperations, FailedCopiesSetTheirCodesAndLoseNothing) {
     EXPECT_EQ(remoteSource.CopyFile(u"file://\\missing.txt", W(area + "/x").c_str(), 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CF-1)");
     EXPECT_FALSE(Exists(server_->root() + area + "/x"));
+    // A pipe is never read: nothing would ever come, and the queue would wait with it.
+    ASSERT_EQ(mkfifo((device_.path() + "/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(remoteSource.CopyFile(u"file://\\pipe", W(area + "/pipe").c_str(), 1), 0);
+    EXPECT_EQ(ErrorText(), "(QTX-CF-1) unable to read local file.\n");
+    unlink((device_.path() + "/pipe").c_str());
 
     // Server to server: any failure is the one code and text.
     EXPECT_EQ(remoteSource.CopyFile(W(area + "/none").c_str(), W(area + "/y").c_str(), 1), 0);
