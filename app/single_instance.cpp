@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -26,6 +27,9 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent), name_(name) {}
 
 bool SingleInstance::AskRunningInstance() {
+    // Only a socket of this user can be the running instance.
+    QFileInfo file(name_);
+    if (file.exists() && file.ownerId() != getuid()) return false;
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kWaitMilliseconds)) return false;
