@@ -47,7 +47,15 @@ void NewFolder(FileSource* source) {
         return;
     }
     // The user names the new folder at once.
-    if (AddMadeRow(source, path) >= 0) Ui().postCommand(kCmdRename);
+    const int index = AddMadeRow(source, path);
+    if (index >= 0) {
+        Ui().postCommand(kCmdRename);
+    } else if (index == kNoAttributes) {
+        // The folder exists but its attributes cannot be read (a server answers for a folder
+        // with its contents): the next listing shows it, selected.
+        SetRememberedPath(path.c_str());
+        RequestListing();
+    }
 }
 
 void DeleteEntry(FileSource* source) {

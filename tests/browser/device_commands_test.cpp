@@ -300,6 +300,7 @@ TEST_F(DeviceCommandsTest, PasteShortcutMakesALinkToTheCopiedPath) {
 
 TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     static std::u16string shown;
+    shown.clear();
     propertiesHook = [](const RowRecord* row) { shown = row->path; };
     root.WriteFile("A/p.txt", "p");
     Enter(u"\\A\\");

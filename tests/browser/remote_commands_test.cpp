@@ -225,4 +225,48 @@ TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
     EXPECT_EQ(ServerFile(area_ + "/two.txt"), "2");
 }
 
+TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContents) {
+    Put(area_ + "/full/a.txt", "a");
+    Put(area_ + "/full/sub/b.txt", "b");
+    const std::u16string folder = W(area_ + "/");
+    View(&remoteSource, folder);
+
+    // The new folder is selected (a server gives no attributes of an empty folder, so the
+    // listing shows it rather than a row added at once).
+    Run(kCmdNewFolder);
+    EXPECT_TRUE(OnServer(area_ + "/New Folder"));
+    Focus(folder + u"New Folder");
+    ASSERT_EQ(ui_.selectedRow, remoteFocus);
+    char16_t edit[kMaxPath];
+    int start = 0, end = 0;
+    ASSERT_EQ(BeginRenameEdit(ui_.selectedRow, edit, kMaxPath, &start, &end), 1);
+    EXPECT_EQ(std::u16string(edit), folder + u"New Folder");
+    EndRenameEdit(ui_.selectedRow, u"named");
+    WaitForListingsToEnd();
+    EXPECT_TRUE(OnServer(area_ + "/named"));
+    EXPECT_FALSE(OnServer(area_ + "/New Folder"));
+
+    Focus(folder + u"full");
+    Run(kCmdDelete);
+    ui_.Answer(kAnswerYes);
+    Run(kCmdDeleteTree);
+    EXPECT_FALSE(OnServer(area_ + "/full"));
+    EXPECT_TRUE(OnServer(area_ + "/named"));
+
+    // Move To Device of a server folder with contents: asked first, removed after the copy.
+    Put(area_ + "/tree/c.txt", "c");
+    device_.MakeFolder("in");
+    deviceSource.SetCurrentFolder(u"\\in\\");
+    View(&remoteSource, folder);
+    Focus(folder + u"tree");
+    ui_.Answer(kAnswerYes);
+    Run(kCmdMoveTo);
+    Drain();
+    EXPECT_EQ(DeviceFile("in/tree/c.txt"), "c");
+    EXPECT_FALSE(OnServer(area_ + "/tree"));
+    std::vector<std::u16string> captions;
+    for (const ScriptedBox& box : ui_.Boxes()) captions.push_back(box.caption);
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"Confirm Delete", u"Confirm Delete"}));
+}
+
 }  // namespace
