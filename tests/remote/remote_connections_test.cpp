@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "ftp/ftp_client.h"
+#include "platform/diagnostics.h"
 #include "tests/remote/remote_fixture.h"
 
 namespace {
@@ -52,6 +54,33 @@ TEST_F(RemoteConnections, WrongPasswordGivesTheLoginCodeAndQuits) {
     EXPECT_EQ((*place_->browsingConnection)->socketHandle, 0);
     EXPECT_EQ(ErrorText().rfind("(QTX-FC-2) 530", 0), 0u) << ErrorText();
     EXPECT_FALSE(Exists(server_->root() + "/never"));
+}
+
+// Neither the diagnostics nor the error texts ever carry a password.
+TEST_F(RemoteConnections, PasswordsNeverReachDiagnosticsOrErrorTexts) {
+    std::string captured;
+    std::mutex capturedLock;
+    SetDiagnosticsHook([&](const std::string& text) {
+        std::lock_guard<std::mutex> hold(capturedLock);
+        captured += text;
+    });
+    std::string area = Area();
+    device_.WriteFile("a.txt", "a");
+    EXPECT_EQ(remoteSource.CopyFile(u"file://\\a.txt", W(area + "/a.txt").c_str(), 1), 1);
+    PlaceSettings s = Settings();
+    s.password = "wrong-Pa55word";
+    place_ = InstallPlace(s);
+    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/x").c_str(), nullptr), 0);
+    EXPECT_EQ(remoteSource.ReportError(0, u"New Folder Error"), kAnswerOk);
+    SetDiagnosticsHook({});
+    EXPECT_NE(captured.find("localfile"), std::string::npos);  // the hook did hear the client
+
+    std::string shown = ErrorText();
+    for (const ScriptedBox& box : ui_.Boxes()) shown += Narrow(box.text.c_str());
+    for (const std::string& secret : {server_->password(), std::string("wrong-Pa55word")}) {
+        EXPECT_EQ(captured.find(secret), std::string::npos) << captured;
+        EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+    }
 }
 
 TEST_F(RemoteConnections, NoServerListeningGivesTheConnectCode) {
