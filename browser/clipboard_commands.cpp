@@ -106,8 +106,10 @@ void ForgetClipboard() {
 // Paste after Cut. Within one side the source moves the entry; across sides the queue copies
 // it and deletes the original only once the copy succeeded.
 bool MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
-              const std::u16string& to) {
+              const std::u16string& to, int* kind) {
     if (side == source) {
+        if (origin.source == side && origin.path == from)
+            *kind = origin.isFolder ? kKindFolder : kKindFile;
         if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
             ReportSourceError(source, u"Move File Error");
             return false;
@@ -117,6 +119,7 @@ bool MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
     }
     bool isFolder = false;
     if (!ClipboardEntryKind(side, from, &isFolder)) return false;
+    *kind = isFolder ? kKindFolder : kKindFile;
     if (!EnqueueMoveOperation(isFolder ? kOperationCopyFolder : kOperationCopyFile,
                               Marked(side, from).c_str(), Marked(source, to).c_str()))
         return false;
@@ -127,7 +130,7 @@ bool MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
 // Paste after Copy. Between two device folders the Device source copies at once (no server
 // is involved and no existing entry is replaced); every other copy is queued.
 bool CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
-              const std::u16string& to) {
+              const std::u16string& to, int* kind) {
     // A copy onto itself: a server-side copy would truncate the file it reads.
     if (side == source && SamePath(from, to)) {
         ErrorBeep();
@@ -135,6 +138,7 @@ bool CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
     }
     bool isFolder = false;
     if (!ClipboardEntryKind(side, from, &isFolder)) return false;
+    *kind = isFolder ? kKindFolder : kKindFile;
     if (side == &deviceSource && source == &deviceSource) {
         int (*copy)(const char16_t*, const char16_t*, int) =
             isFolder ? source->CopyFolder : source->CopyFile;
@@ -171,19 +175,19 @@ void PasteEntry(FileSource* source) {
     std::u16string from;
     if (!ReadClipboardPath(&from)) return;
     std::u16string to;
-    if (!JoinPath(CurrentFolderOf(source), LastComponent(from), &to) ||
-        (source == &deviceSource && !FitsPath(kDeviceMarker + to))) {
-        ErrorBeep();
-        return;
-    }
     FileSource* side = SideOf(from, source);
-    if (side != source && !FitsPath(Marked(side, from))) {
+    // Across sides the device end carries the marker in the queue: that form must fit too.
+    if (!JoinPath(CurrentFolderOf(source), LastComponent(from), &to) ||
+        (side != source && (!FitsPath(Marked(side, from)) || !FitsPath(Marked(source, to))))) {
         ErrorBeep();
         return;
     }
-    if (!(cutPending ? MoveHere(source, side, from, to) : CopyHere(source, side, from, to))) return;
+    int kind = kKindUnknown;
+    if (!(cutPending ? MoveHere(source, side, from, to, &kind)
+                     : CopyHere(source, side, from, to, &kind)))
+        return;
     // A queued copy has not run yet: the beep, and the entry shows up at the next refresh.
-    if (AddMadeRow(source, to) == kNoAttributes) ErrorBeep();
+    if (AddMadeRow(source, to, kind) == kNoAttributes) ErrorBeep();
 }
 
 void PasteShortcut(FileSource* source) {

@@ -75,11 +75,12 @@ void ErrorBeep() {
     Ui().beep(kBoxIconError);
 }
 
-int AddMadeRow(FileSource* source, const std::u16string& path) {
+int AddMadeRow(FileSource* source, const std::u16string& path, int kind) {
     FindData data{};
     if (!source->GetAttributes || !source->GetAttributes(path.c_str(), 0, &data))
         return kNoAttributes;
-    const bool isFolder = (data.attributes & kAttrFolder) != 0;
+    const bool isFolder =
+        kind == kKindUnknown ? (data.attributes & kAttrFolder) != 0 : kind == kKindFolder;
     const uint32_t timeLow = static_cast<uint32_t>(data.lastWriteTime);
     const uint32_t timeHigh = static_cast<uint32_t>(data.lastWriteTime >> 32);
     int index = -1;

@@ -43,7 +43,12 @@ void ErrorBeep();
 // selected).
 constexpr int kNoAttributes = -1;
 constexpr int kListFull = -2;
-int AddMadeRow(FileSource* source, const std::u16string& path);
+// kind: whether the entry is a folder when the command knows it (a server answers for a folder
+// with the attributes of its first entry), else kKindUnknown to go by the attributes.
+constexpr int kKindUnknown = -1;
+constexpr int kKindFile = 0;
+constexpr int kKindFolder = 1;
+int AddMadeRow(FileSource* source, const std::u16string& path, int kind = kKindUnknown);
 
 // The commands, each on the source that was current when the command arrived.
 void NewFolder(FileSource* source);

@@ -47,7 +47,7 @@ void NewFolder(FileSource* source) {
         return;
     }
     // The user names the new folder at once.
-    const int index = AddMadeRow(source, path);
+    const int index = AddMadeRow(source, path, kKindFolder);
     if (index >= 0) {
         Ui().postCommand(kCmdRename);
     } else if (index == kNoAttributes) {
