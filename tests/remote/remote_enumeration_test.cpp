@@ -198,6 +198,41 @@ TEST_F(ScriptedListing, RecordsFromListingLines) {
     EXPECT_EQ(Narrow(entries[4].name), "..");  // handed out; the browser leaves it out
 }
 
+// A long listing is read once from start to end: every entry, in the server's order. (Were the
+// unread rest rewritten per entry, these 50,000 lines would move some 1.5 GB.)
+TEST_F(ScriptedListing, LongListingComesOutWholeAndInOrder) {
+    ScriptedFtpServer server;
+    std::string listing;
+    const int count = 50000;
+    for (int i = 0; i < count; ++i)
+        listing += "-rw-r--r--   1 user group 123 Jan 01  2001 entry-" + std::to_string(i) + "\r\n";
+    server.Reply("331 password\r\n")
+        .Reply("230 in\r\n")
+        .Reply("250 changed\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 here\r\n", listing, "226 done\r\n")
+        .Reply("250 root\r\n");
+    PlaceSettings s;
+    s.port = server.port();
+    s.user = "u";
+    s.password = "p";
+    InstallPlace(s);
+
+    FindData data{};
+    FindHandle handle = remoteSource.FindFirst(u"/big/*", &data);
+    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource.GetErrorText());
+    int n = 0;
+    bool inOrder = true;
+    do {
+        inOrder = inOrder && Narrow(data.name) == "entry-" + std::to_string(n);
+        ++n;
+    } while (remoteSource.FindNext(handle, &data));
+    remoteSource.FindClose(handle);
+    EXPECT_EQ(n, count);
+    EXPECT_TRUE(inOrder);
+}
+
 TEST(RemoteFileInfo, DecidesByNameAndGivenAttributes) {
     ScriptedUi ui;
     FileInfo info{};
