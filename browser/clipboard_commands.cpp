@@ -97,6 +97,9 @@ bool SamePath(const std::u16string& a, const std::u16string& b) {
     return PathKey(a) == PathKey(b);
 }
 
+// What a paste did: nothing (failed), the entry is there now, or a queued copy will make it.
+enum class Pasted { Nothing, Done, Queued };
+
 void ForgetClipboard() {
     Ui().clearClipboard();
     origin = {};
@@ -105,48 +108,48 @@ void ForgetClipboard() {
 
 // Paste after Cut. Within one side the source moves the entry; across sides the queue copies
 // it and deletes the original only once the copy succeeded.
-bool MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
-              const std::u16string& to, int* kind) {
+Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
+                const std::u16string& to, int* kind) {
     if (side == source) {
         if (origin.source == side && origin.path == from)
             *kind = origin.isFolder ? kKindFolder : kKindFile;
         if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
             ReportSourceError(source, u"Move File Error");
-            return false;
+            return Pasted::Nothing;
         }
         ForgetClipboard();
-        return true;
+        return Pasted::Done;
     }
     bool isFolder = false;
-    if (!ClipboardEntryKind(side, from, &isFolder)) return false;
+    if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
     if (!EnqueueMoveOperation(isFolder ? kOperationCopyFolder : kOperationCopyFile,
                               Marked(side, from).c_str(), Marked(source, to).c_str()))
-        return false;
+        return Pasted::Nothing;
     ForgetClipboard();
-    return true;
+    return Pasted::Queued;
 }
 
 // Paste after Copy. Between two device folders the Device source copies at once (no server
 // is involved and no existing entry is replaced); every other copy is queued.
-bool CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
-              const std::u16string& to, int* kind) {
+Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
+                const std::u16string& to, int* kind) {
     // A copy onto itself: a server-side copy would truncate the file it reads.
     if (side == source && SamePath(from, to)) {
         ErrorBeep();
-        return false;
+        return Pasted::Nothing;
     }
     bool isFolder = false;
-    if (!ClipboardEntryKind(side, from, &isFolder)) return false;
+    if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
     if (side == &deviceSource && source == &deviceSource) {
         int (*copy)(const char16_t*, const char16_t*, int) =
             isFolder ? source->CopyFolder : source->CopyFile;
         if (!copy || !copy(from.c_str(), to.c_str(), 1)) {
             ReportSourceError(source, isFolder ? u"Copy Folder Error" : u"Copy File Error");
-            return false;
+            return Pasted::Nothing;
         }
-        return true;
+        return Pasted::Done;
     }
     const std::u16string queuedFrom = Marked(side, from);
     const std::u16string queuedTo = Marked(source, to);
@@ -155,7 +158,7 @@ bool CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
     } else {
         if (queueSource.CopyFile) queueSource.CopyFile(queuedFrom.c_str(), queuedTo.c_str(), 0);
     }
-    return true;
+    return Pasted::Queued;
 }
 
 }  // namespace
@@ -183,11 +186,20 @@ void PasteEntry(FileSource* source) {
         return;
     }
     int kind = kKindUnknown;
-    if (!(cutPending ? MoveHere(source, side, from, to, &kind)
-                     : CopyHere(source, side, from, to, &kind)))
-        return;
-    // A queued copy has not run yet: the beep, and the entry shows up at the next refresh.
-    if (AddMadeRow(source, to, kind) == kNoAttributes) ErrorBeep();
+    const Pasted pasted = cutPending ? MoveHere(source, side, from, to, &kind)
+                                     : CopyHere(source, side, from, to, &kind);
+    if (pasted == Pasted::Nothing) return;
+    if (AddMadeRow(source, to, kind) != kNoAttributes) return;
+    if (pasted == Pasted::Queued) {
+        // The queued copy has not run yet: the beep, and the entry shows up at the next
+        // refresh.
+        ErrorBeep();
+    } else {
+        // The entry is there but its attributes cannot be read (a server's empty folder):
+        // the next listing shows it, selected.
+        SetRememberedPath(to.c_str());
+        RequestListing();
+    }
 }
 
 void PasteShortcut(FileSource* source) {

@@ -180,6 +180,19 @@ TEST_F(RemoteCommandsTest, PasteCopiesOnTheServerMovesAfterCutAndTransfersAcross
     EXPECT_EQ(ServerFile(area_ + "/dst/g.txt"), "g");
     EXPECT_FALSE(OnServer(area_ + "/src/g.txt"));
 
+    // A moved empty folder, whose attributes a server cannot give, is listed selected.
+    Mkdir(area_ + "/src/empty");
+    View(&remoteSource, src);
+    Focus(src + u"empty");
+    Run(kCmdCut);
+    View(&remoteSource, dst);
+    const size_t beeps = ui_.beeps.size();
+    Run(kCmdPaste);
+    EXPECT_TRUE(OnServer(area_ + "/dst/empty"));
+    EXPECT_EQ(ui_.beeps.size(), beeps);
+    Focus(dst + u"empty");
+    EXPECT_EQ(ui_.selectedRow, remoteFocus);
+
     // Copied in one view, pasted in the other: an upload and a download.
     View(&deviceSource, u"\\x\\");
     Focus(u"\\x\\up.txt");
