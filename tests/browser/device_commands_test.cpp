@@ -312,6 +312,23 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     EXPECT_EQ(shown, u"\\A\\p.txt");
     propertiesHook = nullptr;
 
+    // Settings: the options dialog with a request of size 16 and no item; a change lists anew.
+    static DialogRequest asked{};
+    static int answer;
+    answer = 0;
+    deviceSource.ShowOptions = [](DialogRequest* request) {
+        asked = *request;
+        return answer;
+    };
+    ui.title.clear();
+    Run(kCmdSettings);
+    EXPECT_EQ(asked.size, 16u);
+    EXPECT_EQ(asked.item, nullptr);
+    EXPECT_TRUE(ui.title.empty());  // unchanged: no listing
+    answer = 1;
+    Run(kCmdSettings);
+    EXPECT_FALSE(ui.title.empty());
+
     for (int command : {kCmdPageUp, kCmdPageDown, kCmdQuit40000}) Run(command);
     EXPECT_TRUE(ui.Posted().empty());
     EXPECT_TRUE(ui.Boxes().empty());
