@@ -66,15 +66,14 @@ void DeleteEntry(FileSource* source) {
         DeleteAsFile(source, path);
         return;
     }
-    // A link to a folder is listed as a folder; deleting it removes the link alone.
-    if (IsLink(source, path)) {
-        DeleteAsFile(source, path);
-        return;
-    }
-    if (source->RemoveFolder && source->RemoveFolder(path))
+    if (source->RemoveFolder && source->RemoveFolder(path)) {
         RequestListing();
-    else
+    } else if (IsLink(source, path)) {
+        // A link to a folder is listed as a folder; deleting it removes the link alone.
+        DeleteAsFile(source, path);
+    } else {
         Ui().postCommand(kCmdDeleteTree);  // taken to be not empty: ask first
+    }
 }
 
 bool ConfirmTreeDelete(const char16_t* path) {
