@@ -11,6 +11,7 @@
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
 #include "resources/resource_tables.h"
+#include "shared/install_dialogs_dialog.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    InstallDialogs();
     int code;
     {
         MainWindow window;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QThread>
@@ -28,6 +27,8 @@
 #include "queue/queue_source.h"
 #include "remote/remote_source.h"
 #include "resources/resource_tables.h"
+#include "shared/help.h"
+#include "shared/install_dialogs_dialog.h"
 
 // The icons and other files compiled into the program (the library needs it said).
 static void InitResources() {
@@ -199,12 +200,12 @@ void MainWindow::RunCommand(int command) {
         case kCmdNewPlace:
         case kCmdDeletePlace:
         case kCmdEditPlace:
+            return;  // the other views and place editing are not here yet
         case kCmdHelp:
-            return;  // the other views, place editing and the help page are not here yet
+            ShowHelpTopic(kHelpTopicMain);
+            return;
         case kCmdAbout:
-            QMessageBox::about(this, ResourceText(kStringTitle),
-                               ResourceText(kStringTitle) +
-                                   QStringLiteral(" %1").arg(QStringLiteral(BRISVANE_VERSION)));
+            ShowAboutBox();
             return;
         case kCmdQuit40000:
         case kCmdPageUp:

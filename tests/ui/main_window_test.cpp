@@ -290,7 +290,8 @@ private slots:
     }
 
     void menuItemsSendTheirCommands() {
-        // "Help" from the right key's popup arrives as 45006.
+        // "Help" from the right key's popup arrives as 45006 (kept from opening the page).
+        swallowed_ = {45006};
         PopupWatcher watcher([](QWidget* popup) {
             for (QAction* action : popup->actions())
                 if (action->text() == QStringLiteral("Help")) action->trigger();
