@@ -207,7 +207,8 @@ DialogPage::DialogPage(QWidget* owner, const QString& caption, int barNumber, in
     outer->addWidget(title);
 
     // The controls scroll when the window is too small for them, instead of being clipped.
-    auto* scroll = new QScrollArea(this);
+    scroll_ = new QScrollArea(this);
+    auto* scroll = scroll_;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -216,6 +217,9 @@ DialogPage::DialogPage(QWidget* owner, const QString& caption, int barNumber, in
     body_->setContentsMargins(6, 6, 6, 6);
     body_->setSpacing(3);
     scroll->setWidget(content);
+    // Up and Down that no control used reach the scroll area: they move between the
+    // controls, as on the keypad, instead of scrolling.
+    scroll->installEventFilter(this);
     outer->addWidget(scroll, 1);
 
     keys_ = DialogKeyBar::Make(this, barNumber);
@@ -267,6 +271,19 @@ void DialogPage::Command(int command) {
         default:
             return;
     }
+}
+
+bool DialogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            key->modifiers() == Qt::NoModifier) {
+            focusNextPrevChild(key->key() == Qt::Key_Down);
+            if (QWidget* focus = focusWidget()) scroll_->ensureWidgetVisible(focus);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool DialogPage::event(QEvent* event) {

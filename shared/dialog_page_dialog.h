@@ -11,6 +11,7 @@
 class QLabel;
 #include <QMenu>
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 constexpr int kCommandDone = 1;
@@ -101,6 +102,7 @@ protected:
     virtual void OnActivated() {}
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void BackKey();
 
@@ -110,6 +112,7 @@ private:
     QFont labelFont_;
     DialogKeyBar* keys_ = nullptr;
     QVBoxLayout* body_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };
 
 // A one-line list with a spinner: Left and Right step through the items, Up and Down move to

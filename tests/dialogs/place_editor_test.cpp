@@ -244,10 +244,15 @@ private slots:
         QCOMPARE(SavedPlace(0)->port, 21u);
     }
 
-    void backErasesInATextFieldThenLeaves() {
+    void keysMoveBetweenFieldsAndBackErasesThenLeaves() {
         OnNextDialog([](DialogPage* page) {
             auto* editor = qobject_cast<PlaceEditorPage*>(page);
             QLineEdit* user = editor->Field(1002);
+            // Down and Up step through the controls from the host field.
+            QTest::keyClick(page->windowHandle(), Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), editor->AnonymousBox());
+            QTest::keyClick(page->windowHandle(), Qt::Key_Up);
+            QCOMPARE(QApplication::focusWidget(), editor->Field(1001));
             user->setFocus();
             user->setText(QStringLiteral("ab"));
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);
