@@ -160,6 +160,7 @@ MainWindow::~MainWindow() {
     ShutdownRemoteSource();
     ShutdownQueue();
     SetFocusedRowProvider(nullptr);
+    InstallUiServices(nullptr);  // no screen any more
 }
 
 void MainWindow::PostCommand(int command) {

@@ -357,6 +357,18 @@ private slots:
         QCOMPARE(RowTexts().size(), 4);
     }
 
+    void sortCommandsReachTheBrowser() {
+        window_->RunCommand(45106);  // Name
+        window_->RunCommand(32836);  // Decending
+        Settle();
+        QCOMPARE(RowTexts(), (QStringList{"docs", "c", "b", "a"}));
+        window_->RunCommand(32835);  // Ascending
+        Settle();
+        QCOMPARE(RowTexts(), (QStringList{"docs", "a", "b", "c"}));
+        window_->RunCommand(32869);  // None
+        Settle();
+    }
+
     void servicesFromAnotherThread() {
         int answer = 0;
         bool done = false;
