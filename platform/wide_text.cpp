@@ -115,10 +115,10 @@ int WideFormat(char16_t* out, size_t capacity, const char16_t* format, ...) {
             w.Put(u'%');
             continue;
         }
-        char spec[16] = "%";
+        char fmt[16] = "%";
         size_t sp = 1;
         while ((*f >= u'0' && *f <= u'9') || *f == u'-') {
-            if (sp < 8) spec[sp++] = static_cast<char>(*f);
+            if (sp < 8) fmt[sp++] = static_cast<char>(*f);
             ++f;
         }
         int longs = 0;
@@ -154,29 +154,29 @@ int WideFormat(char16_t* out, size_t capacity, const char16_t* format, ...) {
             case u'X': {
                 char conv = static_cast<char>(*f == u'i' ? u'd' : *f);
                 if (longs >= 2) {
-                    spec[sp++] = 'l';
-                    spec[sp++] = 'l';
-                    spec[sp++] = conv;
-                    spec[sp] = 0;
+                    fmt[sp++] = 'l';
+                    fmt[sp++] = 'l';
+                    fmt[sp++] = conv;
+                    fmt[sp] = 0;
                     if (conv == 'd')
-                        std::snprintf(buf, sizeof buf, spec, va_arg(ap, long long));
+                        std::snprintf(buf, sizeof buf, fmt, va_arg(ap, long long));
                     else
-                        std::snprintf(buf, sizeof buf, spec, va_arg(ap, unsigned long long));
+                        std::snprintf(buf, sizeof buf, fmt, va_arg(ap, unsigned long long));
                 } else if (longs == 1) {
-                    spec[sp++] = 'l';
-                    spec[sp++] = conv;
-                    spec[sp] = 0;
+                    fmt[sp++] = 'l';
+                    fmt[sp++] = conv;
+                    fmt[sp] = 0;
                     if (conv == 'd')
-                        std::snprintf(buf, sizeof buf, spec, va_arg(ap, long));
+                        std::snprintf(buf, sizeof buf, fmt, va_arg(ap, long));
                     else
-                        std::snprintf(buf, sizeof buf, spec, va_arg(ap, unsigned long));
+                        std::snprintf(buf, sizeof buf, fmt, va_arg(ap, unsigned long));
                 } else {
-                    spec[sp++] = conv;
-                    spec[sp] = 0;
+                    fmt[sp++] = conv;
+                    fmt[sp] = 0;
                     if (conv == 'd')
-                        std::snprintf(buf, sizeof buf, spec, va_arg(ap, int));
+                        std::snprintf(buf, sizeof buf, fmt, va_arg(ap, int));
                     else
-                        std::snprintf(buf, sizeof buf, spec, va_arg(ap, unsigned int));
+                        std::snprintf(buf, sizeof buf, fmt, va_arg(ap, unsigned int));
                 }
                 w.PutAscii(buf);
                 break;
