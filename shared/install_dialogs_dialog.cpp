@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "device/device_dialog_hooks.h"
@@ -35,6 +36,8 @@ void InstallDialogs() {
     deviceOptionsDialogHook = RunDeviceOptionsDialog;
     placeEditorHook = PlaceEditor;
     ftpOptionsDialogHook = RunFtpOptionsDialog;
+    propertiesHook = [](const RowRecord* row) { ShowPropertiesForRow(row); };
+    openFileDialogHook = ChooseDeviceFileForBrowser;
     InstallHelpOpener();
     SetDateFormatter(LocaleDate);
 }

@@ -4,7 +4,8 @@
 struct RowRecord;
 
 // Sets deviceFilterEditorHook, deviceOptionsDialogHook, placeEditorHook,
-// ftpOptionsDialogHook, the help opener and the locale's date form. Call once after the
+// ftpOptionsDialogHook, the browser's propertiesHook and openFileDialogHook, the help opener
+// and the locale's date form. Call once after the
 // QApplication exists and before the main window is made.
 void InstallDialogs();
 
@@ -14,7 +15,6 @@ int ShowPropertiesForRow(const RowRecord* row);
 // "Settings" (32872): the current source's options dialog; answers 1 when the options were
 // accepted and saved (the caller then refreshes).
 int ShowSettings();
-// "Put From Device" chooser: ChooseDeviceFileBySelect in shared/select_dialog.h.
 // "About" (40002).
 void ShowAboutBox();
 // The help page at a topic's anchor (45006 and the Help key: topic 102).

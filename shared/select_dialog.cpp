@@ -254,6 +254,28 @@ int ShowOpenFileDialog(OpenFileRecord* record) {
     return page.Run() == kCommandDone ? 1 : 0;
 }
 
+int ChooseDeviceFileForBrowser(const char16_t* title, const char16_t* filter, uint32_t flags,
+                               char16_t* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    // The caller names the filter; its pattern takes every file.
+    std::u16string list = filter && filter[0] ? filter : u"Any File";
+    list += u'\0';
+    list += u"*.*";
+    list += u'\0';
+    list += u'\0';
+    OpenFileRecord record{};
+    record.structSize = 76;
+    record.filter = list.c_str();
+    record.filterIndex = 1;
+    buffer[0] = 0;
+    record.file = buffer;
+    record.maxFile = uint32_t(capacity);
+    record.initialFolder = GetDocumentsFolder();
+    record.title = title;
+    record.flags = flags;
+    return ShowOpenFileDialog(&record);
+}
+
 int ChooseDeviceFileBySelect(const char16_t* title, char16_t* buffer, int capacity) {
     if (!buffer || capacity <= 0) return 0;
     auto run = [&]() {

@@ -63,6 +63,12 @@ private:
     bool upFolderMode_ = true;
 };
 
+// The browser's open-file hook: filter is the description of a filter that shows every file
+// ("Any File"); flags are the caller's. Writes the chosen device path into buffer (capacity
+// units) and answers 1, else 0. Window thread.
+int ChooseDeviceFileForBrowser(const char16_t* title, const char16_t* filter, uint32_t flags,
+                               char16_t* buffer, int capacity);
+
 // A chooser of device files in the UiServices form: writes the chosen device path into buffer
 // (capacity units) and answers 1, else 0. Runs on the window thread.
 int ChooseDeviceFileBySelect(const char16_t* title, char16_t* buffer, int capacity);

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/screen_routines.h"
+#include "browser/browser_commands.h"
 #include "browser/listing_model.h"
 #include "device/device_dialog_hooks.h"
 #include "device/device_filters.h"
@@ -180,6 +181,21 @@ private slots:
         });
         QCOMPARE(ShowOpenFileDialog(&record), 0);
         QCOMPARE(QString::fromUtf16(file), QStringLiteral("\\Documents\\"));
+    }
+
+    void putFromDeviceChoosesFromTheDocumentsFolder() {
+        root->WriteFile("Documents/up.bin", "u");
+        QVERIFY(openFileDialogHook == ChooseDeviceFileForBrowser);
+        char16_t buffer[40];
+        std::fill(std::begin(buffer), std::end(buffer), u'?');
+        OnNextDialog([](DialogPage* dialog) {
+            auto* page = qobject_cast<SelectPage*>(dialog);
+            QCOMPARE(page->windowTitle(), QStringLiteral("Select [Any File]"));
+            QCOMPARE(Rows(page), QStringList{"up.bin"});
+            page->Keys()->PressLeft();
+        });
+        QCOMPARE(openFileDialogHook(u"Select file to Upload", u"Any File", 0x1800, buffer, 40), 1);
+        QCOMPARE(QString::fromUtf16(buffer), QStringLiteral("\\Documents\\up.bin"));
     }
 
     void helpOpensThePageAtTheTopic() {
