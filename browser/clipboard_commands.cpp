@@ -113,6 +113,7 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
     if (side == source) {
         if (origin.source == side && origin.path == from)
             *kind = origin.isFolder ? kKindFolder : kKindFile;
+        if (DestinationTaken(source, to, u"Move File Error")) return Pasted::Nothing;
         if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
             ReportSourceError(source, u"Move File Error");
             return Pasted::Nothing;

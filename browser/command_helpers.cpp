@@ -71,6 +71,31 @@ void ReportPathTooLong(FileSource* source, const char16_t* operation) {
     ReportSourceError(source, operation);
 }
 
+bool DestinationTaken(FileSource* source, const std::u16string& destination,
+                      const char16_t* operation) {
+    if (source == &deviceSource || !source->FindFirst) return false;
+    // The destination's folder is listed and its names compared: a server answers no
+    // attribute query for a file by its own path.
+    const size_t separator = destination.find_last_of(u"\\/");
+    if (separator == std::u16string::npos) return false;
+    const std::u16string name = destination.substr(separator + 1);
+    const std::u16string pattern = destination.substr(0, separator + 1) + u"*";
+    FindData data{};
+    const FindHandle handle = source->FindFirst(pattern.c_str(), &data);
+    if (handle == kInvalidFindHandle) return false;
+    bool taken = false;
+    do {
+        taken = name == data.name;
+        data = FindData{};
+    } while (!taken && source->FindNext && source->FindNext(handle, &data));
+    if (source->FindClose) source->FindClose(handle);
+    if (!taken) return false;
+    // A server's rename may replace what is there; the program never does.
+    SetLastErrorNumber(kErrorAlreadyExists);
+    ReportSourceError(deviceSource.ReportError ? &deviceSource : source, operation);
+    return true;
+}
+
 void ErrorBeep() {
     Ui().beep(kBoxIconError);
 }

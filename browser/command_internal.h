@@ -34,6 +34,11 @@ bool FitsPath(const std::u16string& path);
 void ReportSourceError(FileSource* source, const char16_t* operation);
 // A path too long for the program's buffers: the source's error box with that reason.
 void ReportPathTooLong(FileSource* source, const char16_t* operation);
+// A move within a source other than the Device source (whose own move refuses an existing
+// destination): true, after the "File System Error" box with error 183 and the operation
+// text, when an entry already holds the destination, so that nothing is replaced.
+bool DestinationTaken(FileSource* source, const std::u16string& destination,
+                      const char16_t* operation);
 // The error beep (the hand / error icon's message beep).
 void ErrorBeep();
 

@@ -259,6 +259,19 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     EXPECT_TRUE(OnServer(area_ + "/named"));
     EXPECT_FALSE(OnServer(area_ + "/New Folder"));
 
+    // A server would replace an existing entry on rename: the program never asks it to.
+    Put(area_ + "/mine.txt", "mine");
+    Put(area_ + "/taken.txt", "taken");
+    View(&remoteSource, folder);
+    Focus(folder + u"mine.txt");
+    ASSERT_EQ(BeginRenameEdit(remoteFocus, edit, kMaxPath, &start, &end), 1);
+    EndRenameEdit(remoteFocus, u"taken.txt");
+    ASSERT_EQ(ui_.Boxes().size(), 1u);
+    EXPECT_EQ(ui_.Boxes()[0].caption, u"File System Error");
+    EXPECT_NE(ui_.Boxes()[0].text.find(u"Rename Error (183)"), std::u16string::npos);
+    EXPECT_EQ(ServerFile(area_ + "/mine.txt"), "mine");
+    EXPECT_EQ(ServerFile(area_ + "/taken.txt"), "taken");
+
     Focus(folder + u"full");
     Run(kCmdDelete);
     ui_.Answer(kAnswerYes);
@@ -279,7 +292,8 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     EXPECT_FALSE(OnServer(area_ + "/tree"));
     std::vector<std::u16string> captions;
     for (const ScriptedBox& box : ui_.Boxes()) captions.push_back(box.caption);
-    EXPECT_EQ(captions, (std::vector<std::u16string>{u"Confirm Delete", u"Confirm Delete"}));
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"File System Error", u"Confirm Delete",
+                                                     u"Confirm Delete"}));
 }
 
 }  // namespace
