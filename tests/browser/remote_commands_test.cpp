@@ -74,12 +74,13 @@ TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {
     const std::string data = Bytes(70000);
     device_.WriteFile("up/data.bin", data);
     device_.WriteFile("up/README", "no extension");
+    device_.WriteFile("up/a.", "trailing dot");
     device_.WriteFile("up/tree/a.txt", "a");
     device_.WriteFile("up/tree/sub/b.txt", "b");
     device_.MakeFolder("down");
 
     View(&deviceSource, u"\\up\\");
-    for (const char16_t* path : {u"\\up\\data.bin", u"\\up\\README", u"\\up\\tree"}) {
+    for (const char16_t* path : {u"\\up\\data.bin", u"\\up\\README", u"\\up\\a.", u"\\up\\tree"}) {
         Focus(path);
         Run(kCmdCopyTo);
     }
@@ -91,6 +92,7 @@ TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {
     EXPECT_TRUE(QueueList(kListFailed).empty());
     EXPECT_EQ(ServerFile(area_ + "/data.bin"), data);
     EXPECT_EQ(ServerFile(area_ + "/README"), "no extension");
+    EXPECT_EQ(ServerFile(area_ + "/a."), "trailing dot");  // the dot is kept, not "a"
     EXPECT_EQ(ServerFile(area_ + "/tree/sub/b.txt"), "b");
     EXPECT_TRUE(OnDevice("up/data.bin"));  // a copy keeps its source
 
