@@ -198,6 +198,19 @@ private slots:
         QCOMPARE(QString::fromUtf16(buffer), QStringLiteral("\\Documents\\up.bin"));
     }
 
+    void withoutAKeyBarNothingIsChosenOrShown() {
+        SetDialogKeyBarsFail(true);
+        char16_t file[260] = u"\\Documents\\x.htm";
+        OpenFileRecord record{76, nullptr, nullptr, kFilters, 1, file, 260, nullptr, nullptr, 0};
+        QCOMPARE(ShowOpenFileDialog(&record), 0);
+        RowRecord row{};
+        row.path[0] = u'\\';
+        QCOMPARE(ShowPropertiesForRow(&row), 0);
+        SetDialogKeyBarsFail(false);
+        QVERIFY(ui->Boxes().empty());
+        QCOMPARE(QString::fromUtf16(file), QStringLiteral("\\Documents\\x.htm"));
+    }
+
     void helpOpensThePageAtTheTopic() {
         ShowHelpTopic(kHelpTopicMain);
         // From a page: Shift+F1 asks for the page's own topic.
