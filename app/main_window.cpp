@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include "app/menu_builder.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
+#include "app/rename_editor.h"
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
@@ -22,6 +25,7 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "device/device_source.h"
+#include "platform/ui_services.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/queue_source.h"
@@ -41,6 +45,8 @@ namespace {
 std::atomic<MainWindow*> instance{nullptr};
 
 constexpr int kHoldMilliseconds = 600;
+constexpr int kContextMenuAtPoint = 1000;  // the list's context-menu gesture
+constexpr int kRenameCapacity = 1024;
 constexpr int kPlaceListLimit = 10000;  // a source that never answers null stops here
 
 int FocusedRowForBrowser() {
@@ -51,6 +57,10 @@ int FocusedRowForBrowser() {
 QString ResourceText(int id) {
     const char16_t* text = LoadResourceString(id);
     return text ? QString::fromUtf16(text) : QString();
+}
+
+void StartRenameFromBrowser(int row) {
+    if (MainWindow* window = MainWindow::Instance()) window->StartRename(row);
 }
 
 bool IsTextField(QWidget* widget) {
@@ -96,7 +106,13 @@ MainWindow::MainWindow() {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
+    renamer_ = new RenameDelegate(listView_);
+    listView_->setItemDelegate(renamer_);
+    connect(renamer_, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget* editor) { RenameEditorClosed(editor); });
+    listView_->viewport()->installEventFilter(this);
     layout->addWidget(listView_, 1);
+    startRenameHook = StartRenameFromBrowser;
 
     MakeViewBar();
 
@@ -113,9 +129,8 @@ MainWindow::MainWindow() {
         if (model_->rowCount() > 0) FocusListView();
     });
     connect(listView_, &QListView::activated, this, [] { PostCommand(kCmdOpen); });
-    connect(listView_, &QListView::customContextMenuRequested, this, [this](const QPoint& point) {
-        OpenContextMenu(listView_->viewport()->mapToGlobal(point));  // command 1000
-    });
+    connect(listView_, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& point) { OpenContextMenuAtRow(point); });
     connect(listView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (pendingSelection_ < 0) focusedRow_ = current.isValid() ? current.row() : -1;
@@ -137,6 +152,9 @@ MainWindow::MainWindow() {
     holdTimer_.setSingleShot(true);
     holdTimer_.setInterval(kHoldMilliseconds);
     connect(&holdTimer_, &QTimer::timeout, this, &MainWindow::LeftSoftKeyHeld);
+    tapHoldTimer_.setSingleShot(true);
+    tapHoldTimer_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&tapHoldTimer_, &QTimer::timeout, this, &MainWindow::TapHeld);
     qApp->installEventFilter(this);
 
     resize(420, 560);
@@ -146,6 +164,8 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    if (startRenameHook == StartRenameFromBrowser) startRenameHook = nullptr;
+    renaming = false;
     instance = nullptr;
     qApp->removeEventFilter(this);
     // Threads waiting for a message box get their default answer now.
@@ -157,8 +177,10 @@ MainWindow::~MainWindow() {
     // No listing thread may outlive the sources it reads.
     WaitForListingsToEnd();
     UnloadDeviceFilters();
-    ShutdownRemoteSource();
+    // The queue's worker copies through the Remote source's places: it stops first. A worker
+    // still inside a transfer after the queue's shutdown wait keeps the places it uses.
     ShutdownQueue();
+    if (!QueueWorkerRunning()) ShutdownRemoteSource();
     SetFocusedRowProvider(nullptr);
     InstallUiServices(nullptr);  // no screen any more
 }
@@ -183,6 +205,10 @@ void MainWindow::RunCommand(int command) {
         case kCmdContextMenu:
             OpenContextMenu(BottomCentre());
             return;
+        case kCmdRename45001:
+        case kCmdDiscard:
+            FinishRename(command == kCmdRename45001);
+            return;
         case kCmdRefresh:
             RequestListing();
             return;
@@ -195,13 +221,26 @@ void MainWindow::RunCommand(int command) {
         case kCmdViewDevice:
         case kCmdViewRemote:
             // The left soft key's own command after it was held for the context menu.
-            if (swallowNextKey_) swallowNextKey_ = false;
+            if (swallowNextKey_) {
+                swallowNextKey_ = false;
+                return;
+            }
+            if (command == kCmdViewDevice)
+                ShowView(&deviceSource, kBarDevice);
+            else
+                ShowView(&remoteSource, kBarRemote);
             return;
         case kCmdViewQueue:
+            ShowView(&queueSource, kBarQueue);
+            return;
         case kCmdNewPlace:
         case kCmdDeletePlace:
         case kCmdEditPlace:
-            return;  // the other views and place editing are not here yet
+            PlaceCommand(command);
+            return;
+        case kCmdSettings:
+            if (ShowSettings()) RequestListing();
+            return;
         case kCmdHelp:
             ShowHelpTopic(kHelpTopicMain);
             return;
@@ -219,18 +258,124 @@ void MainWindow::RunCommand(int command) {
 }
 
 bool MainWindow::Renaming() const {
-    // A label is being edited when the focus is in an editor inside the list view.
-    QWidget* focus = QApplication::focusWidget();
-    return listView_ && focus && focus != listView_ && listView_->isAncestorOf(focus);
+    return renaming.load();
 }
 
 void MainWindow::MakeViewBar() {
     delete softKeys_;
     softKeys_ = SoftKeyBar::Make(this, currentSource.load()->menuBarId);
+    backTakenOver_ = true;
+    leftKeyNotify_ = true;
     if (!softKeys_) return;  // the list works without soft keys
     softKeys_->AddHelpItem(kCmdHelp);
     connect(softKeys_, &SoftKeyBar::commandChosen, this, [](int command) { PostCommand(command); });
     static_cast<QVBoxLayout*>(layout())->addWidget(softKeys_);
+}
+
+bool MainWindow::SwitchBar(int bar, bool takeOverBack, bool notifySoftKey) {
+    delete softKeys_;
+    softKeys_ = SoftKeyBar::Make(this, bar);
+    if (!softKeys_) {
+        MakeViewBar();
+        return false;
+    }
+    softKeys_->AddHelpItem(kCmdHelp);
+    backTakenOver_ = takeOverBack;
+    leftKeyNotify_ = notifySoftKey;
+    connect(softKeys_, &SoftKeyBar::commandChosen, this, [](int command) { PostCommand(command); });
+    static_cast<QVBoxLayout*>(layout())->addWidget(softKeys_);
+    return true;
+}
+
+void MainWindow::ShowView(FileSource* source, int bar) {
+    if (Renaming()) FinishRename(false);
+    SwitchBar(bar, true, true);
+    currentSource = source;
+    FillPlaceList();
+    if (source == &remoteSource && source->GetPlace) {
+        if (!source->GetPlace(source->placeIndex)) source->placeIndex = 0;
+        if (!source->GetPlace(0) &&
+            Ui().messageBox(u"No Ftp Places exist, would you like to add a new Ftp Place?",
+                            u"Ftp Brisvane", kBoxYesNo | kBoxIconQuestion) == kAnswerYes)
+            PostCommand(kCmdNewPlace);
+    }
+    PostCommand(kCmdRefresh);
+}
+
+void MainWindow::PlaceCommand(int command) {
+    FileSource* source = currentSource.load();
+    switch (command) {
+        case kCmdNewPlace: {
+            const int next = placeList_->Count();
+            if (!source->EditPlace || !source->EditPlace(next)) return;
+            source->placeIndex = next;
+            break;
+        }
+        case kCmdDeletePlace:
+            if (!source->DeletePlace) return;
+            source->DeletePlace(source->placeIndex);
+            // The place after the last one does not exist: the list shows the new last place.
+            if (source->GetPlace && source->placeIndex > 0 && !source->GetPlace(source->placeIndex))
+                source->placeIndex = source->placeIndex - 1;
+            break;
+        case kCmdEditPlace:
+            if (!source->EditPlace || !source->EditPlace(source->placeIndex)) return;
+            break;
+        default:
+            return;
+    }
+    if (source->SavePlaces) source->SavePlaces();
+    FillPlaceList();
+    PostCommand(kCmdRefresh);
+}
+
+void MainWindow::StartRename(int row) {
+    if (Renaming() || !model_ || row < 0 || row >= model_->rowCount()) return;
+    char16_t text[kRenameCapacity];
+    int start = 0, end = 0;
+    if (!BeginRenameEdit(row, text, kRenameCapacity, &start, &end)) return;
+    // The rename bar takes Back (it edits the text) and leaves the left key to itself.
+    if (!SwitchBar(kBarRename, true, false)) {
+        EndRenameEdit(row, nullptr);
+        return;
+    }
+    holdTimer_.stop();
+    leftKeyDown_ = false;
+    renamer_->Prepare(row, QString::fromUtf16(text), start, end);
+    QModelIndex index = model_->index(row);
+    listView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    listView_->scrollTo(index);
+    listView_->edit(index);
+    QLineEdit* editor = renamer_->Editor();
+    if (!editor) {
+        renamer_->Release();
+        EndRenameEdit(row, nullptr);
+        MakeViewBar();
+        return;
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    renamer_->SelectName();
+}
+
+void MainWindow::FinishRename(bool keepText) {
+    QLineEdit* editor = renamer_ ? renamer_->Editor() : nullptr;
+    if (!editor) return;
+    if (!keepText) editor->clear();
+    emit renamer_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void MainWindow::RenameEditorClosed(QWidget* widget) {
+    QLineEdit* editor = renamer_->Editor();
+    if (!editor || widget != editor) return;
+    const QString text = editor->text();
+    const int row = renamer_->Row();
+    renamer_->Release();
+    if (model_->rowCount() > 0)
+        FocusListView();
+    else
+        FocusPlaceList();
+    MakeViewBar();
+    EndRenameEdit(row, reinterpret_cast<const char16_t*>(text.utf16()));
 }
 
 void MainWindow::FillPlaceList() {
@@ -351,7 +496,8 @@ void MainWindow::UpdateRowsPerPage() {
 }
 
 void MainWindow::Layout() {
-    UpdateRowsPerPage();
+    // While a label is edited only the row stays in view.
+    if (!Renaming()) UpdateRowsPerPage();
     if (listView_ && listView_->currentIndex().isValid())
         listView_->scrollTo(listView_->currentIndex());
 }
@@ -390,7 +536,17 @@ QPoint MainWindow::BottomCentre() const {
     return QPoint(frame.x() + frame.width() / 2, frame.y() + frame.height());
 }
 
+void MainWindow::OpenContextMenuAtRow(QPoint viewportPoint) {
+    // The gesture's row becomes the focused one, so the menu acts on what was touched.
+    QModelIndex index = listView_->indexAt(viewportPoint);
+    if (index.isValid())
+        listView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (!commandHook_ || !commandHook_(kContextMenuAtPoint))
+        OpenContextMenu(listView_->viewport()->mapToGlobal(viewportPoint));
+}
+
 void MainWindow::OpenContextMenu(QPoint globalPoint) {
+    if (Renaming()) return;  // the rename bar's keys end the edit first
     int menuId = currentSource.load() == &deviceSource ? kMenuContextDevice : kMenuContextOther;
     QMenu* menu = BuildFirstPopup(menuId, this);
     if (!menu) return;
@@ -411,14 +567,65 @@ void MainWindow::LeftSoftKeyHeld() {
 }
 
 void MainWindow::BackKey() {
+    if (!backTakenOver_) return;
     FileSource* source = currentSource.load();
     const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
     // At a root folder the platform's own Back has nothing to do on this host.
     if (folder && WideLength(folder) > 1) PostCommand(kCmdUpFolder);
 }
 
+void MainWindow::TapHeld() {
+    tapHeld_ = true;
+    OpenContextMenuAtRow(tapPoint_);
+}
+
+bool MainWindow::HandleTouch(QEvent* event) {
+    // On the PocketPC platform a tap on the selected row opens it and holding the stylus on
+    // a row opens the context menu; elsewhere the desktop's own clicks serve.
+    if (!isPocketPC) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            if (mouse->button() != Qt::LeftButton || Renaming()) return false;
+            tapPoint_ = mouse->position().toPoint();
+            QModelIndex index = listView_->indexAt(tapPoint_);
+            tapRow_ = index.isValid() ? index.row() : -1;
+            tapOnSelected_ = index.isValid() && index == listView_->currentIndex();
+            tapHeld_ = false;
+            tapHoldTimer_.start();
+            // A double tap is two taps: the second one opens the row on its release.
+            return event->type() == QEvent::MouseButtonDblClick;
+        }
+        case QEvent::MouseMove:
+            if (tapHoldTimer_.isActive() &&
+                (mouse->position().toPoint() - tapPoint_).manhattanLength() >=
+                    QApplication::startDragDistance())
+                tapHoldTimer_.stop();
+            return false;
+        case QEvent::MouseButtonRelease: {
+            if (mouse->button() != Qt::LeftButton) return false;
+            tapHoldTimer_.stop();
+            if (tapHeld_) {
+                tapHeld_ = false;
+                return true;  // the hold was the menu; its release opens nothing
+            }
+            QModelIndex index = listView_->indexAt(mouse->position().toPoint());
+            if (tapOnSelected_ && index.isValid() && index.row() == tapRow_) PostCommand(kCmdOpen);
+            tapOnSelected_ = false;
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
+    if (listView_ && watched == listView_->viewport() &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::MouseMove || type == QEvent::MouseButtonRelease))
+        return HandleTouch(event);
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto* target = static_cast<QWidget*>(watched);
@@ -447,7 +654,7 @@ bool MainWindow::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
             if (repeat) return true;
             if (press) {
                 leftKeyDown_ = true;
-                holdTimer_.start();
+                if (leftKeyNotify_) holdTimer_.start();
             } else if (leftKeyDown_) {
                 leftKeyDown_ = false;
                 holdTimer_.stop();
@@ -473,6 +680,15 @@ bool MainWindow::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
             return true;
         case Qt::Key_Escape:
         case Qt::Key_Backspace:
+            if (Renaming() && renamer_->Editor() && target == renamer_->Editor() &&
+                key->key() == Qt::Key_Escape) {
+                // The rename bar took Back over: it deletes a character of the new name.
+                if (press) {
+                    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                    QCoreApplication::sendEvent(target, &erase);
+                }
+                return true;
+            }
             // In a text field Back edits the text.
             if (editing || !plain) return false;
             // Back acts on release, but only for a press seen here: the release of the

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <functional>
 
+struct FileSource;
+
 class QListView;
 class PlaceList;
+class RenameDelegate;
 class RowModel;
 class SoftKeyBar;
 
@@ -36,6 +39,15 @@ public:
     void SetLargeIconMode(bool large);
     void FillPlaceList();
 
+    // The soft-key bar of currentSource (its menuBarId), with the Help item; the Back key and
+    // the left soft key's hold are the window's.
+    void MakeViewBar();
+    // Replaces the bar; when the bar cannot be made the view's own bar comes back (false).
+    bool SwitchBar(int bar, bool takeOverBack, bool notifySoftKey);
+    // Starts the label edit of a row (Rename, 45103); refused for rows the browser refuses.
+    void StartRename(int row);
+    bool SwallowNextKey() const { return swallowNextKey_; }
+
     // Answers for other threads, kept up to date by the window thread.
     int CachedRowsPerPage() const { return rowsPerPage_.load(); }
     bool CachedPlaceListFocus() const { return placeListFocus_.load(); }
@@ -55,9 +67,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void MakeViewBar();
     bool Renaming() const;
+    void ShowView(FileSource* source, int bar);
+    void PlaceCommand(int command);
+    // Ends the label edit as the rename bar's keys do: keep the typed text ("Rename") or
+    // empty it ("Discard").
+    void FinishRename(bool keepText);
+    void RenameEditorClosed(QWidget* editor);
+    void TapHeld();
+    bool HandleTouch(QEvent* event);
     void OpenContextMenu(QPoint globalPoint);
+    void OpenContextMenuAtRow(QPoint viewportPoint);
     QPoint BottomCentre() const;
     void FocusByRows();
     void Layout();
@@ -72,7 +92,17 @@ private:
     QListView* listView_ = nullptr;
     RowModel* model_ = nullptr;
     SoftKeyBar* softKeys_ = nullptr;
-    QTimer holdTimer_;  // timer 112: holding the left soft key
+    RenameDelegate* renamer_ = nullptr;
+    bool backTakenOver_ = true;  // the bar hands Back to the window
+    bool leftKeyNotify_ = true;  // the bar reports the left soft key's press (hold timer)
+    QTimer holdTimer_;           // timer 112: holding the left soft key
+    // Tap and hold on the list (PocketPC): the touched point, whether the row was already
+    // the selected one (a tap on it opens it), and whether the hold opened the menu.
+    QTimer tapHoldTimer_;
+    QPoint tapPoint_;
+    int tapRow_ = -1;
+    bool tapOnSelected_ = false;
+    bool tapHeld_ = false;
     bool leftKeyDown_ = false;
     bool backKeyDown_ = false;
     bool swallowNextKey_ = false;

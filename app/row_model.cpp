@@ -25,7 +25,8 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Editable only on request: the view has no edit triggers, Rename opens the editor.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
 void RowModel::SetItemCount(int count, bool noInvalidateAll) {

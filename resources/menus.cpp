@@ -100,14 +100,124 @@ const MenuItem contextFtp[] = {
 };
 const MenuItem menu139[] = {POPUP(u"Ftp", contextFtp)};
 
+// Menu 34001, the Remote view's menu.
+const MenuItem remoteFile[] = {
+    ITEM(32847, u"Copy To Device"),
+    ITEM(32848, u"Move To Device"),
+    SEPARATOR,
+    ITEM(45114, u"Properties"),
+    ITEM(45103, u"Rename"),
+    ITEM(45104, u"Delete"),
+    SEPARATOR,
+    ITEM(32849, u"New Folder"),
+    SEPARATOR,
+    ITEM(32779, u"Parent Folder"),
+};
+const MenuItem remoteView[] = {
+    ITEM(32855, u"Refresh"),
+    SEPARATOR,
+    ITEM(45112, u"Device"),
+    ITEM(34002, u"Queue"),
+    SEPARATOR,
+    ITEM(32859, u"Page Up"),
+    ITEM(32860, u"Page Down"),
+    SEPARATOR,
+    POPUP(u"Sort By", sortBy),
+    SEPARATOR,
+    ITEM(32775, u"Small Icons"),
+    ITEM(32774, u"Large Icons"),
+};
+const MenuItem ftpPlaces[] = {
+    ITEM(32877, u"New Ftp Place"), ITEM(32878, u"Delete Current"),
+    ITEM(32879, u"Edit Current"),  SEPARATOR,
+    ITEM(32778, u"Root Folder"),   ITEM(32778, u"Home Folder"),
+    ITEM(32779, u"Parent Folder"),
+};
+const MenuItem remoteMenu[] = {
+    POPUP(u"File", remoteFile),      POPUP(u"Edit", deviceEdit),
+    POPUP(u"View", remoteView),      SEPARATOR,
+    POPUP(u"Ftp Places", ftpPlaces), SEPARATOR,
+    POPUP(u"Options", options),
+};
+const MenuItem menu34001[] = {POPUP(u"Remote Menu", remoteMenu)};
+
+// Menu 34002, the Queue view's menu.
+const MenuItem queueView[] = {
+    ITEM(32855, u"Refresh"),
+    SEPARATOR,
+    ITEM(45112, u"Device"),
+    ITEM(34001, u"Remote"),
+};
+const MenuItem queueMenu[] = {
+    ITEM(32881, u"Clear"),      ITEM(32855, u"Refresh"),
+    ITEM(45114, u"Properties"), SEPARATOR,
+    POPUP(u"View", queueView),  SEPARATOR,
+    POPUP(u"Options", options),
+};
+const MenuItem menu34002[] = {POPUP(u"Queue Menu", queueMenu)};
+
+// Menu 102: the full set. Bar 102 and the rename bar 131 carry it; no view offers it.
+const MenuItem fullFile[] = {
+    ITEM(32838, u"Open"),
+    ITEM(32847, u"Copy To Device"),
+    ITEM(32848, u"Move To Device"),
+    ITEM(32880, u"Put From Device"),
+    SEPARATOR,
+    ITEM(45114, u"Properties"),
+    ITEM(45103, u"Rename"),
+    ITEM(45104, u"Delete"),
+    SEPARATOR,
+    ITEM(32849, u"New Folder"),
+    SEPARATOR,
+    ITEM(32779, u"Parent Folder"),
+};
+const MenuItem fullEdit[] = {
+    ITEM(45100, u"Cut"),
+    ITEM(45101, u"Copy"),
+    ITEM(45102, u"Paste"),
+    ITEM(32825, u"Paste Shortcut"),
+    SEPARATOR,
+    ITEM(45103, u"Rename"),
+    ITEM(45104, u"Delete"),
+};
+const MenuItem fullView[] = {
+    ITEM(32855, u"Refresh"),
+    SEPARATOR,
+    ITEM(45112, u"Device"),
+    ITEM(34001, u"Remote"),
+    ITEM(34002, u"Queue"),
+    SEPARATOR,
+    ITEM(32859, u"Page Up"),
+    ITEM(32860, u"Page Down"),
+    SEPARATOR,
+    POPUP(u"Sort By", sortBy),
+    SEPARATOR,
+    ITEM(32775, u"Small Icons"),
+    ITEM(32774, u"Large Icons"),
+};
+const MenuItem fullMenu[] = {
+    POPUP(u"File", fullFile),        POPUP(u"Edit", fullEdit),
+    POPUP(u"View", fullView),        SEPARATOR,
+    POPUP(u"Ftp Places", ftpPlaces), SEPARATOR,
+    POPUP(u"Options", options),
+};
+const MenuItem menu102[] = {POPUP(u"Menu", fullMenu)};
+
 const MenuResource menus[] = {
     {45112, ITEMS(menu45112)},
+    {34001, ITEMS(menu34001)},
+    {34002, ITEMS(menu34002)},
+    {102, ITEMS(menu102)},
     {kMenuContextDevice, ITEMS(menu129)},
     {kMenuContextOther, ITEMS(menu139)},
 };
 
 const SoftKeyBarResource bars[] = {
     {501, 45112, {34001, u"Remote", false}, {45006, u"Menu", true}},
+    {502, 34001, {45112, u"Device", false}, {45006, u"Menu", true}},
+    {503, 34002, {32855, u"Refresh", false}, {45006, u"Menu", true}},
+    {kBarRename, 102, {45001, u"Rename", false}, {32867, u"Discard", false}},
+    {102, 102, {34001, u"Remote", false}, {45006, u"Menu", true}},
 };
 
 }  // namespace

@@ -47,6 +47,10 @@ constexpr int kStringPlaceSpinner = 1603;
 constexpr int kAcceleratorTable = 2;
 constexpr int kMenuContextDevice = 129;
 constexpr int kMenuContextOther = 139;
+constexpr int kBarDevice = 501;
+constexpr int kBarRemote = 502;
+constexpr int kBarQueue = 503;
+constexpr int kBarRename = 131;
 
 // Null when the resource does not exist.
 const char16_t* LoadResourceString(int id);

@@ -326,6 +326,7 @@ private slots:
     }
 
     void shortLeftSoftKeyPressSendsItsCommand() {
+        swallowed_ = {34001};  // only that it arrives: the Remote view would ask for a place
         Key(Qt::Key_F1);
         QCOMPARE(commands_, QList<int>{34001});
     }
