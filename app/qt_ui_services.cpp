@@ -41,6 +41,11 @@ void Post(std::function<void()> work) {
 template <class Result>
 Result CallOnWindowThread(std::function<Result()> work, Result fallback) {
     if (!QCoreApplication::instance()) return fallback;
+    {
+        // Once the window goes, nothing new is shown: the asker gets the default answer.
+        std::lock_guard<std::mutex> lock(waitMutex);
+        if (shuttingDown) return fallback;
+    }
     if (OnWindowThread()) return work();
     struct Call {
         Result result;
@@ -48,10 +53,6 @@ Result CallOnWindowThread(std::function<Result()> work, Result fallback) {
     };
     auto call = std::make_shared<Call>();
     call->result = fallback;
-    {
-        std::lock_guard<std::mutex> lock(waitMutex);
-        if (shuttingDown) return fallback;
-    }
     Post([call, work = std::move(work)] {
         {
             std::lock_guard<std::mutex> lock(waitMutex);

@@ -14,6 +14,7 @@
 
 #include "app/app_startup.h"
 #include "app/place_list.h"
+#include "app/qt_ui_services.h"
 #include "app/row_model.h"
 #include "app/soft_key_bar.h"
 #include "browser/file_source.h"
@@ -394,6 +395,32 @@ private slots:
         QVERIFY(commands_.contains(32859));
         QVERIFY(Ui().rowsPerPage() >= 1);
         QVERIFY(!Ui().placeListHasFocus());
+    }
+
+    void boxesAfterShutdownBeganGetTheirDefaultAnswer() {
+        // An asker waiting for a box is released as soon as the window starts to go, and a box
+        // asked after that is never shown.
+        std::atomic<int> answer{0};
+        bool releasedWhileShown = false;
+        PopupWatcher watcher([&](QWidget* modal) {
+            SetUiShuttingDown(true);
+            for (int i = 0; i < 500 && answer.load() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            releasedWhileShown = answer.load() != 0 && modal->isVisible();
+            modal->close();
+        });
+        std::thread asker([&] {
+            answer = Ui().messageBox(u"Retry?", u"Ftp Error", kBoxYesNo | kBoxIconQuestion);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.seen, 30000);
+        asker.join();
+        QVERIFY(releasedWhileShown);
+        QCOMPARE(answer.load(), kAnswerNo);
+        QCOMPARE(Ui().messageBox(u"Gone?", u"Ftp Error", kBoxOk | kBoxIconError), kAnswerOk);
+        QVERIFY(!QApplication::activeModalWidget());
+        SetUiShuttingDown(false);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
 
     void clipboardRoundTrip() {
