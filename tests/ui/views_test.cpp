@@ -233,6 +233,7 @@ private slots:
 
     void init() {
         commands_.clear();
+        if (RenameEditor() && RenameEditor()->isVisible()) Run(kCmdDiscard);  // a failed test
         QTRY_VERIFY(WaitForQueueIdle(0));
         Activate();
     }
@@ -420,6 +421,9 @@ private slots:
         // Exit and Left/Right do nothing to the view while the label is edited.
         Run(kCmdExit);
         QVERIFY(window_->isVisible());
+        Key(Qt::Key_Right);  // moves within the text
+        QCOMPARE(int(deviceSource.placeIndex), 0);
+        QVERIFY(editor->hasFocus());
 
         editor->selectAll();
         QTest::keyClicks(editor, typed + QStringLiteral("x"));
@@ -544,6 +548,18 @@ private slots:
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
             QCOMPARE(file.readAll(), QByteArray("paste me\n"));
         }
+    }
+
+    void pasteOfAPathThatIsGone() {
+        ShowView(kCmdViewDevice);
+        const QStringList before = RowTexts();
+        QVERIFY(Ui().setClipboardText(u"\\gone\\missing.txt"));
+        BoxAnswer answer(QMessageBox::Ok);  // a box is allowed, a beep is enough
+        Key(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(QueueDone());
+        QVERIFY(!QFileInfo::exists(Device("missing.txt")));
+        Run(kCmdRefresh);
+        QCOMPARE(RowTexts(), before);
     }
 
     void sortingByEachKey_data() {
