@@ -676,11 +676,33 @@ private slots:
     // Last: the PocketPC platform stays detected once it is.
     void touchGestures() {
         ShowView(kCmdViewDevice);
+        QDir().mkpath(Device("docs"));
+        Run(kCmdRefresh);
+        {
+            // A right click (the desktop's context-menu gesture) on a row focuses it and opens
+            // the view's context menu there.
+            FocusRow(QStringLiteral("elsewhere"));
+            const int docs = RowTexts().indexOf(QStringLiteral("docs"));
+            QRect rect = List()->visualRect(window_->Model()->index(docs));
+            QStringList items;
+            PopupWatcher watcher([&](QWidget* popup) {
+                items = ActionTexts(popup);
+                popup->close();
+            });
+            QContextMenuEvent gesture(QContextMenuEvent::Mouse, rect.center(),
+                                      List()->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(List()->viewport(), &gesture);
+            QTRY_VERIFY(watcher.seen);
+            Settle();
+            QCOMPARE(items.value(0), QStringLiteral("Open"));
+            QVERIFY(commands_.contains(1000));
+            QCOMPARE(List()->currentIndex().data().toString(), QStringLiteral("docs"));
+            Activate();
+        }
+
         SetPlatformTypeText("PocketPC");
         DetectPlatform();
         QVERIFY(isPocketPC);
-        QDir().mkpath(Device("docs"));
-        Run(kCmdRefresh);
         FocusRow(QStringLiteral("docs"));
         QWidget* viewport = List()->viewport();
         QPoint point = List()->visualRect(List()->currentIndex()).center();
