@@ -110,7 +110,6 @@ MainWindow::MainWindow() {
     listView_->setItemDelegate(renamer_);
     connect(renamer_, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget* editor) { RenameEditorClosed(editor); });
-    listView_->viewport()->installEventFilter(this);
     layout->addWidget(listView_, 1);
     startRenameHook = StartRenameFromBrowser;
 
@@ -155,7 +154,7 @@ MainWindow::MainWindow() {
     tapHoldTimer_.setSingleShot(true);
     tapHoldTimer_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(&tapHoldTimer_, &QTimer::timeout, this, &MainWindow::TapHeld);
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(this);  // keys of every widget and the list's touches
 
     resize(420, 560);
     FillPlaceList();
