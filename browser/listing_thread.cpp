@@ -50,10 +50,11 @@ void ResolveParent(char16_t* folder) {
 
 // The row path for an entry of folder, or false when the entry cannot be addressed by one:
 // a name holding a separator names another entry, and a path that does not fit would be cut
-// into the path of another entry.
-bool EntryPath(const char16_t* folder, const char16_t* name, char16_t* path) {
+// into the path of another entry. The Queue's rows are operations named by their whole
+// destination paths, so separators are theirs to have.
+bool EntryPath(const char16_t* folder, const char16_t* name, bool namesArePaths, char16_t* path) {
     if (!name[0]) return false;
-    for (const char16_t* p = name; *p; ++p) {
+    for (const char16_t* p = name; *p && !namesArePaths; ++p) {
         if (IsSeparator(*p)) return false;
     }
     if (WideLength(folder) + WideLength(name) + 1 > kMaxPath) return false;
@@ -77,6 +78,7 @@ void SkipEntry(const char16_t* name) {
 
 // Produces the rows of the current folder. False when the listing was cancelled.
 bool Enumerate(FileSource* source) {
+    const bool namesArePaths = source == &queueSource;
     char16_t none[1] = {0};
     char16_t* current = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
     if (!current) current = none;
@@ -120,7 +122,7 @@ bool Enumerate(FileSource* source) {
                                   static_cast<uint32_t>(data.lastWriteTime >> 32)};
         if (data.attributes & kAttrFolder) {
             if (WideEqual(data.name, u"..")) continue;
-            if (!EntryPath(folder, data.name, path)) {
+            if (!EntryPath(folder, data.name, namesArePaths, path)) {
                 SkipEntry(data.name);
                 continue;
             }
@@ -129,7 +131,7 @@ bool Enumerate(FileSource* source) {
         } else {
             if (!FilterMatches(filter, data.name)) continue;
             if (!ShowFilesAllows(showFiles, data.attributes)) continue;
-            if (!EntryPath(folder, data.name, path)) {
+            if (!EntryPath(folder, data.name, namesArePaths, path)) {
                 SkipEntry(data.name);
                 continue;
             }

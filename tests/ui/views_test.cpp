@@ -352,9 +352,6 @@ private slots:
             kListSuccessful,
             [](const QueueOperation&, void* count) { ++*static_cast<int*>(count); }, &listed);
         QVERIFY(listed > 0);
-        // The listing drops every row whose name holds a separator, and the Queue's rows are
-        // named by their destination paths.
-        QEXPECT_FAIL("", "the listing skips the Queue's rows (names with separators)", Continue);
         QVERIFY2(RowTexts().join(',').contains(queued), qPrintable(RowTexts().join(',')));
         Run(kCmdClear);
         listed = 0;
