@@ -21,6 +21,7 @@
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
+#include "app/window_fit.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
@@ -111,6 +112,7 @@ MainWindow::MainWindow() {
     connect(renamer_, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget* editor) { RenameEditorClosed(editor); });
     layout->addWidget(listView_, 1);
+    KeepIconGridFitted(listView_);
     startRenameHook = StartRenameFromBrowser;
 
     MakeViewBar();
@@ -156,7 +158,7 @@ MainWindow::MainWindow() {
     connect(&tapHoldTimer_, &QTimer::timeout, this, &MainWindow::TapHeld);
     qApp->installEventFilter(this);  // keys of every widget and the list's touches
 
-    resize(420, 560);
+    FitWindowToScreen(this, QSize(420, 560));
     FillPlaceList();
     PostCommand(kCmdRefresh);
     FocusListView();
@@ -463,7 +465,7 @@ void MainWindow::SetLargeIconMode(bool large) {
         listView_->setFlow(QListView::LeftToRight);
         listView_->setWrapping(true);
         listView_->setIconSize(QSize(32, 32));
-        listView_->setGridSize(QSize(96, 72));
+        listView_->setGridSize(IconGridSize(listView_->viewport()->width()));
         listView_->setMovement(QListView::Static);
         listView_->setResizeMode(QListView::Adjust);
         listView_->setWordWrap(true);

@@ -41,7 +41,7 @@ bool ClearClip() {
 bool Open(const char* hostPath) {
     std::lock_guard<std::mutex> lock(active->mutex);
     active->openedFiles.push_back(hostPath);
-    return true;
+    return active->openSucceeds;
 }
 int Icon(const char*, uint32_t attributes, bool, bool, char16_t* typeName, int cap) {
     bool folder = attributes & 0x10;
