@@ -85,9 +85,11 @@ int Choose(const char16_t*, char16_t* buffer, int capacity) {
     return 1;
 }
 
-const UiServices scripted = {Box,         Beep,      SetClip,       GetClip, ClearClip, Open,
-                             Icon,        Cursor,    Post,          Count,   Select,    Page,
-                             FocusPlaces, FocusList, PlacesFocused, Title,   IconMode,  Choose};
+const UiServices scripted = {Box,    Beep,     SetClip,     GetClip,   ClearClip,
+                             Open,   Icon,     Cursor,      Post,      Count,
+                             Select, Page,     FocusPlaces, FocusList, PlacesFocused,
+                             Title,  IconMode, Choose,      nullptr};  // no window thread: work
+                                                                       // runs on the caller
 
 }  // namespace
 
