@@ -68,6 +68,12 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
     return 1;
 }
 
+// The FTP client's progress hook, on the worker: into the queue's progress.
+void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
+    if (expectedTotal >= 0) SetTransferTotal(static_cast<uint64_t>(expectedTotal));
+    UpdateTransferProgress(static_cast<uint64_t>(bytesSoFar));
+}
+
 // One file between the device and the server on a transfer connection (the worker's kept one,
 // or one of its own), opened with the place's settings. The place's lock is let go for the
 // transfer itself (only its error fields are touched afterwards), so that browsing goes on
@@ -83,7 +89,10 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
     std::string failure;
     if (transfer.Open(login, &failure)) {
         const bool showsProgress = OnQueueWorkerThread();
-        if (showsProgress) BeginTransferProgress(upload ? size : 0);
+        if (showsProgress) {
+            BeginTransferProgress(upload ? size : 0);
+            (*transfer.handle())->progressHook = ProgressStep;
+        }
         std::string localFailure;
         done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);

@@ -104,4 +104,28 @@ TEST_F(QueuedTransfers, ADroppedOrFailedConnectionIsReplacedForTheNextItem) {
     EXPECT_EQ(Logins(*server), 3);
 }
 
+// The worker's transfers feed the queue's progress block by block; the figures of the last
+// file stay after it ended.
+TEST_F(QueuedTransfers, ProgressFollowsARealTransfer) {
+    const std::string area = Area();
+    const std::string content = Bytes(3 << 20);
+    device_.WriteFile("big.bin", content);
+    for (bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        if (upload)
+            Enqueue(u"file://\\big.bin", W(area + "/big.bin"));
+        else
+            Enqueue(W(area + "/big.bin"), u"file://\\back.bin");
+        ASSERT_TRUE(WaitForQueueIdle(120000));
+        ASSERT_TRUE(QueueList(kListFailed).empty()) << ErrorText();
+        const TransferProgress p = CurrentTransferProgress();
+        EXPECT_FALSE(p.running);
+        EXPECT_EQ(p.done, content.size());
+        EXPECT_EQ(p.total, content.size());
+        EXPECT_GE(p.updates, 2u);
+        EXPECT_GT(p.bytesPerSecond, 0u);
+    }
+    EXPECT_EQ(DeviceFile("back.bin"), content);
+}
+
 }  // namespace
