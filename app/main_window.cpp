@@ -17,6 +17,7 @@
 #include "app/menu_builder.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
+#include "app/queue_view_refresh.h"
 #include "app/rename_editor.h"
 #include "app/row_model.h"
 #include "app/screen_routines.h"
@@ -170,6 +171,7 @@ MainWindow::MainWindow() {
     tapHoldTimer_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(&tapHoldTimer_, &QTimer::timeout, this, &MainWindow::TapHeld);
     qApp->installEventFilter(this);  // keys of every widget and the list's touches
+    StartQueueViewRefresh(this);
 
     FitWindowToScreen(this, QSize(420, 560));
     FillPlaceList();

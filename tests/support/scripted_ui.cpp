@@ -7,6 +7,12 @@ namespace {
 ScriptedUi* active = nullptr;
 
 int Box(const char16_t* text, const char16_t* caption, uint32_t type) {
+    std::function<void()> whileShown;
+    {
+        std::lock_guard<std::mutex> lock(active->mutex);
+        whileShown = active->whileBoxShown;
+    }
+    if (whileShown) whileShown();
     std::lock_guard<std::mutex> lock(active->mutex);
     active->boxes.push_back({text ? text : u"", caption ? caption : u"", type});
     if (!active->answers.empty()) {
