@@ -125,15 +125,19 @@ TEST(CredentialFallback, NoSecretServiceMeansTheOwnerOnlyFile) {
         SCOPED_TRACE(c.what);
         if (c.bus && (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon"))) continue;
         TempFolder folder;
+        // The keyring's files and sockets stay in the test's folder, away from any other.
+        std::string run = folder.MakeFolder("run");
+        chmod(run.c_str(), 0700);
         std::vector<std::string> env = {"BRISVANE_CREDENTIALS_CHILD=fallback",
                                         "BRISVANE_CONFIG_DIR=" + folder.path(),
-                                        "HOME=" + folder.path()};  // the keyring's files
+                                        "HOME=" + folder.path(), "XDG_RUNTIME_DIR=" + run};
         if (!c.bus)
             env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus");
         std::vector<std::string> wrapper;
         if (c.bus) wrapper = {"dbus-run-session", "--"};
-        int status = RunChild("CredentialChild.FallsBackToTheFile", env,
-                              {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME"}, wrapper);
+        int status = RunChild(
+            "CredentialChild.FallsBackToTheFile", env,
+            {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "GNOME_KEYRING_CONTROL"}, wrapper);
         EXPECT_EQ(status, 0);
         struct stat st {};
         ASSERT_EQ(stat((folder.path() + "/credentials").c_str(), &st), 0);
