@@ -33,8 +33,6 @@ ServiceAnswer ServiceStore(const NarrowCredentialKey& key, const std::string& se
 ServiceAnswer ServiceLookup(const NarrowCredentialKey& key, std::string* secret);
 // Done also when nothing was filed under the key.
 ServiceAnswer ServiceClear(const NarrowCredentialKey& key);
-// Drops the connection to the service; the next call makes a fresh one.
-void ServiceReconnect();
 // For tests: the next count calls answer `answer` without reaching the service.
 void SetSecretServiceFaultsForTesting(int count, ServiceAnswer answer);
 

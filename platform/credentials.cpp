@@ -35,14 +35,12 @@ bool ServiceFits(const NarrowCredentialKey& k) {
            Utf8(k.user);
 }
 
-// Runs a service call, trying a passing failure again after a short pause on a fresh
-// connection.
+// Runs a service call, trying a passing failure again after a short pause.
 template <typename Call>
 ServiceAnswer Ask(Call call) {
     for (int attempt = 1;; ++attempt) {
         ServiceAnswer answer = call();
         if (answer != ServiceAnswer::Transient || attempt == kServiceAttempts) return answer;
-        ServiceReconnect();
         std::this_thread::sleep_for(std::chrono::milliseconds(40 * attempt));
     }
 }

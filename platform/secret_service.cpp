@@ -90,11 +90,19 @@ ServiceAnswer Classify(const GError* error) {
     return ServiceAnswer::Failed;  // the service's own errors: locked, refused
 }
 
+// The connection to the service is gone: libsecret keeps using it until told to drop it.
+bool ConnectionLost(const GError* error) {
+    return error && ((error->domain == G_IO_ERROR && (error->code == G_IO_ERROR_CLOSED ||
+                                                      error->code == G_IO_ERROR_BROKEN_PIPE)) ||
+                     (error->domain == G_DBUS_ERROR && error->code == G_DBUS_ERROR_DISCONNECTED));
+}
+
 // Notes the failure (the reason names no secret) and frees it.
 ServiceAnswer Fail(GError* error, const char* what) {
     ServiceAnswer answer = Classify(error);
     ConsolePrintf("credentials: Secret Service %s failed (%s)\n", what,
                   error ? error->message : "refused");
+    if (ConnectionLost(error)) secret_service_disconnect();  // the next call connects afresh
     if (error) g_error_free(error);
     return answer;
 }
@@ -159,10 +167,6 @@ ServiceAnswer ServiceClear(const NarrowCredentialKey& k) {
                                nullptr);
     if (error) return Fail(error, "clear");
     return ServiceAnswer::Done;
-}
-
-void ServiceReconnect() {
-    secret_service_disconnect();
 }
 
 void SetSecretServiceFaultsForTesting(int count, ServiceAnswer answer) {
