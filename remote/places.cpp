@@ -202,6 +202,10 @@ int RemoteLoadPlaces() {
 }
 
 int RemoteSavePlaces() {
+    // A store that cannot take the list takes nothing, not even the passwords.
+    StoreKey probe = StoreCreateKey(kPlacesKey, 0, nullptr);
+    if (!probe) return 0;
+    StoreCloseKey(probe);
     auto places = Snapshot();
     // Passwords go first, each noted before it is stored: a kill before the list is saved
     // leaves a password that no stored place names, and the next start forgets it.
