@@ -153,11 +153,17 @@ void EnsureFolder(const std::string& folder) {
     }
 }
 
+// Six letters or digits, as mkstemp makes them; a suffix of small letters alone is taken for a
+// name a user gave ("credentials.backup") and left alone. (Names made here always hold a
+// digit; mkstemp's rarely hold none.)
 bool IsTempSuffix(std::string_view suffix) {
+    auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
     return suffix.size() == kTempSuffixLength &&
-           std::all_of(suffix.begin(), suffix.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
+           std::all_of(suffix.begin(), suffix.end(),
+                       [&](char c) {
+                           return isLower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                       }) &&
+           !std::all_of(suffix.begin(), suffix.end(), isLower);
 }
 
 // Names the unnamed file fd as path + "." + six random letters or digits: linkat cannot
@@ -171,6 +177,7 @@ bool NameUnnamed(int fd, const std::string& path, std::string* named) {
             return false;
         std::string name = path + ".";
         for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+        name.back() = static_cast<char>('0' + random[0] % 10);  // see IsTempSuffix
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             *named = name;
             return true;

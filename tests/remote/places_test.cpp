@@ -438,7 +438,7 @@ TEST_F(PlacesTest, StartingRemovesPasswordsWithoutPlacesAndStaleTemporaryFiles) 
     const CredentialKey orphan{u"gone", u"ftp.host.test", 21, u"nobody"};
     ASSERT_TRUE(StoreCredential(orphan, u"orphaned"));
     std::string stale = folder.WriteFile("credentials.Ab12Cd", "half");
-    std::string other = folder.WriteFile("credentials.old", "the user's own");
+    std::string other = folder.WriteFile("credentials.backup", "the user's own");
 
     RemoteLoadPlaces();
     std::u16string found;
