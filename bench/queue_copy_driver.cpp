@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
         BuildRemoteSource(&remoteSource);
         InstallPlace(argv[1], argv[2], argv[3]);
         const std::u16string destination = u"file://\\" + WideFromNarrow(local.filename().string());
-        EnqueueOperation(kOperationCopyFolder, WideFromNarrow(remote).c_str(),
-                         destination.c_str(), kListPending);
+        EnqueueOperation(kOperationCopyFolder, WideFromNarrow(remote).c_str(), destination.c_str(),
+                         kListPending);
         if (!WaitForQueueIdle(3600 * 1000)) {
             std::fprintf(stderr, "queue_copy_driver: the queue did not finish\n");
         } else if (CountList(kListFailed) != 0) {
             const char16_t* text = remoteSource.GetErrorText ? remoteSource.GetErrorText() : u"";
-            std::fprintf(stderr, "queue_copy_driver: %d items failed: %s\n",
-                         CountList(kListFailed), NarrowFromWide(text).c_str());
+            std::fprintf(stderr, "queue_copy_driver: %d items failed: %s\n", CountList(kListFailed),
+                         NarrowFromWide(text).c_str());
         } else {
             std::printf("%d items copied\n", CountList(kListSuccessful) - 1);
             status = 0;
