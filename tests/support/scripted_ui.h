@@ -21,6 +21,7 @@ struct ScriptedUi {
     std::vector<uint32_t> beeps;
     std::vector<int> postedCommands;
     std::vector<std::string> openedFiles;
+    bool openSucceeds = true;  // whether a launcher takes the files opened
     std::u16string clipboard;
     bool clipboardHasText = false;
     std::u16string title;
