@@ -21,16 +21,19 @@ struct KeptConnection {
     std::string user;
     std::string password;
     uint8_t passiveMode = 0;
+    uint32_t timeoutSeconds = 0;
 
     bool Matches(const PlaceLogin& login) const {
         return slot && address == login.address && user == login.user &&
-               password == login.password && passiveMode == login.passiveMode;
+               password == login.password && passiveMode == login.passiveMode &&
+               timeoutSeconds == login.timeoutSeconds;
     }
     void Remember(const PlaceLogin& login) {
         address = login.address;
         user = login.user;
         password = login.password;
         passiveMode = login.passiveMode;
+        timeoutSeconds = login.timeoutSeconds;
     }
     // QUIT without waiting for the answer, and the socket closed.
     void Close() {
