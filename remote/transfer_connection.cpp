@@ -1,7 +1,5 @@
 #include "remote/transfer_connection.h"
 
-#include <cstdio>
-
 #include "ftp/ftp_commands.h"
 #include "queue/operation_queue.h"
 

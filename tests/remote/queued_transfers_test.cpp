@@ -34,6 +34,7 @@ TEST_F(QueuedTransfers, ConsecutiveCopiesShareOneLogin) {
     const std::string area = Area();
     for (int i = 0; i < 8; ++i) device_.WriteFile("up/" + std::to_string(i), Bytes(4096 + i));
     for (int i = 0; i < 6; ++i) Put(area + "/tree/" + std::to_string(i), Bytes(100 * i));
+    for (int i = 0; i < 5; ++i) device_.WriteFile("out/" + std::to_string(i), Bytes(7 * i));
     const int before = Logins(*server_);
 
     for (int i = 0; i < 8; ++i)
@@ -41,15 +42,20 @@ TEST_F(QueuedTransfers, ConsecutiveCopiesShareOneLogin) {
     ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, W(area + "/tree").c_str(), u"file://\\tree",
                                kListPending),
               1);
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, u"file://\\out", W(area + "/out").c_str(),
+                               kListPending),
+              1);
     ASSERT_TRUE(WaitForQueueIdle(120000));
 
     EXPECT_TRUE(QueueList(kListFailed).empty()) << ErrorText();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ServerFile(area + "/out/" + std::to_string(i)), Bytes(7 * i)) << i;
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(ServerFile(area + "/" + std::to_string(i)), Bytes(4096 + i)) << i;
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(DeviceFile("tree/" + std::to_string(i)), Bytes(100 * i)) << i;
-    // One transfer connection for all fourteen files, and the browsing connection that lists
-    // the server folder.
+    // One transfer connection for all nineteen files, and the browsing connection that lists
+    // the server folder and makes the other.
     EXPECT_LE(Logins(*server_) - before, 2);
     EXPECT_TRUE(ui_.Boxes().empty());
 }
