@@ -1,5 +1,6 @@
 // File copies of the Remote source: device to server and server to device on a transfer
-// connection of their own, server to server on the browsing connection.
+// connection (on the queue's worker, one kept from copy to copy: remote/transfer_connection.h),
+// server to server on the browsing connection.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
