@@ -229,12 +229,6 @@ bool WriteFileEntries(const std::vector<FileEntry>& entries) {
         ConsolePrintf("credentials: cannot write the credentials file (%s)\n", strerror(errno));
         return false;
     }
-    // The rename reaches the disk with the folder.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
     return true;
 }
 

@@ -330,12 +330,11 @@ SettingsBatch::SettingsBatch() {
 }
 
 SettingsBatch::~SettingsBatch() {
-    if (!ended_) {
-        if (batchDepth > 1)
-            batchFailed = true;  // an inner batch given up gives up the whole
-        else
-            EndBatch(false);
-    }
+    if (ended_) return;
+    if (batchDepth > 1)
+        batchFailed = true;  // an inner batch given up gives up the whole
+    else
+        EndBatch(false);
     --batchDepth;
     storeMutex.unlock();
 }
@@ -343,6 +342,10 @@ SettingsBatch::~SettingsBatch() {
 bool SettingsBatch::Commit() {
     if (ended_) return false;
     ended_ = true;
-    if (batchDepth > 1) return !batchFailed;
-    return EndBatch(true);
+    // Later writes of this thread are outside the batch: their own transactions, or the
+    // outer batch's.
+    bool ok = batchDepth > 1 ? !batchFailed : EndBatch(true);
+    --batchDepth;
+    storeMutex.unlock();
+    return ok;
 }

@@ -46,7 +46,8 @@ public:
     ~SettingsBatch();
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
-    // True when every write of the batch is in the store (for an inner batch: so far).
+    // Ends the batch: true when every write of it is in the store (for an inner batch: so
+    // far). Later writes are no longer part of it.
     bool Commit();
 
 private:
