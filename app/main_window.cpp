@@ -21,6 +21,7 @@
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
+#include "app/view_choices.h"
 #include "app/window_fit.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
@@ -118,8 +119,8 @@ MainWindow::MainWindow() {
     MakeViewBar();
 
     FileSource* source = currentSource.load();
-    source->largeIcons = 0;  // the list starts in the small-icon view
-    SetLargeIconMode(false);
+    // The icon size the user chose last time (saved when it was changed).
+    SetLargeIconMode(source->largeIcons.load() != 0);
     if (source->GetPlace && !source->GetPlace(source->placeIndex)) {
         source->placeIndex = 0;
         if (!source->GetPlace(0)) PostCommand(kCmdNewPlace);
@@ -198,6 +199,7 @@ void MainWindow::PostCommand(int command) {
 
 void MainWindow::RunCommand(int command) {
     if (commandHook_ && commandHook_(command)) return;
+    ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
     switch (command) {
         case kCmdExit:
             if (Renaming()) return;
@@ -391,6 +393,7 @@ void MainWindow::FillPlaceList() {
 }
 
 void MainWindow::PlaceSelected(int index) {
+    ViewChoicesGuard saveChoices;
     currentSource.load()->placeIndex = index;
     PostCommand(kCmdRefresh);
 }
