@@ -21,6 +21,7 @@
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
+#include "app/transfer_status.h"
 #include "app/view_choices.h"
 #include "app/window_fit.h"
 #include "browser/browser_commands.h"
@@ -114,6 +115,7 @@ MainWindow::MainWindow() {
             [this](QWidget* editor) { RenameEditorClosed(editor); });
     layout->addWidget(listView_, 1);
     KeepIconGridFitted(listView_);
+    new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
     startRenameHook = StartRenameFromBrowser;
 
     MakeViewBar();
