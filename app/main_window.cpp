@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/details_columns.h"
 #include "app/menu_builder.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
@@ -109,13 +110,14 @@ MainWindow::MainWindow() {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
-    renamer_ = new RenameDelegate(listView_);
+    renamer_ = new DetailsDelegate(listView_);
     listView_->setItemDelegate(renamer_);
     connect(renamer_, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget* editor) { RenameEditorClosed(editor); });
     layout->addWidget(listView_, 1);
     KeepIconGridFitted(listView_);
     new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
+    new DetailsColumns(listView_);
     startRenameHook = StartRenameFromBrowser;
 
     MakeViewBar();
