@@ -100,6 +100,12 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
             if (r->direction == kFtpControl) {
                 out[0] = '\0';
                 *overlong = count > 0;
+            } else if (count > 1 && out[count - 1] == '\r' && r->readPos > r->lineBuffer) {
+                // A CR that ends the piece may begin a CR LF: it goes out with the next piece,
+                // so that the pair still becomes one LF. It was just copied from readPos - 1.
+                --r->readPos;
+                ++r->bytesAvailable;
+                out[--count] = '\0';
             }
             return count;
         }

@@ -71,7 +71,7 @@ ScriptedFtpServer::~ScriptedFtpServer() {
         (void)!write(wake_[1], &c, 1);
     }
     if (thread_.joinable()) thread_.join();
-    for (int fd : {listener_, wake_[0], wake_[1], passiveListener_})
+    for (int fd : {listener_, wake_[0], wake_[1], passiveListener_, heldData_})
         if (fd >= 0) close(fd);
 }
 
@@ -121,6 +121,19 @@ ScriptedFtpServer& ScriptedFtpServer::Silence() {
 ScriptedFtpServer& ScriptedFtpServer::Close(std::string text) {
     return Add({ScriptStep::Kind::Close, std::move(text), {}, {}});
 }
+ScriptedFtpServer& ScriptedFtpServer::ResetData(std::string text, std::string data,
+                                                std::string finalText) {
+    return Add(
+        {ScriptStep::Kind::ResetData, std::move(text), std::move(data), std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::DropControl(std::string text, std::string data) {
+    return Add({ScriptStep::Kind::DropControl, std::move(text), std::move(data), {}});
+}
+ScriptedFtpServer& ScriptedFtpServer::SendEndless(std::string text, std::string data,
+                                                  std::string finalText) {
+    return Add(
+        {ScriptStep::Kind::SendEndless, std::move(text), std::move(data), std::move(finalText)});
+}
 
 std::vector<std::string> ScriptedFtpServer::Commands() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -167,6 +180,15 @@ void ScriptedFtpServer::Run() {
         Serve(control);
         close(control);
         CloseData();
+        if (heldData_ >= 0) {
+            // Held open after the control connection went, until the client gives it up.
+            char buffer[4096];
+            while (WaitReadable(heldData_, wake_[0], 10000) &&
+                   recv(heldData_, buffer, sizeof buffer, 0) > 0) {
+            }
+            close(heldData_);
+            heldData_ = -1;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             sessionOver_ = true;
@@ -280,6 +302,35 @@ void ScriptedFtpServer::Serve(int control) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     if (n == 0) ++dataClosedByClient_;
                     if (step.kind == ScriptStep::Kind::ReceiveData) received_ += got;
+                }
+                close(data);
+                SendText(control, step.finalText);
+                break;
+            }
+            case ScriptStep::Kind::ResetData: {
+                SendText(control, step.text);
+                int data = OpenDataConnection();
+                if (data < 0) break;
+                SendText(data, step.data);
+                // Let the bytes reach the client before the reset overtakes them.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const linger reset{1, 0};
+                setsockopt(data, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                close(data);
+                SendText(control, step.finalText);
+                break;
+            }
+            case ScriptStep::Kind::DropControl: {
+                SendText(control, step.text);
+                heldData_ = OpenDataConnection();
+                if (heldData_ >= 0) SendText(heldData_, step.data);
+                return;
+            }
+            case ScriptStep::Kind::SendEndless: {
+                SendText(control, step.text);
+                int data = OpenDataConnection();
+                if (data < 0) break;
+                while (SendText(data, step.data)) {
                 }
                 close(data);
                 SendText(control, step.finalText);

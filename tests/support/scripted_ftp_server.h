@@ -37,6 +37,12 @@ struct ScriptStep {
         Gated,          // wait until the test opens the gate (at most 10 s), then send text
         Silence,        // answer nothing
         Close,          // close the control connection (after sending text)
+        ResetData,      // send text, open the data connection, send data, reset it (RST), send
+                        // finalText
+        DropControl,    // send text, open the data connection, send data, close the control
+                        // connection and hold the data connection open until the client closes it
+        SendEndless,    // send text, open the data connection, send data over and over until the
+                        // client closes it, send finalText
     };
     Kind kind = Kind::Reply;
     std::string text;
@@ -66,6 +72,9 @@ public:
     void OpenGate();
     ScriptedFtpServer& Silence();
     ScriptedFtpServer& Close(std::string text = {});
+    ScriptedFtpServer& ResetData(std::string text, std::string data, std::string finalText);
+    ScriptedFtpServer& DropControl(std::string text, std::string data);
+    ScriptedFtpServer& SendEndless(std::string text, std::string data, std::string finalText);
     ScriptedFtpServer& Add(ScriptStep step);
 
     // Command lines received (line end removed), in order, over all connections.
@@ -110,5 +119,6 @@ private:
 
     // Server thread only.
     int passiveListener_ = -1;
+    int heldData_ = -1;        // a DropControl step's data connection
     std::string portAddress_;  // "h1,h2,h3,h4,p1,p2" of the last PORT
 };
