@@ -497,6 +497,7 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     const std::string path(252, 'p');  // "RETR " + 252 reaches 256
     EXPECT_EQ(OpenDataConnection(handle(), path.c_str(), kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(Reply(), "Path too long.\n");  // never the previous reply
     EXPECT_EQ(server.Commands(), (Commands{"TYPE E", "TYPE E", "TYPE I", "TYPE I"}));
 }
 

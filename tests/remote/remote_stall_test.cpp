@@ -4,12 +4,15 @@
 // beside it or in the listing folder. In-server copies never touch their target on failure.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "remote/listing_folders.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 
@@ -208,6 +211,27 @@ TEST_F(RemoteStall, AQueuedDownloadFromAServerThatDiesFails) {
         << Narrow(boxes[0].text.c_str());
     EXPECT_EQ(DeviceFile("keep.bin"), "precious");
     EXPECT_EQ(Names(device_.path()), std::vector<std::string>{"keep.bin"});
+}
+
+// Listing folders that killed runs left are removed at the next start; those of live processes
+// and anything else stay.
+TEST(ListingFolders, OnlyThoseOfGoneProcessesAreRemoved) {
+    TempFolder base;
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its pid now names no process
+    const std::string gone = "brisvane-listing-" + std::to_string(child) + "-abc123";
+    const std::string live = "brisvane-listing-" + std::to_string(getppid()) + "-def456";
+    base.WriteFile(gone + "/tmp1.dir", "stale listing");
+    base.WriteFile(live + "/tmp1.dir", "in use");
+    base.WriteFile("brisvane-listing-notapid/keep", "x");
+    base.WriteFile("other", "x");
+    RemoveStaleListingFolders(base.path());
+    EXPECT_EQ(Names(base.path()),
+              (std::vector<std::string>{live, "brisvane-listing-notapid", "other"}));
+    EXPECT_EQ(ListingFolderPattern(base.path()),
+              base.path() + "/brisvane-listing-" + std::to_string(getpid()) + "-XXXXXX");
 }
 
 }  // namespace
