@@ -3,6 +3,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
+#include "browser/confirmations.h"
 #include "browser/path_forms.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
@@ -46,7 +47,8 @@ void CopyToOtherSide(FileSource* source, bool move) {
     }
     const std::u16string path(normalized);
     const std::u16string name = LastComponent(path);
-    std::u16string from, to;
+    std::u16string from, to, target;  // target: the destination as its side names it
+    FileSource* side = source == &deviceSource ? &remoteSource : &deviceSource;
     if (source == &deviceSource) {
         from = kDeviceMarker + path;
         const std::u16string folder = CurrentFolderOf(&remoteSource);
@@ -54,6 +56,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
             ErrorBeep();
             return;
         }
+        target = to;
     } else {
         from = path;
         std::u16string local;
@@ -63,11 +66,13 @@ void CopyToOtherSide(FileSource* source, bool move) {
             return;
         }
         to = kDeviceMarker + local;
+        target = local;
     }
     if (name.empty() || !FitsPath(from) || !FitsPath(to)) {
         ErrorBeep();
         return;
     }
+    if (!ConfirmOverwrite(source, side, target.c_str(), entry.isFolder)) return;
     if (!move) {
         if (entry.isFolder) {
             if (queueSource.CopyFolder) queueSource.CopyFolder(from.c_str(), to.c_str(), 0);

@@ -7,6 +7,7 @@
 #include "browser/listing_internal.h"
 #include "browser/listing_model.h"
 #include "platform/diagnostics.h"
+#include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
@@ -76,8 +77,10 @@ void SkipEntry(const char16_t* name) {
     DebugOutput(text);
 }
 
-// Produces the rows of the current folder. False when the listing was cancelled.
-bool Enumerate(FileSource* source) {
+enum class Outcome { kListed, kEmpty, kFailed, kCancelled };
+
+// Produces the rows of the current folder.
+Outcome Enumerate(FileSource* source) {
     const bool namesArePaths = source == &queueSource;
     char16_t none[1] = {0};
     char16_t* current = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
@@ -95,13 +98,21 @@ bool Enumerate(FileSource* source) {
     if (length > 1 && showParent) AddParentRow(folder);
 
     FindData data{};
+    SetLastErrorNumber(0);
     const FindHandle handle =
         source->FindFirst ? source->FindFirst(pattern, &data) : kInvalidFindHandle;
     if (handle == kInvalidFindHandle) {
+        // A folder with no entries at all ends its enumeration at once with "no more files";
+        // any other reason is a failure.
+        if (source->FindFirst && GetLastErrorNumber() == kErrorNoMoreFiles) {
+            SetPlaceholderText(u".. (No Files)");
+            Ui().setItemCount(1, false);
+            return Outcome::kEmpty;
+        }
         // A failed folder still offers the way up.
         if (FolderCount() == 0 && length > 1) AddParentRow(folder);
         SetPlaceholderText(u".. (No Files Error)");
-        return true;
+        return Outcome::kFailed;
     }
 
     char16_t filter[kMaxPath];
@@ -115,18 +126,16 @@ bool Enumerate(FileSource* source) {
     do {
         if (cancelListing.load()) {
             if (source->FindClose) source->FindClose(handle);
-            return false;
+            return Outcome::kCancelled;
         }
         data.name[kMaxPath - 1] = 0;
-        const uint32_t time[2] = {static_cast<uint32_t>(data.lastWriteTime),
-                                  static_cast<uint32_t>(data.lastWriteTime >> 32)};
         if (data.attributes & kAttrFolder) {
             if (WideEqual(data.name, u"..")) continue;
             if (!EntryPath(folder, data.name, namesArePaths, path)) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddFolderRow(path, data.sizeLow, time[0], time[1]);
+            AddEntryRow(true, path, data);
             addedEntry = true;
         } else {
             if (!FilterMatches(filter, data.name)) continue;
@@ -135,7 +144,7 @@ bool Enumerate(FileSource* source) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddFileRow(path, data.sizeLow, time[0], time[1]);
+            AddEntryRow(false, path, data);
             addedEntry = true;
         }
     } while (source->FindNext && source->FindNext(handle, &data));
@@ -144,8 +153,9 @@ bool Enumerate(FileSource* source) {
     if (!addedEntry) {
         SetPlaceholderText(u".. (No Files)");
         Ui().setItemCount(1, false);
+        return Outcome::kEmpty;
     }
-    return true;
+    return Outcome::kListed;
 }
 
 void ListingThread() {
@@ -165,20 +175,27 @@ void ListingThread() {
 
     FileSource* source = currentSource.load();
     Ui().setWaitCursor(true);
-    if (source) Enumerate(source);
+    const Outcome outcome = source ? Enumerate(source) : Outcome::kFailed;
+    SettleRowOrder();
     Ui().setWaitCursor(false);
 
     Ui().setItemCount(FolderCount() + FileCount(), false);
     UpdateTitle();
     if (FolderCount() == 0 && FileCount() == 0) {
-        // Nothing at all, not even a ".." row: the source's reason, if it has one.
-        const char16_t* error = source && source->GetErrorText ? source->GetErrorText() : nullptr;
+        // Nothing at all, not even a ".." row: a failure shows the source's reason, if it has
+        // one; an empty folder keeps its placeholder.
+        const char16_t* error = outcome == Outcome::kFailed && source && source->GetErrorText
+                                    ? source->GetErrorText()
+                                    : nullptr;
         if (error && error[0]) SetPlaceholderText(error);
         CountPlaceholderRow();
         Ui().setItemCount(1, false);
+        // The move is posted: asking whether the place list has the focus now would read
+        // the state from before it, so the empty listing decides without asking.
         Ui().focusPlaceList();
+    } else if (!Ui().placeListHasFocus()) {
+        Ui().focusListView();
     }
-    if (!Ui().placeListHasFocus()) Ui().focusListView();
     FollowRememberedRow();
 
     listingLock.unlock();
