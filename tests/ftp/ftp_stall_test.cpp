@@ -70,6 +70,8 @@ TEST_F(FtpStall, DownloadsFailAtEveryStallAndLie) {
         {"multi-line reply never ends",
          [](ScriptedFtpServer& s) { s.Reply("200 type\r\n").Reply("213-size\r\n213-more\r\n"); },
          kNoAnswer, false},
+        {"continuation lines without end",
+         [](ScriptedFtpServer& s) { s.ReplyEndless("200-more to come\r\n"); }, kNoAnswer, false},
         {"150 never comes",
          [](ScriptedFtpServer& s) {
              s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().Silence();

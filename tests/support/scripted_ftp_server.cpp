@@ -143,6 +143,10 @@ ScriptedFtpServer& ScriptedFtpServer::AcceptAndIgnore(std::string text) {
     return Add({ScriptStep::Kind::AcceptAndIgnore, std::move(text), {}, {}});
 }
 
+ScriptedFtpServer& ScriptedFtpServer::ReplyEndless(std::string text) {
+    return Add({ScriptStep::Kind::ReplyEndless, std::move(text), {}, {}});
+}
+
 std::vector<std::string> ScriptedFtpServer::Commands() {
     std::lock_guard<std::mutex> lock(mutex_);
     return commands_;
@@ -357,6 +361,10 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 if (data >= 0) close(data);
                 break;
             }
+            case ScriptStep::Kind::ReplyEndless:
+                while (SendText(control, step.text)) {
+                }
+                return;
             case ScriptStep::Kind::Die: {
                 SendText(control, step.text);
                 int data = OpenDataConnection(session);

@@ -46,6 +46,7 @@ struct ScriptStep {
                         // client closes it, send finalText
         AcceptAndIgnore,  // send text, open the data connection and never read it, until the
                           // client sends or closes on the control connection
+        ReplyEndless,     // send text over and over on the control connection until that fails
         Die,              // send text, open the data connection, send data, then reset the data and
                           // the control connection, as a server that was killed
     };
@@ -82,6 +83,7 @@ public:
     ScriptedFtpServer& SendEndless(std::string text, std::string data, std::string finalText);
     ScriptedFtpServer& Die(std::string text, std::string data);
     ScriptedFtpServer& AcceptAndIgnore(std::string text);
+    ScriptedFtpServer& ReplyEndless(std::string text);
     ScriptedFtpServer& Add(ScriptStep step);
 
     // Command lines received (line end removed), in order, over all connections.
