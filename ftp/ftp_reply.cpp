@@ -12,6 +12,9 @@
 #include "platform/diagnostics.h"
 
 namespace ftp_detail {
+
+const char kOverlongReply[] = "The server sent a reply line too long to read.\n";
+
 namespace {
 
 void ResetBuffer(FtpConnection* r) {
@@ -192,6 +195,8 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
             }
         } while (std::strncmp(r->response, last, 4) != 0);
     }
+    // An over-long line was dropped: the failure must still say something.
+    if (r->response[0] == '\0') SetResponse(r, "%s", kOverlongReply);
     return r->response[0] == expected && expected != '\0' ? 1 : 0;
 }
 
