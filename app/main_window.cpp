@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/details_columns.h"
 #include "app/menu_builder.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
@@ -22,6 +23,8 @@
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
+#include "app/transfer_status.h"
+#include "app/view_choices.h"
 #include "app/window_fit.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
@@ -108,7 +111,7 @@ MainWindow::MainWindow() {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
-    renamer_ = new RenameDelegate(listView_);
+    renamer_ = new DetailsDelegate(listView_);
     listView_->setItemDelegate(renamer_);
     // The end of a rename runs once Qt has finished closing the editor.
     connect(
@@ -127,13 +130,15 @@ MainWindow::MainWindow() {
             });
     layout->addWidget(listView_, 1);
     KeepIconGridFitted(listView_);
+    new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
+    new DetailsColumns(listView_);
     startRenameHook = StartRenameFromBrowser;
 
     MakeViewBar();
 
     FileSource* source = currentSource.load();
-    source->largeIcons = 0;  // the list starts in the small-icon view
-    SetLargeIconMode(false);
+    // The icon size the user chose last time (saved when it was changed).
+    SetLargeIconMode(source->largeIcons.load() != 0);
     if (source->GetPlace && !source->GetPlace(source->placeIndex)) {
         source->placeIndex = 0;
         if (!source->GetPlace(0)) PostCommand(kCmdNewPlace);
@@ -213,6 +218,7 @@ void MainWindow::PostCommand(int command) {
 
 void MainWindow::RunCommand(int command) {
     if (commandHook_ && commandHook_(command)) return;
+    ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
     switch (command) {
         case kCmdExit:
             if (Renaming()) return;
@@ -405,6 +411,7 @@ void MainWindow::FillPlaceList() {
 }
 
 void MainWindow::PlaceSelected(int index) {
+    ViewChoicesGuard saveChoices;
     currentSource.load()->placeIndex = index;
     PostCommand(kCmdRefresh);
 }

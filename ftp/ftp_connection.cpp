@@ -109,7 +109,10 @@ int ftp_detail::ConnectSocket(FtpConnection* control, int fd, const sockaddr_in&
 
 FtpHandle CreateFtpConnection(FtpConnection** slot) {
     if (!slot) return nullptr;
-    *slot = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        *slot = nullptr;
+    }
     auto* record = new (std::nothrow) FtpConnection{};
     char* buffer = record ? new (std::nothrow) char[kFtpLineBufferSize] : nullptr;
     if (!record || !buffer) {

@@ -173,7 +173,10 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
     }
     std::string command = verb;
     if (path) command.append(" ").append(path);
-    if (command.size() >= kFtpResponseSize) return 0;
+    if (command.size() >= kFtpResponseSize) {
+        SetResponse(k, "Path too long.\n");
+        return 0;
+    }
 
     FtpConnection* data = nullptr;
     if (k->connectionMode == kFtpActive) {

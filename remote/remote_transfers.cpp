@@ -1,12 +1,12 @@
 // File copies of the Remote source: device to server and server to device on a transfer
-// connection of their own, server to server on the browsing connection.
+// connection (on the queue's worker, one kept from copy to copy: remote/transfer_connection.h),
+// server to server on the browsing connection.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -206,19 +206,8 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     FtpHandle target = CreateFtpConnection(&slot);
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
-        {
-            // The final replies of a copy come only when the whole file has moved, and nothing
-            // shows progress meanwhile: they get a longer wait than a stall would.
-            const int timeout = (*target)->timeoutMilliseconds;
-            const int longer = timeout > INT_MAX / 20 ? INT_MAX : timeout * 20;
-            (*target)->timeoutMilliseconds = longer;
-            const int sourceTimeout = (*source)->timeoutMilliseconds;
-            (*source)->timeoutMilliseconds = longer;
-            result = CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to,
-                                        'I', 1);
-            (*source)->timeoutMilliseconds = sourceTimeout;
-            (*target)->timeoutMilliseconds = timeout;
-        }
+        result =
+            CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to, 'I', 1);
         if (result == 1 && viaTemporary) {
             int64_t copied = -1;
             if (sourceSize >= 0 && QueryServerSize(target, temporary.c_str(), &copied) &&

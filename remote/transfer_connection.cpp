@@ -1,7 +1,5 @@
 #include "remote/transfer_connection.h"
 
-#include <cstdio>
-
 #include "ftp/ftp_commands.h"
 #include "queue/operation_queue.h"
 
@@ -21,16 +19,19 @@ struct KeptConnection {
     std::string user;
     std::string password;
     uint8_t passiveMode = 0;
+    uint32_t timeoutSeconds = 0;
 
     bool Matches(const PlaceLogin& login) const {
         return slot && address == login.address && user == login.user &&
-               password == login.password && passiveMode == login.passiveMode;
+               password == login.password && passiveMode == login.passiveMode &&
+               timeoutSeconds == login.timeoutSeconds;
     }
     void Remember(const PlaceLogin& login) {
         address = login.address;
         user = login.user;
         password = login.password;
         passiveMode = login.passiveMode;
+        timeoutSeconds = login.timeoutSeconds;
     }
     // QUIT without waiting for the answer, and the socket closed.
     void Close() {

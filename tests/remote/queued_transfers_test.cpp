@@ -1,21 +1,28 @@
 // Queued copies between the device and a real pyftpdlib server: the worker keeps its transfer
 // connection from one copy to the next, checks it before use and never lets one item's
 // failure reach the next.
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "queue/transfer_progress.h"
 #include "remote_fixture.h"
 
 namespace {
 
-// Logins the server has accepted so far (its log says "USER '...' logged in.").
-int Logins(const FtpTestServer& server) {
+// Lines of the server's log that contain text.
+int LogLines(const FtpTestServer& server, const char* text) {
     std::ifstream log(server.workFolder() + "/pyftpdlib.log");
     int count = 0;
     for (std::string line; std::getline(log, line);)
-        if (line.find("logged in") != std::string::npos) ++count;
+        if (line.find(text) != std::string::npos) ++count;
     return count;
+}
+
+// Logins the server has accepted so far (its log says "USER '...' logged in.").
+int Logins(const FtpTestServer& server) {
+    return LogLines(server, "logged in");
 }
 
 void Enqueue(const std::u16string& from, const std::u16string& to) {
@@ -34,6 +41,7 @@ TEST_F(QueuedTransfers, ConsecutiveCopiesShareOneLogin) {
     const std::string area = Area();
     for (int i = 0; i < 8; ++i) device_.WriteFile("up/" + std::to_string(i), Bytes(4096 + i));
     for (int i = 0; i < 6; ++i) Put(area + "/tree/" + std::to_string(i), Bytes(100 * i));
+    for (int i = 0; i < 5; ++i) device_.WriteFile("out/" + std::to_string(i), Bytes(7 * i));
     const int before = Logins(*server_);
 
     for (int i = 0; i < 8; ++i)
@@ -41,15 +49,20 @@ TEST_F(QueuedTransfers, ConsecutiveCopiesShareOneLogin) {
     ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, W(area + "/tree").c_str(), u"file://\\tree",
                                kListPending),
               1);
+    ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, u"file://\\out", W(area + "/out").c_str(),
+                               kListPending),
+              1);
     ASSERT_TRUE(WaitForQueueIdle(120000));
 
     EXPECT_TRUE(QueueList(kListFailed).empty()) << ErrorText();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ServerFile(area + "/out/" + std::to_string(i)), Bytes(7 * i)) << i;
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(ServerFile(area + "/" + std::to_string(i)), Bytes(4096 + i)) << i;
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(DeviceFile("tree/" + std::to_string(i)), Bytes(100 * i)) << i;
-    // One transfer connection for all fourteen files, and the browsing connection that lists
-    // the server folder.
+    // One transfer connection for all nineteen files, and the browsing connection that lists
+    // the server folder and makes the other.
     EXPECT_LE(Logins(*server_) - before, 2);
     EXPECT_TRUE(ui_.Boxes().empty());
 }
@@ -102,6 +115,28 @@ TEST_F(QueuedTransfers, ADroppedOrFailedConnectionIsReplacedForTheNextItem) {
     // Logins: the first connection; a new one after the restart (its NOOP failed), which also
     // carries the refused download; a new one after that failure.
     EXPECT_EQ(Logins(*server), 3);
+}
+
+// Once the queue has run dry the kept connection is quit: the server sees every session end
+// (uploads never use the browsing connection, so the sessions here are the one transfer
+// session and the harness's greeting probe).
+TEST_F(QueuedTransfers, TheKeptConnectionIsQuitWhenTheQueueRunsDry) {
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    ASSERT_TRUE(server->ok()) << server->skipReason();
+    PlaceSettings s = Settings();
+    s.port = server->port();
+    place_ = InstallPlace(s);
+    for (int i = 0; i < 3; ++i) {
+        device_.WriteFile(std::to_string(i), "x");
+        Enqueue(u"file://\\" + W(std::to_string(i)), W("/" + std::to_string(i)));
+    }
+    ASSERT_TRUE(WaitForQueueIdle(120000));
+    EXPECT_EQ(Logins(*server), 1);
+    // No time limit is asserted: the wait only bounds a hang.
+    for (int i = 0;
+         i < 600 && LogLines(*server, "session closed") < LogLines(*server, "session opened"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(LogLines(*server, "session closed"), LogLines(*server, "session opened"));
 }
 
 // The worker's transfers feed the queue's progress block by block; the figures of the last
