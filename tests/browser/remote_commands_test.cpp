@@ -337,6 +337,15 @@ TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
     EXPECT_EQ(ui_.Boxes()[2].caption, u"Confirm Overwrite");
     EXPECT_EQ(ServerFile(area_ + "/notes.txt"), "server copy");
     EXPECT_TRUE(OnDevice("down/notes.txt"));  // the move went no further
+
+    // A paste from the other view asks the same before its queued copy replaces a file.
+    Run(kCmdCopy);  // the device's notes.txt
+    View(&remoteSource, W(area_ + "/"));
+    Run(kCmdPaste);
+    Drain();
+    ASSERT_EQ(ui_.Boxes().size(), 4u);
+    EXPECT_EQ(ui_.Boxes()[3].caption, u"Confirm Overwrite");
+    EXPECT_EQ(ServerFile(area_ + "/notes.txt"), "server copy");
 }
 
 }  // namespace
