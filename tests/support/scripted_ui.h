@@ -1,6 +1,7 @@
 #pragma once
 // A scripted screen for core tests: answers message boxes from a queue, records every call.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct ScriptedUi {
     bool placeListFocused = false;
     bool largeIconMode = false;
     std::u16string chosenFile;  // chooseDeviceFile answers this when not empty
+    // Runs on the asking thread while a message box is "shown", before it is answered (a test
+    // can change the world at that moment).
+    std::function<void()> whileBoxShown;
 
     // Installs this script as the UI services; the destructor puts the silent default back.
     ScriptedUi();
