@@ -238,6 +238,16 @@ TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
     EXPECT_EQ(flags, 0x1800u);
     EXPECT_EQ(ServerFile(area_ + "/one.txt"), "1");
     EXPECT_EQ(ServerFile(area_ + "/two.txt"), "2");
+    EXPECT_TRUE(ui_.Boxes().empty());
+
+    // Onto a file the server has, with "Overwrite" chosen: asked first, and No keeps it.
+    remoteSource.confirmMode = 3;
+    device_.WriteFile("pick/one.txt", "newer");
+    Run(kCmdPutFromDevice);
+    Drain();
+    ASSERT_EQ(ui_.Boxes().size(), 1u);
+    EXPECT_EQ(ui_.Boxes()[0].caption, u"Confirm Overwrite");
+    EXPECT_EQ(ServerFile(area_ + "/one.txt"), "1");
 }
 
 TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContents) {
