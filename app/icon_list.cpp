@@ -65,9 +65,9 @@ void SelectIconTheme() {
     // Some platforms (offscreen, a bare X server) name no icon folders: the XDG data folders
     // hold the installed themes.
     QStringList paths = QIcon::themeSearchPaths();
-    QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                    QStringLiteral("icons"),
-                                                    QStandardPaths::LocateDirectory);
+    QStringList folders =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
     folders.prepend(QDir::homePath() + QStringLiteral("/.icons"));
     for (const QString& folder : folders)
         if (!paths.contains(folder) && QDir(folder).exists()) paths << folder;

@@ -5,6 +5,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
+#include "browser/confirmations.h"
 #include "browser/path_forms.h"
 #include "platform/device_files.h"
 #include "platform/ui_services.h"
@@ -124,6 +125,8 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
     bool isFolder = false;
     if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
+    // The queued copy replaces what it meets: asked first when either side's mode says so.
+    if (!ConfirmOverwrite(side, source, to.c_str(), isFolder)) return Pasted::Nothing;
     if (!EnqueueMoveOperation(isFolder ? kOperationCopyFolder : kOperationCopyFile,
                               Marked(side, from).c_str(), Marked(source, to).c_str()))
         return Pasted::Nothing;
@@ -152,6 +155,7 @@ Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from
         }
         return Pasted::Done;
     }
+    if (!ConfirmOverwrite(side, source, to.c_str(), isFolder)) return Pasted::Nothing;
     const std::u16string queuedFrom = Marked(side, from);
     const std::u16string queuedTo = Marked(source, to);
     if (isFolder) {

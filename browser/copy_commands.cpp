@@ -123,6 +123,7 @@ void PutFromDevice(FileSource* source) {
         ErrorBeep();
         return;
     }
+    if (!ConfirmOverwrite(&deviceSource, source, to.c_str(), false)) return;
     if (queueSource.CopyFile && queueSource.CopyFile(from, to.c_str(), 0))
         NoteQueued(false, LastComponent(from));
 }

@@ -86,7 +86,8 @@ HelpLocation FindHelpPage(int topic) {
     if (!prefix.empty()) candidates.push_back(prefix + "share/brisvane/" + name);
     if (!data.empty()) candidates.push_back(data + name);
     candidates.push_back("/usr/share/brisvane/" + name);
-    where.pagePath = candidates.back();
+    // Found nowhere: the data folder's is the one to name.
+    where.pagePath = data.empty() ? candidates.back() : data + name;
     for (const std::string& candidate : candidates) {
         if (FileExists(candidate)) {
             where.pagePath = candidate;

@@ -238,6 +238,16 @@ TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
     EXPECT_EQ(flags, 0x1800u);
     EXPECT_EQ(ServerFile(area_ + "/one.txt"), "1");
     EXPECT_EQ(ServerFile(area_ + "/two.txt"), "2");
+    EXPECT_TRUE(ui_.Boxes().empty());
+
+    // Onto a file the server has, with "Overwrite" chosen: asked first, and No keeps it.
+    remoteSource.confirmMode = 3;
+    device_.WriteFile("pick/one.txt", "newer");
+    Run(kCmdPutFromDevice);
+    Drain();
+    ASSERT_EQ(ui_.Boxes().size(), 1u);
+    EXPECT_EQ(ui_.Boxes()[0].caption, u"Confirm Overwrite");
+    EXPECT_EQ(ServerFile(area_ + "/one.txt"), "1");
 }
 
 TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContents) {
@@ -337,6 +347,15 @@ TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
     EXPECT_EQ(ui_.Boxes()[2].caption, u"Confirm Overwrite");
     EXPECT_EQ(ServerFile(area_ + "/notes.txt"), "server copy");
     EXPECT_TRUE(OnDevice("down/notes.txt"));  // the move went no further
+
+    // A paste from the other view asks the same before its queued copy replaces a file.
+    Run(kCmdCopy);  // the device's notes.txt
+    View(&remoteSource, W(area_ + "/"));
+    Run(kCmdPaste);
+    Drain();
+    ASSERT_EQ(ui_.Boxes().size(), 4u);
+    EXPECT_EQ(ui_.Boxes()[3].caption, u"Confirm Overwrite");
+    EXPECT_EQ(ServerFile(area_ + "/notes.txt"), "server copy");
 }
 
 }  // namespace
