@@ -211,7 +211,9 @@ int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
             const int total = folderRows + fileRows + 1;
             if (total <= rowsPerPage) {
                 itemCount = total;
-            } else if (total % 25 == 0) {
+            } else if (total % (total <= 1000 ? 25 : 1000) == 0) {
+                // Past a thousand rows the count grows in thousands: a long listing is not
+                // held up by the screen taking in every 25 rows.
                 itemCount = total;
                 noInvalidateAll = true;
             }
