@@ -14,13 +14,18 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/details_columns.h"
 #include "app/menu_builder.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
+#include "app/queue_view_refresh.h"
 #include "app/rename_editor.h"
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
+#include "app/transfer_status.h"
+#include "app/view_choices.h"
+#include "app/window_fit.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
@@ -106,18 +111,34 @@ MainWindow::MainWindow() {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
-    renamer_ = new RenameDelegate(listView_);
+    renamer_ = new DetailsDelegate(listView_);
     listView_->setItemDelegate(renamer_);
-    connect(renamer_, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget* editor) { RenameEditorClosed(editor); });
+    // The end of a rename runs once Qt has finished closing the editor.
+    connect(
+        renamer_, &RenameDelegate::editorEnded, this,
+        [this](const QString& text, bool discard) { RenameEditorClosed(text, discard); },
+        Qt::QueuedConnection);
+    // A listing that replaces the rows under an open editor: the name typed for a row that
+    // is gone is dropped.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (renamer_->Editor()) renamer_->DiscardOnClose();
+    });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (renamer_->Editor() && renamer_->Row() >= first && renamer_->Row() <= last)
+                    renamer_->DiscardOnClose();
+            });
     layout->addWidget(listView_, 1);
+    KeepIconGridFitted(listView_);
+    new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
+    new DetailsColumns(listView_);
     startRenameHook = StartRenameFromBrowser;
 
     MakeViewBar();
 
     FileSource* source = currentSource.load();
-    source->largeIcons = 0;  // the list starts in the small-icon view
-    SetLargeIconMode(false);
+    // The icon size the user chose last time (saved when it was changed).
+    SetLargeIconMode(source->largeIcons.load() != 0);
     if (source->GetPlace && !source->GetPlace(source->placeIndex)) {
         source->placeIndex = 0;
         if (!source->GetPlace(0)) PostCommand(kCmdNewPlace);
@@ -155,8 +176,9 @@ MainWindow::MainWindow() {
     tapHoldTimer_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(&tapHoldTimer_, &QTimer::timeout, this, &MainWindow::TapHeld);
     qApp->installEventFilter(this);  // keys of every widget and the list's touches
+    StartQueueViewRefresh(this);
 
-    resize(420, 560);
+    FitWindowToScreen(this, QSize(420, 560));
     FillPlaceList();
     PostCommand(kCmdRefresh);
     FocusListView();
@@ -196,6 +218,7 @@ void MainWindow::PostCommand(int command) {
 
 void MainWindow::RunCommand(int command) {
     if (commandHook_ && commandHook_(command)) return;
+    ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
     switch (command) {
         case kCmdExit:
             if (Renaming()) return;
@@ -359,14 +382,13 @@ void MainWindow::StartRename(int row) {
 void MainWindow::FinishRename(bool keepText) {
     QLineEdit* editor = renamer_ ? renamer_->Editor() : nullptr;
     if (!editor) return;
-    if (!keepText) editor->clear();
+    if (!keepText) renamer_->DiscardOnClose();
     emit renamer_->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-void MainWindow::RenameEditorClosed(QWidget* widget) {
-    QLineEdit* editor = renamer_->Editor();
-    if (!editor || widget != editor) return;
-    const QString text = editor->text();
+void MainWindow::RenameEditorClosed(const QString& typed, bool discard) {
+    if (!Renaming()) return;
+    const QString text = discard ? QString() : typed;
     const int row = renamer_->Row();
     renamer_->Release();
     if (model_->rowCount() > 0)
@@ -389,6 +411,7 @@ void MainWindow::FillPlaceList() {
 }
 
 void MainWindow::PlaceSelected(int index) {
+    ViewChoicesGuard saveChoices;
     currentSource.load()->placeIndex = index;
     PostCommand(kCmdRefresh);
 }
@@ -463,7 +486,7 @@ void MainWindow::SetLargeIconMode(bool large) {
         listView_->setFlow(QListView::LeftToRight);
         listView_->setWrapping(true);
         listView_->setIconSize(QSize(32, 32));
-        listView_->setGridSize(QSize(96, 72));
+        listView_->setGridSize(IconGridSize(listView_->viewport()->width()));
         listView_->setMovement(QListView::Static);
         listView_->setResizeMode(QListView::Adjust);
         listView_->setWordWrap(true);
@@ -699,6 +722,17 @@ bool MainWindow::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
                 BackKey();
             }
             return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Leaving the row while renaming keeps the typed name, as Return does; the key
+            // itself does not move (the edited row stays the focused one).
+            if (Renaming() && renamer_->Editor() && target == renamer_->Editor()) {
+                if (press) FinishRename(true);
+                return true;
+            }
+            break;
         default:
             break;
     }

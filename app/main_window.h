@@ -73,7 +73,7 @@ private:
     // Ends the label edit as the rename bar's keys do: keep the typed text ("Rename") or
     // empty it ("Discard").
     void FinishRename(bool keepText);
-    void RenameEditorClosed(QWidget* editor);
+    void RenameEditorClosed(const QString& text, bool discard);
     void TapHeld();
     bool HandleTouch(QEvent* event);
     void OpenContextMenu(QPoint globalPoint);

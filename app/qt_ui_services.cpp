@@ -145,6 +145,8 @@ int ShowBox(const QString& text, const QString& caption, uint32_t type) {
     if (!owner) owner = MainWindow::Instance();
     QMessageBox box(icon, caption, text, buttons, owner);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Box texts carry server replies, file names and paths: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     // The second or third button is the default when the type asks for it.
     int defaultIndex = (type >> 8) & 0xF;
@@ -229,7 +231,7 @@ int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttr
                     char16_t* typeName, int typeNameCapacity) {
     if (!hostPath) return -1;
     QString type;
-    int index = IconIndexForHostPath(QFile::decodeName(hostPath), attributes, useGivenAttributes,
+    int index = IconIndexForHostPath(hostPath, attributes, useGivenAttributes,
                                      typeName ? &type : nullptr);
     if (typeName && typeNameCapacity > 0 &&
         !CopyOut(type.left(typeNameCapacity - 1), typeName, typeNameCapacity))
@@ -304,6 +306,16 @@ int ChooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) {
     return CopyOut(QString::fromStdU16String(*chosen), buffer, capacity) ? 1 : 0;
 }
 
+bool RunOnWindowThreadService(const std::function<void()>& work) {
+    // The work is copied: a caller released at shutdown must not leave it dangling.
+    return CallOnWindowThread<bool>(
+        [work] {
+            work();
+            return true;
+        },
+        false);
+}
+
 const UiServices qtServices = {
     MessageBoxService,        Beep,
     SetClipboardText,         GetClipboardText,
@@ -314,6 +326,7 @@ const UiServices qtServices = {
     FocusPlaceListService,    FocusListViewService,
     PlaceListHasFocusService, SetTitleService,
     SetLargeIconModeService,  ChooseDeviceFile,
+    RunOnWindowThreadService,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 void RenameDelegate::Prepare(int row, const QString& text, int selectionStart, int selectionEnd) {
     row_ = row;
     text_ = text;
+    discard_ = false;
     selectionStart_ = selectionStart;
     selectionEnd_ = selectionEnd;
     filled_ = false;
@@ -51,4 +52,14 @@ void RenameDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
     area.setTop(area.top() + qMax(0, (area.height() - height) / 2));
     area.setHeight(height);
     editor->setGeometry(area);
+}
+
+void RenameDelegate::destroyEditor(QWidget* widget, const QModelIndex& index) const {
+    auto* editor = qobject_cast<QLineEdit*>(widget);
+    if (editor && editor == editor_) {
+        const bool discard = discard_;
+        discard_ = false;
+        emit const_cast<RenameDelegate*>(this)->editorEnded(editor->text(), discard);
+    }
+    QStyledItemDelegate::destroyEditor(widget, index);
 }

@@ -21,6 +21,8 @@ public:
     void SelectName();
     // Forgets the editor (the edit has ended).
     void Release();
+    // The editor's next close discards the typed name (the row under it went away).
+    void DiscardOnClose() { discard_ = true; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -29,6 +31,13 @@ public:
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // Every way the view closes an editor ends here: the delegate's own close, a move of the
+    // current row, a model reset, the rows under it removed. Reports editorEnded.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+signals:
+    // The rename editor went: the text it held, and whether that text is to be discarded.
+    void editorEnded(const QString& text, bool discard);
 
 private:
     int row_ = -1;
@@ -37,4 +46,5 @@ private:
     int selectionEnd_ = 0;
     mutable QPointer<QLineEdit> editor_;
     mutable bool filled_ = false;
+    mutable bool discard_ = false;
 };

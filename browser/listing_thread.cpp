@@ -190,9 +190,12 @@ void ListingThread() {
         if (error && error[0]) SetPlaceholderText(error);
         CountPlaceholderRow();
         Ui().setItemCount(1, false);
+        // The move is posted: asking whether the place list has the focus now would read
+        // the state from before it, so the empty listing decides without asking.
         Ui().focusPlaceList();
+    } else if (!Ui().placeListHasFocus()) {
+        Ui().focusListView();
     }
-    if (!Ui().placeListHasFocus()) Ui().focusListView();
     FollowRememberedRow();
 
     listingLock.unlock();

@@ -147,6 +147,9 @@ int LoadPlaces() {
 }
 
 int SavePlaces() {
+    // One transaction: a kill or a failed write leaves the old list or the new one, never a
+    // mix of the two (a filter twice, or one lost).
+    SettingsBatch batch;
     StoreKey key = StoreCreateKey(kDeviceFiltersKey, 0, nullptr);
     if (!key) return 0;
     char16_t name[16];
@@ -162,7 +165,7 @@ int SavePlaces() {
         if (!StoreDeleteValue(key, name)) break;
     }
     StoreCloseKey(key);
-    return 1;
+    return batch.Commit() ? 1 : 0;
 }
 
 int DeletePlace(int index) {

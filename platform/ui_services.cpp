@@ -42,9 +42,10 @@ int NoChooser(const char16_t*, char16_t*, int) {
     return 0;
 }
 
-const UiServices silent = {NoBox,   NoBeep,   NoSetClip,    NoGetClip, NoClearClip, NoOpen,
-                           NoIcon,  NoCursor, NoPost,       NoCount,   NoSelect,    OnePage,
-                           NoFocus, NoFocus,  NoFocusQuery, NoTitle,   NoIconMode,  NoChooser};
+const UiServices silent = {NoBox,    NoBeep,     NoSetClip, NoGetClip, NoClearClip,
+                           NoOpen,   NoIcon,     NoCursor,  NoPost,    NoCount,
+                           NoSelect, OnePage,    NoFocus,   NoFocus,   NoFocusQuery,
+                           NoTitle,  NoIconMode, NoChooser, nullptr};
 
 std::atomic<const UiServices*> installed{&silent};
 
@@ -56,4 +57,11 @@ const UiServices& Ui() {
 
 void InstallUiServices(const UiServices* services) {
     installed.store(services ? services : &silent);
+}
+
+bool RunOnWindowThread(const std::function<void()>& work) {
+    if (!work) return false;
+    if (auto run = Ui().runOnWindowThread) return run(work);
+    work();
+    return true;
 }

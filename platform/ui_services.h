@@ -4,6 +4,7 @@
 // window thread, the listing thread or the queue worker: an implementation that touches
 // widgets hands the work to the window thread (and waits where a result is needed).
 #include <cstdint>
+#include <functional>
 
 // Message box types and results, as the program's callers spell them.
 constexpr uint32_t kBoxOk = 0x0;
@@ -63,7 +64,15 @@ struct UiServices {
     // A file chooser for device files (until the built-in selection dialog exists).
     // Writes the chosen device path into buffer; answers 1 when one was chosen.
     int (*chooseDeviceFile)(const char16_t* title, char16_t* buffer, int capacity);
+
+    // Runs work on the window thread and waits until it ran: dialogs and other widgets a
+    // worker needs are made there. False when it did not run (the window is going).
+    // Null in a screen without a window thread: the caller runs the work itself.
+    bool (*runOnWindowThread)(const std::function<void()>& work);
 };
+
+// Runs work through runOnWindowThread, or at once when the screen has no window thread.
+bool RunOnWindowThread(const std::function<void()>& work);
 
 // The installed implementation; never null (a silent default is installed at start).
 const UiServices& Ui();

@@ -1,5 +1,7 @@
 #include "remote/remote_connections.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -61,9 +63,24 @@ int AskToReconnect(const Place& place, PlaceLock* lock) {
 void AskToAddFirstPlace() {
     int answer = Ui().messageBox(u"No Ftp Places exist, would you like to add a new Ftp Place?",
                                  u"Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
-    if (answer == kAnswerYes && remoteSource.EditPlace && remoteSource.EditPlace(0) &&
-        remoteSource.SavePlaces)
-        remoteSource.SavePlaces();
+    if (answer != kAnswerYes) return;
+    // The editor is a dialog and the table belongs to the window thread: both run there,
+    // whichever thread asked (a listing, the queue's worker).
+    auto added = std::make_shared<std::atomic<bool>>(false);
+    RunOnWindowThread([added] {
+        if (!remoteSource.EditPlace || !remoteSource.EditPlace(0)) return;
+        if (remoteSource.SavePlaces) remoteSource.SavePlaces();
+        *added = true;
+    });
+    if (!*added) return;
+    // The operation that asked does not go on; its error box names the new place, so it
+    // says why.
+    if (std::shared_ptr<Place> place = PlaceAt(0)) {
+        std::lock_guard<std::mutex> hold(place->lock);
+        SetPlaceError(*place, nullptr,
+                      "No Ftp Place existed when the operation started. The new place is ready: "
+                      "start the operation again.");
+    }
 }
 
 struct ErrorSnapshot {
@@ -108,9 +125,17 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
     login->password = Limited(password);
     Wipe(password);
     login->passiveMode = r.passiveMode;
+    login->timeoutSeconds = r.timeout;
+}
+
+int PlaceTimeoutMilliseconds(uint32_t seconds) {
+    constexpr uint32_t kLongestSeconds = 600;
+    if (seconds == 0) return kFtpDefaultTimeoutMilliseconds;
+    return static_cast<int>(std::min(seconds, kLongestSeconds) * 1000);
 }
 
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {
+    SetFtpTimeout(handle, PlaceTimeoutMilliseconds(login.timeoutSeconds));
     if (!ConnectToServer(handle, login.address.c_str())) {
         if (failedCode) *failedCode = kCodeConnectFailed;
         return 0;

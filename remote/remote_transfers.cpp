@@ -1,19 +1,26 @@
 // File copies of the Remote source: device to server and server to device on a transfer
-// connection of their own, server to server on the browsing connection.
+// connection (on the queue's worker, one kept from copy to copy: remote/transfer_connection.h),
+// server to server on the browsing connection.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_client.h"
 #include "platform/device_files.h"
+#include "queue/operation_queue.h"
+#include "queue/transfer_progress.h"
+#include "remote/place_table.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_operations.h"
+#include "remote/transfer_connection.h"
 
 namespace {
 
@@ -28,22 +35,67 @@ bool HostFileOf(const std::u16string& markedPath, std::string* host) {
     return devicePath && DeviceToHostPath(devicePath, host);
 }
 
-// Downloads into a new file beside the destination and puts it in place only when the whole
-// file arrived: a refused or broken download must not cost the file that was there.
+// A hidden name for a file being made in folder; unique in this process, and the pid keeps
+// two runs apart.
+std::string PartName(const std::string& folder, const char* kind) {
+    static std::atomic<unsigned> counter{0};
+    return folder + "/.brisvane-" + kind + std::to_string(getpid()) + "-" +
+           std::to_string(++counter) + ".part";
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed file fd the name destination, replacing what is there. linkat cannot
+// replace, so the file is linked under a hidden name first and renamed over the destination.
+bool NameUnnamedFile(int fd, const std::string& destination) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    const std::string folder = FolderOf(destination);
+    std::string part;
+    bool linked = false;
+    for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
+        part = PartName(folder, "");
+        linked = linkat(AT_FDCWD, proc, AT_FDCWD, part.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST) return false;
+    }
+    if (!linked) return false;
+    if (rename(part.c_str(), destination.c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Downloads into a file that has no name yet (O_TMPFILE) in the destination's folder, and names
+// it only when the whole file arrived and was checked: a refused, broken or short download never
+// costs the file that was there, and a run killed part-way leaves nothing behind. Where the file
+// system has no unnamed files, a hidden part file beside the destination stands in.
 int DownloadReplacing(FtpHandle handle, const std::string& destination, const char* serverPath,
                       std::string* localFailure) {
     if (access(destination.c_str(), F_OK) == 0 && access(destination.c_str(), W_OK) != 0) {
         *localFailure = "unable to write local file.\n";
         return 0;
     }
-    static std::atomic<unsigned> counter{0};
-    size_t slash = destination.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash);
+    const std::string folder = FolderOf(destination);
+    const bool haveProc = access("/proc/self/fd", X_OK) == 0;
+    int fd = haveProc ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    if (fd >= 0) {
+        int done = DownloadToDescriptor(handle, fd, serverPath, 'I');
+        if (done && !NameUnnamedFile(fd, destination)) {
+            *localFailure = "unable to write local file.\n";
+            done = 0;
+        }
+        close(fd);
+        return done;
+    }
+
     std::string part;
-    int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        part = folder + "/.brisvane-" + std::to_string(getpid()) + "-" + std::to_string(++counter) +
-               ".part";
+        part = PartName(folder, "");
         fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -51,8 +103,12 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
         *localFailure = "unable to create local file.\n";
         return 0;
     }
-    close(fd);
-    if (!DownloadFile(handle, part.c_str(), serverPath, 'I', 0)) {
+    int done = DownloadToDescriptor(handle, fd, serverPath, 'I');
+    if (close(fd) != 0 && done) {
+        *localFailure = "unable to write local file.\n";
+        done = 0;
+    }
+    if (!done) {
         unlink(part.c_str());
         return 0;
     }
@@ -64,40 +120,56 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
     return 1;
 }
 
-// One file between the device and the server on a connection of its own, opened with the
-// place's settings. The place's lock is let go for the transfer itself (only its error fields
-// are touched afterwards), so that browsing goes on during a long transfer.
+// The FTP client's progress hook, on the worker: into the queue's progress.
+void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
+    if (expectedTotal >= 0) SetTransferTotal(static_cast<uint64_t>(expectedTotal));
+    UpdateTransferProgress(static_cast<uint64_t>(bytesSoFar));
+}
+
+// One file between the device and the server on a transfer connection (the worker's kept one,
+// or one of its own), opened with the place's settings. The place's lock is let go for the
+// transfer itself (only its error fields are touched afterwards), so that browsing goes on
+// during a long transfer.
 int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& hostFile,
-                            const char* serverPath, const char16_t* code) {
+                            const char* serverPath, uint64_t size, const char16_t* code) {
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     s.lock.unlock();
 
-    FtpConnection* slot = nullptr;
-    FtpHandle transfer = CreateFtpConnection(&slot);
+    TransferConnection transfer;
     int done = 0;
     std::string failure;
-    if (!transfer) {
-        failure = "FTP:: Memory Error";
-    } else if (!ConnectWithLogin(transfer, login, nullptr)) {
-        failure = LastReply(transfer);
-    } else {
-        SendSimpleCommand(transfer, "NOOP");
-        std::string localFailure;
-        done = upload ? UploadFile(transfer, hostFile.c_str(), serverPath, 'I', 0)
-                      : DownloadReplacing(transfer, hostFile, serverPath, &localFailure);
-        if (done) {
-            QuitServer(transfer, 0);
-        } else {
-            failure = localFailure.empty() ? LastReply(transfer) : localFailure;
-            QuitServer(transfer, 1);
+    if (transfer.Open(login, &failure)) {
+        const bool showsProgress = OnQueueWorkerThread();
+        if (showsProgress) {
+            BeginTransferProgress(upload ? size : 0);
+            (*transfer.handle())->progressHook = ProgressStep;
         }
+        std::string localFailure;
+        done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
+                      : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
+        if (showsProgress) EndTransferProgress();
+        if (!done) failure = localFailure.empty() ? LastReply(transfer.handle()) : localFailure;
+        transfer.Finish(done != 0);
     }
-    FreeFtpConnection(transfer);
 
     s.lock.lock();
     if (!done) SetPlaceError(*s.place, code, failure);
     return done;
+}
+
+// Takes the current place and its lock for an upload or a download. These use only the
+// place's login and error fields, never its browsing connection, so the browsing connection's
+// NOOP check (one round trip per file) is left out. False: no place (the "add a place"
+// question when there is none at all); the lock is not held.
+bool BeginTransfer(RemoteSession* session) {
+    session->place = CurrentPlace();
+    if (!session->place) {
+        EnsureBrowsingConnection(nullptr, nullptr);
+        return false;
+    }
+    session->lock = PlaceLock(session->place->lock);
+    return true;
 }
 
 // Server to server. One control connection cannot carry both halves of a transfer at once, so
@@ -106,14 +178,48 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
 // with RETR. The other way round a small file can arrive and end before the receiver has seen
 // its STOR, and a server that loses that end never sends its final reply (the copy would wait
 // for ever).
+//
+// Since STOR reaches the target before RETR reaches the source, the target is never named in
+// the STOR: the copy goes to a hidden name beside it and is renamed over it only when both
+// servers reported success (and the sizes agree where SIZE answers). A missing source is found
+// by SIZE before anything is stored. A failure leaves the target as it was.
 int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
+    FtpHandle source = s.handle();
+    int64_t sourceSize = -1;
+    // TYPE I first: some servers refuse SIZE in ASCII mode. A 550 to SIZE means no such file.
+    if (SendSimpleCommand(source, "TYPE I") && !QueryServerSize(source, from, &sourceSize)) {
+        const char* reply = GetLastReply(source);
+        if (reply && reply[0] == '5' && reply[1] == '5' && reply[2] == '0') {
+            SetPlaceError(*s.place, kCodeServerCopyFailed, "Fxp Error");
+            return 0;
+        }
+    }
+    const std::string temporary = PartName(FolderOf(to), "copy-");
+    // RNFR and RNTO carry shorter paths than STOR: a target too long for them is stored directly
+    // (after the source check).
+    const bool viaTemporary = temporary.size() <= static_cast<size_t>(kFtpMaxFilePath) &&
+                              std::strlen(to) <= static_cast<size_t>(kFtpMaxFilePath);
+
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     FtpConnection* slot = nullptr;
     FtpHandle target = CreateFtpConnection(&slot);
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
-        result = CopyBetweenServers(s.handle(), target, from, to, 'I', 1);
+        result =
+            CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to, 'I', 1);
+        if (result == 1 && viaTemporary) {
+            int64_t copied = -1;
+            if (sourceSize >= 0 && QueryServerSize(target, temporary.c_str(), &copied) &&
+                copied != sourceSize)
+                result = 0;
+            if (result == 1 && !RenameOnServer(target, temporary.c_str(), to)) result = 0;
+        }
+        if (result != 1 && viaTemporary) {
+            // Whatever part of the copy arrived goes; the target was never touched.
+            if (!DeleteServerFile(target, temporary.c_str()) && (*source)->socketHandle > 0)
+                DeleteServerFile(source, temporary.c_str());
+        }
         QuitServer(target, result == 1 ? 0 : 1);
     }
     FreeFtpConnection(target);
@@ -125,8 +231,6 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
 }  // namespace
 
 int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
-    RemoteSession s;
-    if (!BeginRemoteOperation(&s)) return 0;
     std::u16string a(source ? source : u"");
     std::u16string b(destination ? destination : u"");
     char from[kServerPathBytes];
@@ -136,6 +240,14 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
     const bool up = IsDeviceMarked(a.c_str());
     const bool down = IsDeviceMarked(b.c_str());
 
+    RemoteSession s;
+    if (!up && !down) {
+        // Server to server: the browsing connection sends, so it must work.
+        if (!BeginRemoteOperation(&s)) return 0;
+        return CopyOnServer(s, from, to);
+    }
+    if (!BeginTransfer(&s)) return 0;
+
     if (up && down) {
         // Both ends on the device (no caller makes one): a plain device copy.
         const char16_t* fromDevice = DevicePathOf(a.c_str());
@@ -144,7 +256,6 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
         SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to copy local file.\n");
         return 0;
     }
-    if (!up && !down) return CopyOnServer(s, from, to);
 
     std::string hostFile;
     if (!HostFileOf(up ? a : b, &hostFile)) {
@@ -160,7 +271,8 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
             SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to read local file.\n");
             return 0;
         }
-        return TransferOnOwnConnection(s, true, hostFile, to, kCodeCreateOrUploadFailed);
+        return TransferOnOwnConnection(s, true, hostFile, to, static_cast<uint64_t>(st.st_size),
+                                       kCodeCreateOrUploadFailed);
     }
-    return TransferOnOwnConnection(s, false, hostFile, from, kCodeDownloadFailed);
+    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed);
 }

@@ -149,14 +149,25 @@ TEST_F(CommandsTest, OpeningAFileRecordsItAndOpensItsHostFile) {
     EXPECT_EQ(ui.openedFiles, (std::vector<std::string>{temp.path() + "/root/A/one.txt",
                                                         temp.path() + "/root/A/two.txt",
                                                         temp.path() + "/root/A/one.txt"}));
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    // No launcher takes the file: a box says so.
+    ui.openSucceeds = false;
+    focusedRow = 2;
+    Run(kCmdOpen);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].caption, u"Open");
+    EXPECT_EQ(ui.Boxes()[0].text, u"No program is set up to open '\\A\\two.txt' on this computer.");
+    EXPECT_EQ(ui.Boxes()[0].type, kBoxOk | kBoxIconWarning);
 
     // A server file is recorded, but nothing on this computer is opened for it.
     FileSource remote{};
     BuildMemorySource(&remote);
     currentSource = &remote;
     Run(kCmdOpen);
-    EXPECT_EQ(RecentFiles().size(), 4u);
-    EXPECT_EQ(ui.openedFiles.size(), 3u);
+    EXPECT_EQ(RecentFiles().size(), 5u);
+    EXPECT_EQ(ui.openedFiles.size(), 4u);
+    EXPECT_EQ(ui.Boxes().size(), 1u);
     StoreCloseDatabase();
 }
 

@@ -448,6 +448,52 @@ private slots:
             QCOMPARE(List()->currentIndex().data().toString(), QStringLiteral("renamed"));
     }
 
+    // However the editor goes, the rename ends: the bar, the menus and Exit come back.
+    // Leaving the row keeps the typed name like Return; a listing under it drops it.
+    void renameEndsWhenTheEditorGoes_data() {
+        QTest::addColumn<int>("key");  // 0: a refresh of the listing instead of a key
+        QTest::addColumn<QString>("result");
+        QTest::newRow("Up") << int(Qt::Key_Up) << "left.txt";
+        QTest::newRow("Down") << int(Qt::Key_Down) << "left.txt";
+        QTest::newRow("PgUp") << int(Qt::Key_PageUp) << "left.txt";
+        QTest::newRow("PgDn") << int(Qt::Key_PageDown) << "left.txt";
+        QTest::newRow("listing refreshed") << 0 << "r.txt";
+    }
+
+    void renameEndsWhenTheEditorGoes() {
+        QFETCH(int, key);
+        QFETCH(QString, result);
+        for (const char* name : {"left.txt", "r.txt"}) QFile::remove(Device(QLatin1String(name)));
+        Write(Device("r.txt"), "rename me");
+        Write(Device("s.txt"), "a second row");
+        ShowView(kCmdViewDevice);
+        FocusRow(QStringLiteral("r"));
+        Run(kCmdRename);
+        QLineEdit* editor = RenameEditor();
+        QVERIFY(editor && editor->hasFocus());
+        editor->setText(QStringLiteral("left.txt"));
+
+        if (key)
+            Key(key);
+        else
+            Run(kCmdRefresh);
+        QTRY_VERIFY(!RenameEditor() || !RenameEditor()->isVisible());
+        Settle();
+        QVERIFY(!renaming.load());
+        QCOMPARE(Keys()->LeftText(), QStringLiteral("Remote"));
+        QVERIFY(QFile::exists(Device(result)));
+        QCOMPARE(QFile::exists(Device("r.txt")), result == QStringLiteral("r.txt"));
+        // The soft keys and the menus answer again: Rename opens a new editor, Discard ends it.
+        FocusRow(result.chopped(4));
+        Run(kCmdRename);
+        QVERIFY(RenameEditor() && RenameEditor()->isVisible());
+        Run(kCmdDiscard);
+        QTRY_VERIFY(!RenameEditor() || !RenameEditor()->isVisible());
+        QVERIFY(!renaming.load());
+        QFile::remove(Device(result));
+        QFile::remove(Device("s.txt"));
+    }
+
     void newFolderThenRename_data() {
         QTest::addColumn<int>("view");
         QTest::addColumn<bool>("onServer");

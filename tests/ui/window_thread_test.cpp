@@ -1,0 +1,173 @@
+// What other threads ask of the window: the queue's worker meeting "no place" gets the
+// question and the place editor made and shown on the window thread, and every box shows
+// outside text as it is.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/app_startup.h"
+#include "app/main_window.h"
+#include "app/row_model.h"
+#include "browser/browser_commands.h"
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "queue/operation_queue.h"
+#include "remote/place_editor_dialog.h"
+#include "remote/place_editor_hook.h"
+#include "remote/remote_connections.h"
+#include "shared/install_dialogs_dialog.h"
+
+namespace {
+
+// Qt's complaints about objects used across threads, caught while a test runs.
+QStringList threadWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void CatchThreadWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("different thread")) ||
+        text.contains(QLatin1String("Timers cannot")) ||
+        text.contains(QLatin1String("another thread")))
+        threadWarnings << text;
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+// Answers each modal widget as it comes up, in order, from the window's own event loop.
+class ModalScript : public QObject {
+public:
+    using Step = std::function<void(QWidget*)>;
+    explicit ModalScript(QList<Step> steps) : steps_(std::move(steps)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown || shown == last_ || steps_.isEmpty()) return;
+            last_ = shown;
+            ++done;
+            steps_.takeFirst()(shown);
+        });
+        timer_.start(10);
+    }
+    int done = 0;
+
+private:
+    QTimer timer_;
+    QList<Step> steps_;
+    QPointer<QWidget> last_;
+};
+
+}  // namespace
+
+class WindowThreadTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    QTemporaryDir config_;
+    std::unique_ptr<MainWindow> window_;
+
+    void Settle() {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            WaitForListingsToEnd();
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid() && config_.isValid());
+        StartOptions options;
+        options.deviceRoot = root_.path().toStdString();
+        options.configDir = config_.path().toStdString();
+        options.platformType = "Smartphone";
+        std::string error;
+        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
+        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QFile file(root_.filePath("up.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("to the server\n");
+        file.close();
+        InstallDialogs();
+        previousHandler = qInstallMessageHandler(CatchThreadWarnings);
+
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        Settle();
+    }
+
+    void cleanupTestCase() {
+        window_.reset();
+        qInstallMessageHandler(previousHandler);
+        ReleaseCore();
+    }
+
+    void theWorkersPlaceEditorIsMadeOnTheWindowThread() {
+        threadWarnings.clear();
+        QCOMPARE(currentSource.load(), &deviceSource);
+        QTRY_COMPARE(window_->Model()->rowCount(), 1);
+        window_->ListView()->setCurrentIndex(window_->Model()->index(0));
+
+        bool editorOnWindowThread = false;
+        QString question, errorBox;
+        ModalScript script({
+            [&](QWidget* shown) {
+                auto* box = qobject_cast<QMessageBox*>(shown);
+                QVERIFY(box);
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            },
+            [&](QWidget* shown) {
+                auto* page = qobject_cast<PlaceEditorPage*>(shown);
+                QVERIFY(page);
+                editorOnWindowThread = page->thread() == qApp->thread();
+                page->Field(1216)->setText(QStringLiteral("Loopback"));
+                page->Field(1001)->setText(QStringLiteral("127.0.0.1"));
+                page->Command(kCommandDone);
+            },
+            [&](QWidget* shown) {
+                auto* box = qobject_cast<QMessageBox*>(shown);
+                QVERIFY(box);
+                errorBox = box->text();
+                box->button(QMessageBox::Ok)->click();
+            },
+        });
+        window_->RunCommand(kCmdCopyTo);  // the Device view's Copy To Remote
+        QTRY_VERIFY_WITH_TIMEOUT(script.done == 3 && WaitForQueueIdle(0), 20000);
+        Settle();
+
+        QCOMPARE(question,
+                 QStringLiteral("No Ftp Places exist, would you like to add a new Ftp Place?"));
+        QVERIFY(editorOnWindowThread);
+        QCOMPARE(QString::fromUtf16(remoteSource.GetPlace(0)), QStringLiteral("Loopback"));
+        // The copy did not go on, and its box says why.
+        QVERIFY2(errorBox.startsWith(QStringLiteral("An error ocured with 'Loopback'.")),
+                 qPrintable(errorBox));
+        const QString description = errorBox.section(QStringLiteral("Description:\r"), 1);
+        QVERIFY2(!description.trimmed().isEmpty(), qPrintable(errorBox));
+        QVERIFY2(threadWarnings.isEmpty(), qPrintable(threadWarnings.join('\n')));
+    }
+
+    void aServerReplyIsShownAsPlainText() {
+        QVERIFY(remoteSource.GetPlace(0));
+        SetCurrentPlaceError(kCodeDeleteFailed, "550 <b>x</b> refused\n");
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        ModalScript script({[&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box);
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            shown = label->text();
+            format = label->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        }});
+        remoteSource.ReportError(0, u"Delete Error");
+        QCOMPARE(script.done, 1);
+        QVERIFY2(shown.contains(QStringLiteral("550 <b>x</b> refused")), qPrintable(shown));
+        QCOMPARE(format, Qt::PlainText);
+    }
+};
+
+QTEST_MAIN(WindowThreadTest)
+#include "window_thread_test.moc"
