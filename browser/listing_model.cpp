@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/file_source.h"
@@ -18,24 +20,22 @@ std::atomic<bool> cancelListing{false};
 namespace {
 
 // Row records in chunks: a row keeps its address while later rows arrive, and a store of any
-// size grows without copying the rows it holds.
+// size grows without copying the rows it holds. A new listing reuses the chunks of the last
+// one and gives back, once its rows are in, those it did not need.
 class RowStore {
 public:
     int Size() const { return count_; }
     RowRecord& operator[](int index) { return chunks_[index >> kShift][index & kMask]; }
-    // A new zeroed record at the end; throws std::bad_alloc when there is no room.
+    // A new record at the end, its content left to the caller; throws std::bad_alloc when
+    // there is no room.
     RowRecord& Append() {
         if (static_cast<size_t>(count_) == chunks_.size() << kShift)
-            chunks_.push_back(std::make_unique<RowRecord[]>(kChunkRows));
-        RowRecord& row = (*this)[count_++];
-        std::memset(&row, 0, sizeof row);
-        return row;
+            chunks_.push_back(std::unique_ptr<RowRecord[]>(new RowRecord[kChunkRows]));
+        return (*this)[count_++];
     }
     void Truncate(int count) { count_ = std::min(count_, count); }
-    void Release() {
-        chunks_.clear();
-        count_ = 0;
-    }
+    // Frees the chunks that hold no row.
+    void Trim() { chunks_.resize((static_cast<size_t>(count_) + kMask) >> kShift); }
 
 private:
     static constexpr int kShift = 8;
@@ -51,10 +51,13 @@ struct RowList {
     std::vector<int32_t> order;
 
     RowRecord& Displayed(int position) { return rows[order[position]]; }
-    void Release() {
-        rows.Release();
+    void Clear() {
+        rows.Truncate(0);
         order.clear();
-        order.shrink_to_fit();
+    }
+    void Trim() {
+        rows.Trim();
+        if (order.capacity() > 2 * order.size() + 1024) order.shrink_to_fit();
     }
 };
 
@@ -86,12 +89,52 @@ int SortStart(RowList& list, bool isFolder) {
     return isFolder && !list.order.empty() && IsParentRow(list.rows[list.order[0]]) ? 1 : 0;
 }
 
+// A row's sort key, copied out of the row: sorting reads one small array instead of records a
+// kilobyte apart.
+struct SortKey {
+    uint64_t number;  // size or time
+    uint32_t offset;  // name or type: its text in the key texts
+    uint32_t length;
+    int32_t row;
+};
+
+// Sorts a listing's rows once, in the order RowOrder::Before gives, equal rows in arrival
+// order. Without memory for the keys the rows stay in arrival order.
 void Sort(RowList& list, bool isFolder, const RowOrder& order) {
     if (order.key == 0 || list.order.size() < 2) return;
-    const auto less = [&list, &order](int32_t a, int32_t b) {
-        return order.Before(list.rows[a], list.rows[b]);
-    };
-    std::stable_sort(list.order.begin() + SortStart(list, isFolder), list.order.end(), less);
+    const size_t start = SortStart(list, isFolder);
+    const bool byText = order.key == 1 || order.key == 2;
+    try {
+        std::vector<SortKey> keys;
+        keys.reserve(list.order.size() - start);
+        std::u16string texts;
+        for (size_t i = start; i < list.order.size(); ++i) {
+            const RowRecord& row = list.rows[list.order[i]];
+            SortKey key{0, 0, 0, list.order[i]};
+            if (byText) {
+                const char16_t* text = order.key == 1 ? row.path : TypeSortExtension(row.path);
+                key.offset = static_cast<uint32_t>(texts.size());
+                key.length = static_cast<uint32_t>(WideLength(text));
+                texts.append(text, key.length);
+            } else {
+                key.number = order.key == 3 ? RowSize(row) : row.time;
+            }
+            keys.push_back(key);
+        }
+        const auto before = [&texts, byText, &order](const SortKey& a, const SortKey& b) {
+            int compared;
+            if (byText) {
+                compared = std::u16string_view(texts.data() + a.offset, a.length)
+                               .compare(std::u16string_view(texts.data() + b.offset, b.length));
+            } else {
+                compared = a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+            }
+            return order.descending ? compared > 0 : compared < 0;
+        };
+        std::stable_sort(keys.begin(), keys.end(), before);
+        for (size_t i = 0; i < keys.size(); ++i) list.order[start + i] = keys[i].row;
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // The display position of a new row outside a listing: after every row it does not go
@@ -168,7 +211,9 @@ int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
             const int total = folderRows + fileRows + 1;
             if (total <= rowsPerPage) {
                 itemCount = total;
-            } else if (total % 25 == 0) {
+            } else if (total % (total <= 1000 ? 25 : 1000) == 0) {
+                // Past a thousand rows the count grows in thousands: a long listing is not
+                // held up by the screen taking in every 25 rows.
                 itemCount = total;
                 noInvalidateAll = true;
             }
@@ -196,6 +241,7 @@ void EnsurePlaceholderSlot() {
     if (folderCount.load() > 0 || folders.rows.Size() > 0) return;
     folders.order.assign(1, 0);
     RowRecord& blank = folders.rows.Append();
+    std::memset(&blank, 0, sizeof blank);
     blank.icon = blank.selectedIcon = -1;
 }
 
@@ -247,9 +293,8 @@ void ClearRows() {
     std::lock_guard<std::mutex> lock(rowsMutex);
     folderCount = 0;
     fileCount = 0;
-    // The memory of a long listing goes back with it.
-    folders.Release();
-    files.Release();
+    folders.Clear();
+    files.Clear();
     listingOpen = true;
     followedRow = followedIndex = -1;
 }
@@ -258,6 +303,9 @@ void SettleRowOrder() {
     FileSource* source = currentSource.load();
     std::lock_guard<std::mutex> lock(rowsMutex);
     listingOpen = false;
+    // The memory of a longer listing before this one goes back.
+    folders.Trim();
+    files.Trim();
     if (cancelListing.load()) return;  // the rows are about to be replaced
     Sort(folders, true, FolderRowOrder(source));
     Sort(files, false, FileRowOrder(source));

@@ -51,11 +51,9 @@ void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, RowR
         WideAppend(row->text, extension, kTextCapacity);
     }
 
-    FileInfo selected{};
-    row->selectedIcon =
-        AskSource(source, path, attributes,
-                  kInfoSystemIconIndex | kInfoIconHandle | kInfoSelectedState | iconSize, &selected)
-            ? ImageIndex(selected, 1)
-            : -1;
+    // The selected variant of a system icon sits at 2i + 1 beside it. The host's icons have no
+    // separate selected picture (the view draws the selection), so the first answer gives its
+    // place too: asking again would look the entry's type up a second time for every row.
+    row->selectedIcon = row->icon >= 0 ? ImageIndex(info, 1) : -1;
     if (row->selectedIcon >= 0) PlaceIcon(row->selectedIcon);
 }

@@ -333,22 +333,22 @@ TEST_F(ListingTest, IconsTakeTwoPlacesPerSystemIcon) {
     EXPECT_TRUE(ImageListExists());
     EXPECT_FALSE(ImageListLarge());
     EXPECT_EQ(ImageListCount(), 12);
-    // First the root for the image list; folders get the folder marker, files 0; all small.
+    // First the root for the image list; then one question per row (its answer places the
+    // selected variant too): folders get the folder marker, files 0; all small.
     const std::vector<uint32_t> flags = Memory().infoFlags;
     const std::vector<uint32_t> attributes = Memory().infoAttributes;
-    ASSERT_EQ(flags.size(), 7u);
+    ASSERT_EQ(flags.size(), 4u);
     EXPECT_EQ(flags[0], kInfoSystemIconIndex | kInfoSmallIcon);
     EXPECT_EQ(flags[1], 0x4301u);
-    EXPECT_EQ(flags[2], 0x44101u);
     EXPECT_EQ(attributes[1], kAttrFolderMarker);
-    EXPECT_EQ(attributes[3], 0u);
+    EXPECT_EQ(attributes[2], 0u);
 
     // The list survives listings until the icon size changes.
     ResetImageList();
     source.largeIcons = 1;
     List();
     EXPECT_TRUE(ImageListLarge());
-    EXPECT_EQ(Memory().infoFlags.back(), 0x44100u);
+    EXPECT_EQ(Memory().infoFlags.back(), 0x4300u);
 }
 
 TEST_F(ListingTest, TitleVariants) {

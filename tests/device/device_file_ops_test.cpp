@@ -1,5 +1,11 @@
 #include "device/device_file_ops.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,70 @@ TEST_F(DeviceTest, EnumerationHandsOutEveryEntryThenEndsWithNoMoreFiles) {
 
     EXPECT_EQ(kInvalidFindHandle, s.FindFirst(u"\\missing\\*", &data));
     EXPECT_EQ(kErrorPathNotFound, GetLastErrorNumber());
+}
+
+// The enumeration works out the read-only bit without asking the kernel per entry where it
+// can: its attributes must be those of the one-path query, which always asks.
+TEST_F(DeviceTest, EnumerationAttributesAreThoseOfTheAttributeQuery) {
+    const std::map<std::string, mode_t> files = {
+        {"rw", 0644}, {"ro", 0444}, {"none", 0}, {"exec", 0755}};
+    for (const auto& [name, mode] : files) {
+        root.WriteFile("m/" + name, "x");
+        ASSERT_EQ(chmod(Host("m/" + name).c_str(), mode), 0);
+    }
+    root.MakeFolder("m/dir");
+    ASSERT_EQ(chmod(Host("m/dir").c_str(), 0555), 0);
+    ASSERT_EQ(symlink("ro", Host("m/link").c_str()), 0);
+    ASSERT_EQ(symlink("gone", Host("m/dangling").c_str()), 0);
+    root.WriteFile("m/other", "x");
+    // Another user's file (only root may give it away; else it stays the user's own).
+    if (chown(Host("m/other").c_str(), 65534, 65534) != 0) SUCCEED();
+    root.WriteFile("m/immutable", "x");
+    bool immutable = false;
+    const int fd = open(Host("m/immutable").c_str(), O_RDONLY);
+    if (fd >= 0) {
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;  // needs root
+        }
+        close(fd);
+    }
+
+    std::map<std::string, uint32_t> listed;
+    FindData data{};
+    intptr_t h = DeviceFindFirst(u"\\m\\*", &data);
+    ASSERT_NE(h, -1);
+    do {
+        listed[NarrowFromWide(data.name)] = data.attributes;
+    } while (DeviceFindNext(h, &data));
+    DeviceFindClose(h);
+    EXPECT_EQ(listed.size(), 9u);
+    for (const auto& [name, attributes] : listed) {
+        FindData one{};
+        ASSERT_TRUE(DeviceGetAttributes(WideFromNarrow("\\m\\" + name).c_str(), &one)) << name;
+        EXPECT_EQ(attributes, one.attributes) << name;
+    }
+    if (immutable) {
+        EXPECT_TRUE(listed["immutable"] & kAttrReadOnly);
+        const int clear = open(Host("m/immutable").c_str(), O_RDONLY);
+        int flags = 0;
+        ioctl(clear, FS_IOC_GETFLAGS, &flags);
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(clear, FS_IOC_SETFLAGS, &flags);
+        close(clear);
+    }
+    if (getuid() != 0) {
+        EXPECT_TRUE(listed["ro"] & kAttrReadOnly);
+        EXPECT_FALSE(listed["rw"] & kAttrReadOnly);
+    }
+
+    // An empty folder has no more files; a name pattern that matches nothing found no file.
+    root.MakeFolder("empty");
+    EXPECT_EQ(DeviceFindFirst(u"\\empty\\*", &data), -1);
+    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
+    EXPECT_EQ(DeviceFindFirst(u"\\m\\*.none", &data), -1);
+    EXPECT_EQ(GetLastErrorNumber(), kErrorFileNotFound);
 }
 
 // The icon service, recording what the Device source asks of it.

@@ -165,7 +165,10 @@ TEST_F(DeviceFiles, FailuresGiveThePlatformErrorNumbers) {
          kErrorPathNotFound},
         {"find in a file", [&] { return DeviceFindFirst(u"\\file.txt\\*", &data) != -1; },
          kErrorPathNotFound},
-        {"find matching nothing", [&] { return DeviceFindFirst(u"\\folder\\*", &data) != -1; },
+        // An empty folder is no failure: its enumeration has no more files at once.
+        {"find in an empty folder", [&] { return DeviceFindFirst(u"\\folder\\*", &data) != -1; },
+         kErrorNoMoreFiles},
+        {"find matching nothing", [&] { return DeviceFindFirst(u"\\folder\\*.none", &data) != -1; },
          kErrorFileNotFound},
         {"close unknown handle", [] { return DeviceFindClose(12345); }, kErrorInvalidHandle},
         {"next on unknown handle", [&] { return DeviceFindNext(12345, &data); },
