@@ -7,6 +7,8 @@
 
 #include "browser/find_data.h"
 
+struct FileSource;
+
 constexpr int kMaxFolderRows = 48;
 constexpr int kMaxFileRows = 1024;
 
@@ -30,6 +32,9 @@ int FileCount();
 const RowRecord* RowAt(int index);
 
 // Refresh (command 32855): asks for a new listing on a listing thread and returns at once.
+// The caller's thread (the window thread, the only writer of the sources' view state) takes
+// the listing's copy of the current source, its folder, place and filter; the listing thread
+// reads no source state of its own.
 void RequestListing();
 // Waits until no listing thread runs (shutdown and tests).
 void WaitForListingsToEnd();
@@ -41,8 +46,9 @@ void AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t 
 // The full path of the row to select in the next listing (matches once).
 void SetRememberedPath(const char16_t* path);
 
-// Rebuilds the window title from the current source's folder, filter and counts.
-void UpdateTitle();
+// Rebuilds the window title from the listed source's folder and filter (null: "*") and the
+// counts.
+void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* filter);
 
 // Drops the browser's image list (icon size change); the next listing builds a new one.
 void ResetImageList();

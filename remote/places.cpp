@@ -20,6 +20,10 @@ namespace {
 // saved leaves the stored place, and so its password, in place).
 std::vector<CredentialKey> pendingForget;
 
+// Guards the texts other threads read as copies (current folder, match pattern, the fallback
+// folder) against the window thread's writes. Held only while copying.
+std::mutex placeTextMutex;
+
 void WipeUnits(char16_t* units, size_t count) {
     volatile char16_t* p = units;
     for (size_t i = 0; i < count; ++i) p[i] = 0;
@@ -236,7 +240,10 @@ int RemoteEditPlace(int index) {
     }
     {
         std::lock_guard<std::mutex> hold(place->lock);
-        TakeFromEditor(&place->record, editor);
+        {
+            std::lock_guard<std::mutex> texts(placeTextMutex);
+            TakeFromEditor(&place->record, editor);
+        }
         // The next Remote operation opens a new connection with the new settings.
         ReleaseConnection(*place);
     }
@@ -259,26 +266,41 @@ const char16_t* RemoteGetPlace(int index) {
     return place ? place->record.connectionName : nullptr;
 }
 
+// The folder and filter texts are handed out as copies, one per thread, taken under
+// placeTextMutex: a place may be edited or deleted by the window thread while another thread
+// still reads the text.
 const char16_t* RemoteGetPlaceFilter(int index) {
+    thread_local char16_t copy[kPlacePatternUnits];
     std::shared_ptr<Place> place = PlaceAt(index);
-    return place ? place->record.matchPattern : nullptr;
+    if (!place) return nullptr;
+    std::lock_guard<std::mutex> hold(placeTextMutex);
+    WideCopy(copy, place->record.matchPattern, kPlacePatternUnits);
+    return copy;
 }
 
 char16_t* RemoteGetCurrentFolder() {
+    // The caller may shorten the text in place and hand it back with SetCurrentFolder.
+    thread_local char16_t copy[kPlaceFolderUnits];
     std::shared_ptr<Place> place = CurrentPlaceResetting();
-    return place ? place->record.currentFolder : fallbackFolder;
+    std::lock_guard<std::mutex> hold(placeTextMutex);
+    WideCopy(copy, place ? place->record.currentFolder : fallbackFolder, kPlaceFolderUnits);
+    return copy;
 }
 
 int RemoteSetCurrentFolder(const char16_t* folder) {
     if (!folder) folder = u"";
     std::shared_ptr<Place> place = CurrentPlaceResetting();
     if (!place) {
+        std::lock_guard<std::mutex> hold(placeTextMutex);
         WideCopy(fallbackFolder, folder, kFallbackFolderUnits);
         ToServerForm(fallbackFolder);
         return 1;
     }
-    WideCopy(place->record.currentFolder, folder, kPlaceFolderUnits);
-    ToServerForm(place->record.currentFolder);
+    {
+        std::lock_guard<std::mutex> hold(placeTextMutex);
+        WideCopy(place->record.currentFolder, folder, kPlaceFolderUnits);
+        ToServerForm(place->record.currentFolder);
+    }
     if (place->record.rememberFolder == 1) RemoteSavePlaces();
     return 1;
 }
