@@ -49,6 +49,7 @@ void ReleaseConnection(Place& place) {
     const char* reply = GetLastReply(handle);
     bool talked = (reply && reply[0]) || (*handle && (*handle)->socketHandle != 0);
     if (talked) QuitServer(handle, 1);
+    std::lock_guard<std::mutex> aborting(place.abortLock);
     FreeFtpConnection(handle);
     place.browsingConnection = nullptr;
     place.connectionSlot = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ftp/ftp_connection.h"
+#include "remote/connection_abort.h"
 #include "remote/place_record.h"
 
 // Reference codes: the short code of the last failure of a place.
@@ -79,6 +80,9 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock);
 struct RemoteSession {
     std::shared_ptr<Place> place;
     PlaceLock lock;
+    // The browsing connection can be aborted from another thread while the session lasts
+    // (declared last: it goes before the lock).
+    std::unique_ptr<AbortableUse> abortable;
     FtpHandle handle() const { return place ? place->browsingConnection : nullptr; }
 };
 // Takes the current place (none: the "add a place" question when the index is 0) and its lock
@@ -99,3 +103,8 @@ const char16_t* RemoteGetErrorText();
 
 // The current place's description of its last failure (empty without a place).
 std::string CurrentPlaceErrorText();
+
+// The description of an operation the user cancelled.
+inline constexpr char kCancelledText[] = "The operation was cancelled.\n";
+// After a cancelled operation: its description says so (the code stays).
+void MarkCurrentPlaceCancelled();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "browser/path_forms.h"
@@ -75,6 +76,8 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
 
     FtpConnection* slot = nullptr;
     FtpHandle transfer = CreateFtpConnection(&slot);
+    // Exit or a cancel aborts it; the registration ends before the record is freed.
+    auto abortable = transfer ? std::make_unique<AbortableUse>(transfer) : nullptr;
     int done = 0;
     std::string failure;
     if (!transfer) {
@@ -93,6 +96,7 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
             QuitServer(transfer, 1);
         }
     }
+    abortable.reset();
     FreeFtpConnection(transfer);
 
     s.lock.lock();
@@ -111,11 +115,13 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     ReadPlaceLogin(*s.place, &login);
     FtpConnection* slot = nullptr;
     FtpHandle target = CreateFtpConnection(&slot);
+    auto abortable = target ? std::make_unique<AbortableUse>(target) : nullptr;
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
         result = CopyBetweenServers(s.handle(), target, from, to, 'I', 1);
         QuitServer(target, result == 1 ? 0 : 1);
     }
+    abortable.reset();
     FreeFtpConnection(target);
     if (result == 1) return 1;
     SetPlaceError(*s.place, kCodeServerCopyFailed, "Fxp Error");
