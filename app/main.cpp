@@ -1,4 +1,6 @@
 // Ftp Brisvane: start-up, single instance, and the message loop.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QInputMethod>
 #include <cstdio>
@@ -83,6 +85,12 @@ int main(int argc, char** argv) {
         window.show();
         FitToInputPanel(&window, kSettingInputPanel);
         code = app.exec();
+    }
+    if (!MainWindow::BackgroundWorkEnded()) {
+        // A thread still inside a server call after its sockets were aborted would hold the
+        // exit up: the process ends without waiting for it.
+        std::fflush(nullptr);
+        _exit(code);
     }
     ReleaseCore();
     return code;

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/diagnostics.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
+
+void (*abortListingHook)(std::thread::id listingThread) = nullptr;
 
 namespace {
 
@@ -34,9 +37,15 @@ struct ListingRequest {
     std::u16string pattern;  // the folder as it was set, followed by "*"
     std::u16string folder;   // the folder with a trailing "..\" resolved
     std::u16string filter;   // the place's match pattern, "*" when it has none
+    int32_t placeIndex = 0;
 };
 std::mutex requestMutex;
 ListingRequest latestRequest;  // guarded by requestMutex
+// The listing that holds the listing lock: its thread and what it lists (guarded by
+// requestMutex; no thread while none runs).
+std::thread::id runningThread;
+FileSource* runningSource = nullptr;
+int32_t runningPlace = 0;
 
 thread_local bool onListingThread = false;
 
@@ -86,9 +95,15 @@ void TakeRequest() {
         char16_t bounded[kMaxPath];
         WideCopy(bounded, filter ? filter : u"*", kMaxPath);
         request.filter = bounded;
+        request.placeIndex = source->placeIndex.load();
     }
     std::lock_guard<std::mutex> hold(requestMutex);
     latestRequest = std::move(request);
+    // A running listing of another view or place would keep this one waiting for as long as
+    // its server takes: its network wait is cut short.
+    if (runningThread != std::thread::id() && abortListingHook &&
+        (runningSource != latestRequest.source || runningPlace != latestRequest.placeIndex))
+        abortListingHook(runningThread);
 }
 
 // The row path for an entry of folder, or false when the entry cannot be addressed by one:
@@ -198,6 +213,9 @@ void ListingThread() {
     {
         std::lock_guard<std::mutex> hold(requestMutex);
         request = latestRequest;
+        runningThread = std::this_thread::get_id();
+        runningSource = request.source;
+        runningPlace = request.placeIndex;
     }
     FileSource* source = request.source;
     ClearRows();
@@ -224,6 +242,11 @@ void ListingThread() {
     }
     FollowRememberedRow();
 
+    {
+        std::lock_guard<std::mutex> hold(requestMutex);
+        runningThread = std::thread::id();
+        runningSource = nullptr;
+    }
     listingLock.unlock();
     if (cancelListing.load()) RequestListing();  // a request came while this one ran
     ListingEnded();
@@ -250,4 +273,10 @@ void RequestListing() {
 void WaitForListingsToEnd() {
     std::unique_lock<std::mutex> lock(runningMutex);
     runningChanged.wait(lock, [] { return runningListings == 0; });
+}
+
+bool WaitForListingsToEnd(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(runningMutex);
+    return runningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [] { return runningListings == 0; });
 }
