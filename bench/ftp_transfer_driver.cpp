@@ -1,13 +1,17 @@
 // Runs one whole transfer through the FTP client, for timing from outside (bench/ftp_vs_curl.sh).
 //
-//   ftp_transfer_driver HOST:PORT USER PASSWORD get  REMOTE LOCAL
-//   ftp_transfer_driver HOST:PORT USER PASSWORD put  LOCAL  REMOTE
-//   ftp_transfer_driver HOST:PORT USER PASSWORD list REMOTE LOCAL
+//   ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD get  REMOTE LOCAL
+//   ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD put  LOCAL  REMOTE
+//   ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD list REMOTE LOCAL
+//
+// --timeout: how long the server may stay silent (connect, a reply, a data block); 30 s by
+// default.
 //
 // Passive mode with the data address taken from the control connection's peer, image mode for
 // files, "CWD" and "LIST -aL" in ASCII for listings: what the Remote source does. Exit status 0 on
 // success; otherwise 1 with the server's last reply on standard error.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ftp/ftp_client.h"
@@ -16,9 +20,12 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: ftp_transfer_driver HOST:PORT USER PASSWORD get REMOTE LOCAL\n"
-                 "       ftp_transfer_driver HOST:PORT USER PASSWORD put LOCAL REMOTE\n"
-                 "       ftp_transfer_driver HOST:PORT USER PASSWORD list REMOTE LOCAL\n");
+                 "usage: ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD get "
+                 "REMOTE LOCAL\n"
+                 "       ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD put "
+                 "LOCAL REMOTE\n"
+                 "       ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD list "
+                 "REMOTE LOCAL\n");
     return 2;
 }
 
@@ -32,6 +39,17 @@ int Fail(FtpHandle handle, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int timeoutMilliseconds = kFtpDefaultTimeoutMilliseconds;
+    if (argc > 1 && std::strcmp(argv[1], "--timeout") == 0) {
+        if (argc < 3) return Usage();
+        char* end = nullptr;
+        const double seconds = std::strtod(argv[2], &end);
+        if (end == argv[2] || *end != '\0' || !(seconds > 0) || seconds > 86400) return Usage();
+        timeoutMilliseconds = static_cast<int>(seconds * 1000);
+        if (timeoutMilliseconds < 1) timeoutMilliseconds = 1;
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 7) return Usage();
     const char* address = argv[1];
     const char* user = argv[2];
@@ -46,6 +64,7 @@ int main(int argc, char** argv) {
     FtpConnection* record = nullptr;
     FtpHandle handle = CreateFtpConnection(&record);
     if (!handle) return Fail(handle, "creating the connection");
+    SetFtpTimeout(handle, timeoutMilliseconds);
     if (!ConnectToServer(handle, address)) {
         int status = Fail(handle, "connecting");
         FreeFtpConnection(handle);

@@ -48,6 +48,14 @@ int DeleteServerFile(FtpHandle handle, const char* path) {
     return PathCommand(handle, "DELE", path, kFtpMaxFilePath);
 }
 
+int QueryServerSize(FtpHandle handle, const char* path, int64_t* size) {
+    if (size) *size = -1;
+    if (!PathCommand(handle, "SIZE", path, kFtpMaxFilePath)) return 0;
+    const int64_t value = ParseSizeReply(RecordOf(handle)->response);
+    if (size) *size = value;
+    return value >= 0 ? 1 : 0;
+}
+
 int RenameOnServer(FtpHandle handle, const char* from, const char* to) {
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;

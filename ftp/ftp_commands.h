@@ -2,6 +2,8 @@
 // One-exchange commands on the handle's control record: 1 on a 2xx reply, 0 otherwise, with the
 // server's line (or the local failure) in GetLastReply. An argument over its limit fails before
 // any traffic and leaves the previous reply text unchanged.
+#include <cstdint>
+
 #include "ftp/ftp_connection.h"
 
 constexpr int kFtpMaxFolderPath = 250;  // MKD, CWD, RMD
@@ -13,5 +15,7 @@ int MakeServerFolder(FtpHandle handle, const char* path);    // "MKD %s"
 int ChangeServerFolder(FtpHandle handle, const char* path);  // "CWD %s"
 int RemoveServerFolder(FtpHandle handle, const char* path);  // "RMD %s"
 int DeleteServerFile(FtpHandle handle, const char* path);    // "DELE %s"
+// "SIZE %s" (RFC 3659): 1 with *size on a "213 N" reply, 0 otherwise (*size then -1).
+int QueryServerSize(FtpHandle handle, const char* path, int64_t* size);
 // "RNFR %s" expecting 3xx, then "RNTO %s" expecting 2xx.
 int RenameOnServer(FtpHandle handle, const char* from, const char* to);

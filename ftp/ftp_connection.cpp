@@ -2,15 +2,20 @@
 #include "ftp/ftp_connection.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "ftp/ftp_internal.h"
 #include "platform/diagnostics.h"
@@ -55,11 +60,59 @@ bool ResolveHost(const std::string& host, in_addr& out) {
     return true;
 }
 
+// Every live control record, so that an abort from another thread only ever touches a record
+// that exists. Creating and freeing take the same lock as aborting.
+std::mutex registryLock;
+std::unordered_set<FtpConnection*>& Registry() {
+    static auto* records = new std::unordered_set<FtpConnection*>;
+    return *records;
+}
+std::atomic<bool> allAborted{false};
+
+void AbortRecord(FtpConnection* r) {
+    std::lock_guard<std::mutex> hold(r->cancel.lock);
+    r->cancel.cancelled = true;
+    if (r->cancel.controlSocket > 0) shutdown(r->cancel.controlSocket, SHUT_RDWR);
+    if (r->cancel.dataSocket > 0) shutdown(r->cancel.dataSocket, SHUT_RDWR);
+}
+
+// Connects fd without blocking past the time-out or a cancel. 1 connected, 0 refused or
+// failed, -1 timed out or cancelled (the text is set then).
+int ConnectBounded(FtpConnection* r, int fd, const sockaddr_in& server) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return 0;
+    int result = connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+    if (result != 0 && errno != EINPROGRESS) return 0;
+    if (result != 0) {
+        const WaitResult waited = WaitForSocket(r, fd, POLLOUT, DeadlineOf(r));
+        if (waited == WaitResult::TimedOut || waited == WaitResult::Cancelled) {
+            if (waited == WaitResult::Cancelled)
+                SetCancelledText(r);
+            else
+                SetTimeoutText(r, kNoAnswerForm);
+            return -1;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (waited != WaitResult::Ready ||
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return 0;
+    }
+    return fcntl(fd, F_SETFL, flags) == 0 ? 1 : 0;
+}
+
 }  // namespace
+
+int ftp_detail::ConnectSocket(FtpConnection* control, int fd, const sockaddr_in& address) {
+    return ConnectBounded(control, fd, address);
+}
 
 FtpHandle CreateFtpConnection(FtpConnection** slot) {
     if (!slot) return nullptr;
-    *slot = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        *slot = nullptr;
+    }
     auto* record = new (std::nothrow) FtpConnection{};
     char* buffer = record ? new (std::nothrow) char[kFtpLineBufferSize] : nullptr;
     if (!record || !buffer) {
@@ -68,16 +121,44 @@ FtpHandle CreateFtpConnection(FtpConnection** slot) {
         return nullptr;
     }
     record->lineBuffer = buffer;
+    std::lock_guard<std::mutex> hold(registryLock);
+    Registry().insert(record);
     *slot = record;
     return slot;
 }
 
 void FreeFtpConnection(FtpHandle handle) {
-    FtpConnection* record = RecordOf(handle);
-    if (!record) return;
+    if (!handle) return;
+    FtpConnection* record = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        record = *handle;
+        if (!record) return;
+        Registry().erase(record);
+        *handle = nullptr;
+    }
     delete[] record->lineBuffer;
     delete record;
-    *handle = nullptr;
+}
+
+void AbortFtpConnection(FtpHandle handle) {
+    if (!handle) return;
+    std::lock_guard<std::mutex> hold(registryLock);
+    FtpConnection* record = *handle;
+    if (record && Registry().count(record)) AbortRecord(record);
+}
+
+void AbortAllFtpConnections() {
+    allAborted = true;
+    std::lock_guard<std::mutex> hold(registryLock);
+    for (FtpConnection* record : Registry()) AbortRecord(record);
+}
+
+void SetFtpTimeout(FtpHandle handle, int milliseconds) {
+    FtpConnection* record = RecordOf(handle);
+    if (record)
+        record->timeoutMilliseconds =
+            milliseconds > 0 ? milliseconds : kFtpDefaultTimeoutMilliseconds;
 }
 
 void SetConnectionMode(FtpHandle handle, int mode) {
@@ -92,12 +173,18 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     r->controlConnection = nullptr;
     r->bytesTransferred = 0;
     r->restartOffset = 0;
-    CloseSocket(r->socketHandle);
+    CloseControlSocket(r);
+    // A new conversation starts uncancelled, unless the whole program is going away.
+    r->cancel.cancelled = allAborted.load();
     // Bytes left over from an earlier connection must never be read as this server's greeting.
     r->bytesAvailable = 0;
-    r->spaceLeft = kFtpLineBufferSize;
+    r->spaceLeft = r->lineBufferSize;
     r->readPos = r->writePos = r->lineBuffer;
     r->peerClosed = false;
+    if (r->cancel.cancelled) {
+        SetCancelledText(r);
+        return 0;
+    }
 
     std::string host;
     uint16_t port = kDefaultPort;
@@ -127,19 +214,23 @@ int ConnectToServer(FtpHandle handle, const char* address) {
         CloseSocket(fd);
         return 0;
     }
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-        SetResponse(r, "unable to connect to server.\n");
+    // Tracked from here, so that an abort also ends the connect.
+    r->socketHandle = fd;
+    TrackControlSocket(r);
+    const int connected = ConnectBounded(r, fd, server);
+    if (connected != 1) {
+        if (connected == 0) SetResponse(r, "unable to connect to server.\n");
         DebugOutput(u"FTP:: connect");
-        CloseSocket(fd);
+        CloseControlSocket(r);
         return 0;
     }
-    r->socketHandle = fd;
     bool replied = false;
-    if (!ReadReplyNoting(r, '2', &replied)) {
+    WaitResult why = WaitResult::Failed;
+    if (!ReadReplyNoting(r, '2', &replied, &why)) {
         // A server that hangs up before greeting leaves no line: say so rather than show a reply
         // of some earlier connection.
-        if (!replied) SetResponse(r, "error: no anwser from server\n");
-        CloseSocket(r->socketHandle);
+        if (!replied && why == WaitResult::Ready) SetResponse(r, "error: no anwser from server\n");
+        CloseControlSocket(r);
         return 0;
     }
     return 1;
@@ -180,7 +271,7 @@ int QuitServer(FtpHandle handle, int immediate) {
     } else {
         result = SendCommand(handle, "QUIT", '2', r);
     }
-    CloseSocket(r->socketHandle);
+    CloseControlSocket(r);
     return result;
 }
 

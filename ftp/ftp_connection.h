@@ -8,7 +8,15 @@
 //
 // Results, never exceptions: 1 success, 0 failure (-1 for ReadBufferedLine). The reason is left in
 // the control record's `response`, which GetLastReply answers.
+//
+// Every network wait is bounded by the control record's timeoutMilliseconds: connecting, each
+// whole reply, each data block (no byte moved for that long) and the active-mode accept. A wait
+// that runs out fails with "The server did not answer for N seconds." (or the data form of it)
+// and closes the control socket, so that a late reply can never be read as the answer to a later
+// command. AbortFtpConnection lets another thread end every wait at once.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 constexpr int kFtpLineBufferSize = 1024;
 constexpr int kFtpResponseSize = 256;
@@ -24,7 +32,22 @@ constexpr int kFtpDataWrite = 2;
 constexpr int kFtpPassive = 1;  // data connections by PASV
 constexpr int kFtpActive = 2;   // data connections by PORT
 
-constexpr int kFtpDefaultAcceptWaitMilliseconds = 30000;
+// Time-out of a new record: how long any network wait may go without progress.
+constexpr int kFtpDefaultTimeoutMilliseconds = 30000;
+
+// Called after each block of a file transfer with the bytes moved so far and the expected total
+// (-1 when unknown). Runs on the transferring thread; it must be quick.
+using FtpProgressHook = void (*)(void* context, int64_t bytesSoFar, int64_t expectedTotal);
+
+// Cross-thread cancel state of a control record and its open data connection. The sockets are
+// mirrored here while they are open, under `lock`, so that an abort from another thread can shut
+// them down (never close them: the owner may still be using the descriptor).
+struct FtpCancelState {
+    std::mutex lock;
+    int controlSocket = -1;
+    int dataSocket = -1;
+    std::atomic<bool> cancelled{false};
+};
 
 struct FtpConnection {
     char* writePos = nullptr;  // where the next received bytes go
@@ -33,13 +56,13 @@ struct FtpConnection {
     int bytesAvailable = 0;    // received bytes between readPos and writePos
     int spaceLeft = 0;         // free bytes after writePos
     // Receive buffer of a control connection; staging buffer of an ASCII data connection; null on
-    // an image-mode data connection. kFtpLineBufferSize bytes.
+    // an image-mode data connection. lineBufferSize bytes.
     char* lineBuffer = nullptr;
     int direction = kFtpControl;
     // On a data connection: the control record whose final reply ends the transfer.
     FtpConnection* controlConnection = nullptr;
     int connectionMode = kFtpPassive;
-    int bytesTransferred = 0;  // bytes moved on a data connection
+    int64_t bytesTransferred = 0;  // bytes moved on a data connection
     // Last reply line read on this control connection (with its line end, CR LF turned into LF),
     // or the text of the last local failure. Always terminated.
     char response[kFtpResponseSize] = {};
@@ -53,8 +76,26 @@ struct FtpConnection {
     // ASCII writer: the last byte of the previous write was CR, so an LF that starts the next
     // write already has its CR.
     bool lastByteWasCR = false;
-    // How long an active-mode open waits for the server to connect (tests shorten it).
-    int acceptWaitMilliseconds = kFtpDefaultAcceptWaitMilliseconds;
+    int lineBufferSize = kFtpLineBufferSize;
+
+    // Control record: the longest wait without progress on this connection and its data
+    // connections, in milliseconds (0 or less: the default).
+    int timeoutMilliseconds = kFtpDefaultTimeoutMilliseconds;
+    // Control record: the size the caller expects the next download to have (from a listing), -1
+    // when it does not know. The server's SIZE answer, or else the "(N bytes)" of its 150 reply,
+    // is taken when this is -1. Reset to -1 by every download.
+    int64_t expectedSize = -1;
+    // Control record: called after each block of a transfer (see FtpProgressHook); null: none.
+    FtpProgressHook progressHook = nullptr;
+    void* progressContext = nullptr;
+    // Data record: the control record whose time-out and cancel state apply (also while an
+    // active-mode record still listens and controlConnection is null).
+    FtpConnection* owner = nullptr;
+    // Control record: the last data read or write failed by a time-out or a cancel (the final
+    // reply may never come).
+    bool dataStalled = false;
+    // Control record only.
+    FtpCancelState cancel;
 };
 
 using FtpHandle = FtpConnection**;
@@ -93,3 +134,20 @@ int ReadBufferedLine(FtpHandle handle, char* out, int size, FtpConnection* recor
 
 // The handle's `response`, or null when the handle holds no record or a data record.
 const char* GetLastReply(FtpHandle handle);
+
+// Thread-safe cancel, for another thread than the owner: every wait of the handle's control
+// connection and of its open data connection (connect, send, receive, accept) ends at once, and
+// every later call on it fails, with "The operation was cancelled." in `response`. The owner
+// then quits and frees the record as after any failure; a later ConnectToServer on the record
+// starts a new, uncancelled conversation. Nothing is closed here (the owner may still be using
+// the sockets): they are shut down.
+//
+// The caller must keep the slot (the FtpConnection pointer the handle points to) alive for the
+// call; the record itself may be freed concurrently (FreeFtpConnection and this call are
+// serialised, and a freed or empty slot is ignored).
+void AbortFtpConnection(FtpHandle handle);
+// AbortFtpConnection for every record of the process, and every later ConnectToServer fails at
+// once: for leaving the program while transfers or listings are under way.
+void AbortAllFtpConnections();
+// Sets the handle's time-out in milliseconds (0 or less: the default of 30 s).
+void SetFtpTimeout(FtpHandle handle, int milliseconds);

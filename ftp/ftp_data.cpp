@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,7 +57,8 @@ bool SetDataSocketOptions(int fd) {
 
 // A data record for an open that succeeded so far; null (with "FTP:: calloc") on memory failure.
 // A passive open also says so in the control record's reply text.
-FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* passiveControl) {
+FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* passiveControl,
+                             FtpConnection* owner) {
     auto* d = new (std::nothrow) FtpConnection{};
     if (!d) {
         if (passiveControl) SetResponse(passiveControl, "PASV Out of memory error\n");
@@ -64,15 +66,31 @@ FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* pa
         return nullptr;
     }
     if (transferMode == 'A') {
-        d->lineBuffer = new (std::nothrow) char[kFtpLineBufferSize];
+        d->lineBuffer = new (std::nothrow) char[kFtpDataLineBufferSize];
         if (!d->lineBuffer) {
             DebugOutput(u"FTP:: calloc");
             delete d;
             return nullptr;
         }
+        d->lineBufferSize = kFtpDataLineBufferSize;
     }
     d->direction = direction;
+    d->owner = owner;
     return d;
+}
+
+// The reason a data read or write failed, in the owner's `response`.
+void ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm, int error) {
+    FtpConnection* k = GovernorOf(d);
+    if (!k) return;
+    k->dataStalled = why == WaitResult::Cancelled || why == WaitResult::TimedOut;
+    if (why == WaitResult::Cancelled) {
+        SetCancelledText(k);
+    } else if (why == WaitResult::TimedOut) {
+        SetTimeoutText(k, timeoutForm);
+    } else {
+        SetResponse(k, "The data connection failed: %s.\n", std::strerror(error ? error : EIO));
+    }
 }
 
 void FreeDataRecord(FtpConnection* d) {
@@ -113,6 +131,13 @@ const char* VerbOf(int openType, int& direction) {
 
 int OpenDataConnection(FtpHandle handle, const char* path, int openType, char transferMode,
                        FtpConnection* k, FtpConnection** slot) {
+    return ftp_detail::OpenDataConnectionSized(handle, path, openType, transferMode, k, slot,
+                                               nullptr);
+}
+
+int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
+                                        char transferMode, FtpConnection* k, FtpConnection** slot,
+                                        int64_t* serverSize) {
     if (!k || !slot) return 0;
     if (openType >= kFtpOpenDownload && openType <= kFtpOpenUploadFrom && !path) {
         SetResponse(k, "Missing path argument for file transfer\n");
@@ -127,6 +152,18 @@ int OpenDataConnection(FtpHandle handle, const char* path, int openType, char tr
     char line[kFtpMaxCommandText + 1];
     std::snprintf(line, sizeof line, "TYPE %c", transferMode);
     if (!SendCommand(handle, line, '2', k)) return 0;
+    if (serverSize && path && std::strlen(path) + 5 <= static_cast<size_t>(kFtpMaxCommandText)) {
+        // Asked after TYPE: some servers refuse SIZE in ASCII mode. A refusal only means that
+        // the size is not known; a broken exchange fails the open.
+        *serverSize = -1;
+        std::snprintf(line, sizeof line, "SIZE %s", path);
+        bool replied = false;
+        if (SendCommandNoting(k, line, '2', &replied)) {
+            *serverSize = ParseSizeReply(k->response);
+        } else if (!replied) {
+            return 0;
+        }
+    }
 
     int direction = 0;
     const char* verb = VerbOf(openType, direction);
@@ -136,7 +173,10 @@ int OpenDataConnection(FtpHandle handle, const char* path, int openType, char tr
     }
     std::string command = verb;
     if (path) command.append(" ").append(path);
-    if (command.size() >= kFtpResponseSize) return 0;
+    if (command.size() >= kFtpResponseSize) {
+        SetResponse(k, "Path too long.\n");
+        return 0;
+    }
 
     FtpConnection* data = nullptr;
     if (k->connectionMode == kFtpActive) {
@@ -178,13 +218,15 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
         CloseSocket(fd);
         return -1;
     }
+    TrackDataSocket(k, fd);
     sockaddr_in server{};
     server.sin_family = AF_INET;
     std::memcpy(&server.sin_addr, numbers, 4);
     server.sin_port = htons(static_cast<uint16_t>(numbers[4] * 256 + numbers[5]));
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-        SetResponse(k, "PASV Connect failed\n");
-        CloseSocket(fd);
+    const int connected = ConnectSocket(k, fd, server);
+    if (connected != 1) {
+        if (connected == 0) SetResponse(k, "PASV Connect failed\n");
+        CloseDataSocket(k, fd);
         return -1;
     }
 
@@ -192,19 +234,20 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     std::memcpy(line, commandLine, length);
     line[length] = '\r';
     line[length + 1] = '\n';
-    if (SendAll(k->socketHandle, line, length + 2) <= 0) {
-        SetResponse(k, "Unable to issue STOR\n");
-        CloseSocket(fd);
+    WaitResult why = WaitResult::Failed;
+    if (SendAll(k, k->socketHandle, line, length + 2, &why) <= 0) {
+        BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
+        CloseDataSocket(k, fd);
         return -1;
     }
     if (!ReadReply(handle, '1', k)) {
-        CloseSocket(fd);
+        CloseDataSocket(k, fd);
         return -1;
     }
 
-    FtpConnection* d = NewDataRecord(transferMode, direction, k);
+    FtpConnection* d = NewDataRecord(transferMode, direction, k, k);
     if (!d) {
-        CloseSocket(fd);
+        CloseDataSocket(k, fd);
         return -1;
     }
     d->socketHandle = fd;
@@ -245,10 +288,11 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         CloseSocket(fd);
         return -1;
     }
+    TrackDataSocket(k, fd);
     length = sizeof local;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         DebugOutput(u"FTP:: getsockname");
-        CloseSocket(fd);
+        CloseDataSocket(k, fd);
         return -1;
     }
 
@@ -258,17 +302,17 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
     std::snprintf(line, sizeof line, "PORT %hhu,%hhu,%hhu,%hhu,%hhu,%hhu", a[0], a[1], a[2], a[3],
                   static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port & 0xFF));
     if (!SendCommand(handle, line, '2', k) || !SendRestart(handle, k)) {
-        CloseSocket(fd);
+        CloseDataSocket(k, fd);
         return -1;
     }
-    FtpConnection* d = NewDataRecord(transferMode, direction, nullptr);
+    FtpConnection* d = NewDataRecord(transferMode, direction, nullptr, k);
     if (!d) {
-        CloseSocket(fd);
+        CloseDataSocket(k, fd);
         return -1;
     }
     if (!SendCommand(handle, commandLine, '1', k)) {
         FreeDataRecord(d);
-        CloseSocket(fd);
+        CloseDataSocket(k, fd);
         return -1;
     }
     d->socketHandle = fd;  // still the listening socket; AcceptDataConnection links k
@@ -282,29 +326,37 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(k->acceptWaitMilliseconds);
+    const Deadline deadline = DeadlineOf(k);
     for (;;) {
+        if (IsCancelled(k)) {
+            CloseDataSocket(k, d->socketHandle);
+            BreakControl(k, WaitResult::Cancelled, kNoDataConnectionForm);
+            return 0;
+        }
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         // A reply that came in with the transfer command's 1xx line already sits in the control
         // record's buffer: the socket would never become readable for it.
         const bool replyBuffered = k->bytesAvailable > 0;
+        if (left <= 0 && !replyBuffered) {
+            // The server may still connect or answer later: the conversation is out of step.
+            CloseDataSocket(k, d->socketHandle);
+            BreakControl(k, WaitResult::TimedOut, kNoDataConnectionForm);
+            return 0;
+        }
         pollfd waits[2] = {{d->socketHandle, POLLIN, 0},
                            {k->socketHandle > 0 ? k->socketHandle : -1, POLLIN, 0}};
-        const int wait = replyBuffered || left.count() <= 0 ? 0 : static_cast<int>(left.count());
+        // Sliced, so that a cancel is seen even where a shutdown does not wake the poll.
+        const int wait = replyBuffered ? 0 : static_cast<int>(std::min<long long>(left, 250));
         const int ready = poll(waits, 2, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             SetResponse(k, "Unknown Error");
-            CloseSocket(d->socketHandle);
+            CloseDataSocket(k, d->socketHandle);
             return 0;
         }
-        if (ready == 0 && !replyBuffered) {
-            SetResponse(k, "timed out waiting for connection");
-            CloseSocket(d->socketHandle);
-            return 0;
-        }
+        if (ready == 0 && !replyBuffered) continue;
+        if (IsCancelled(k)) continue;
         if (waits[0].revents & POLLIN) {
             sockaddr_in peer{};
             socklen_t length = sizeof peer;
@@ -317,10 +369,11 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
                 close(accepted);
                 continue;
             }
-            CloseSocket(d->socketHandle);
+            CloseDataSocket(k, d->socketHandle);
             if (accepted > 0) {
                 d->socketHandle = accepted;
                 d->controlConnection = k;
+                TrackDataSocket(k, accepted);
                 return 1;
             }
             SetResponse(k, "Unknown Error");
@@ -328,13 +381,13 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         }
         if (replyBuffered || (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             // The server answered instead of connecting (425 and the like).
-            CloseSocket(d->socketHandle);
+            CloseDataSocket(k, d->socketHandle);
             ReadReply(handle, '2', k);
             return 0;
         }
         // Error states on either socket, with nothing to read.
         SetResponse(k, "Unknown Error");
-        CloseSocket(d->socketHandle);
+        CloseDataSocket(k, d->socketHandle);
         return 0;
     }
 }
@@ -348,7 +401,7 @@ int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
         getpeername(r->socketHandle, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
         peer.sin_family != AF_INET) {
         DebugOutput(u"FTP:: getpeername");
-        CloseSocket(r->socketHandle);
+        CloseControlSocket(r);
         return 0;
     }
     std::memcpy(address, &peer.sin_addr, 4);
@@ -360,14 +413,37 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
     int count = 0;
     if (d->lineBuffer) {
         bool overlong = false;
-        count = ReadLine(d, buffer, size, &overlong);
-        if (count < 0) return 0;
+        WaitResult why = WaitResult::Failed;
+        count = ReadLine(d, buffer, size, &overlong, nullptr, &why);
+        if (count < 0) {
+            if (why == WaitResult::Ready) return 0;  // the end of the data
+            ReportDataFailure(d, why, kNoDataForm, errno);
+            return -1;
+        }
     } else {
+        const FtpConnection* governor = GovernorOf(d);
         ssize_t got;
-        do {
-            got = recv(d->socketHandle, buffer, size > 0 ? size : 0, 0);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) return 0;
+        for (;;) {
+            got = recv(d->socketHandle, buffer, size > 0 ? size : 0, MSG_DONTWAIT);
+            if (got >= 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+            const WaitResult waited =
+                WaitForSocket(governor, d->socketHandle, POLLIN, DeadlineOf(governor));
+            if (waited != WaitResult::Ready) {
+                ReportDataFailure(d, waited, kNoDataForm, 0);
+                return -1;
+            }
+        }
+        // A shutdown by an abort reads as the end of the data: it is no end.
+        if (got >= 0 && IsCancelled(governor)) {
+            ReportDataFailure(d, WaitResult::Cancelled, kNoDataForm, 0);
+            return -1;
+        }
+        if (got < 0) {
+            ReportDataFailure(d, WaitResult::Failed, kNoDataForm, errno);
+            return -1;
+        }
         count = static_cast<int>(got);
     }
     d->bytesTransferred += count;
@@ -381,8 +457,13 @@ int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) 
         written = WriteAsciiData(handle, bytes, count, d);
         if (written < 0) return 0;
     } else {
-        const ssize_t sent = SendAll(d->socketHandle, bytes, static_cast<size_t>(count));
-        if (sent <= 0) return 0;
+        WaitResult why = WaitResult::Failed;
+        const ssize_t sent =
+            SendAll(GovernorOf(d), d->socketHandle, bytes, static_cast<size_t>(count), &why);
+        if (sent <= 0) {
+            ReportDataFailure(d, why, kDataNotTakenForm, errno);
+            return 0;
+        }
         written = static_cast<int>(sent);
     }
     d->bytesTransferred += written;
@@ -394,11 +475,16 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     if (!d || !d->lineBuffer || d->direction != kFtpDataWrite || !bytes) return -1;
     char* buffer = d->lineBuffer;
     int used = 0;
+    const int capacity = d->lineBufferSize;
     auto flush = [&](int which) {
-        const ssize_t sent = SendAll(d->socketHandle, buffer, static_cast<size_t>(used));
+        WaitResult why = WaitResult::Failed;
+        const int error = errno;
+        const ssize_t sent =
+            SendAll(GovernorOf(d), d->socketHandle, buffer, static_cast<size_t>(used), &why);
         if (sent != used) {
             ConsolePrintf("write(%d) returned %d, errno = %d\n", which, static_cast<int>(sent),
                           errno);
+            ReportDataFailure(d, why, kDataNotTakenForm, errno ? errno : error);
             return false;
         }
         used = 0;
@@ -409,10 +495,10 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     for (int i = 0; i < count; ++i) {
         const char c = bytes[i];
         if (c == '\n' && !afterCR) {
-            if (used == kFtpLineBufferSize && !flush(1)) return -1;
+            if (used == capacity && !flush(1)) return -1;
             buffer[used++] = '\r';
         }
-        if (used == kFtpLineBufferSize && !flush(2)) return -1;
+        if (used == capacity && !flush(2)) return -1;
         buffer[used++] = c;
         afterCR = c == '\r';
     }
@@ -424,8 +510,14 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
 int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
     if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
-    CloseSocket(d->socketHandle);
+    CloseDataSocket(d->owner, d->socketHandle);
     FtpConnection* k = d->controlConnection;
     FreeDataRecord(d);
     return k ? ReadReply(handle, '2', k) : 1;
+}
+
+void ftp_detail::DiscardDataConnection(FtpConnection* d) {
+    if (!d) return;
+    CloseDataSocket(d->owner, d->socketHandle);
+    FreeDataRecord(d);
 }

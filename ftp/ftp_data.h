@@ -29,18 +29,21 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* control, FtpConnection** sl
                     char transferMode, int direction, const char* commandLine);
 int OpenActiveData(FtpHandle handle, FtpConnection* control, FtpConnection** slot,
                    char transferMode, int direction, const char* commandLine);
-// Waits (control->acceptWaitMilliseconds, 30 s by default) for the server to connect to data's
-// listening socket, or to answer on control instead. 1 connected, 0 failed ("timed out waiting
-// for connection", "Unknown Error" or the server's line in control's `response`).
+// Waits (control's time-out, 30 s by default) for the server to connect to data's listening
+// socket, or to answer on control instead. 1 connected, 0 failed ("The server did not open the
+// data connection for N seconds.", "Unknown Error" or the server's line in control's `response`;
+// after a time-out or a cancel the control connection is closed too).
 int AcceptDataConnection(FtpHandle handle, FtpConnection* data, FtpConnection* control);
 // Replaces address[0..3] by the IPv4 address of the handle's control connection's peer. 0 on
 // failure (the control socket is then closed).
 int GetServerAddress(FtpHandle handle, uint8_t address[4]);
 
 // Bytes read (ASCII: at most one line, CR LF as LF, terminated, so at most size - 1); 0 at the end
-// of data or on failure.
+// of the data; -1 on failure (a receive error, a reset, no byte for the time-out, a cancel), with
+// the reason in the control record's `response`. An error is never taken for the end.
 int ReadData(FtpHandle handle, char* buffer, int size, FtpConnection* data);
-// Bytes written (ASCII: count when all went out); 0 on failure.
+// Bytes written (ASCII: count when all went out); 0 on failure, with the reason in the control
+// record's `response`.
 int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* data);
 // ASCII writer: LF goes out as CR LF. count on success, -1 when a send fell short.
 int WriteAsciiData(FtpHandle handle, const char* bytes, int count, FtpConnection* data);

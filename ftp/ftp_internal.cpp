@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -31,15 +33,129 @@ void CloseSocket(int& fd) {
     fd = 0;
 }
 
-ssize_t SendAll(int fd, const char* bytes, size_t count) {
-    size_t sent = 0;
-    while (sent < count) {
-        ssize_t n = send(fd, bytes + sent, count - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return sent > 0 ? static_cast<ssize_t>(sent) : n;
-        sent += static_cast<size_t>(n);
+const char kNoAnswerForm[] = "The server did not answer for %s.\n";
+const char kNoDataForm[] = "The server sent no data for %s.\n";
+const char kDataNotTakenForm[] = "The server took no data for %s.\n";
+const char kNoDataConnectionForm[] = "The server did not open the data connection for %s.\n";
+
+FtpConnection* GovernorOf(FtpConnection* record) {
+    if (!record) return nullptr;
+    return record->direction == kFtpControl ? record : record->owner;
+}
+
+int TimeoutOf(const FtpConnection* control) {
+    return control && control->timeoutMilliseconds > 0 ? control->timeoutMilliseconds
+                                                       : kFtpDefaultTimeoutMilliseconds;
+}
+
+Deadline DeadlineOf(const FtpConnection* control) {
+    return Clock::now() + std::chrono::milliseconds(TimeoutOf(control));
+}
+
+bool IsCancelled(const FtpConnection* control) {
+    return control && control->cancel.cancelled.load(std::memory_order_relaxed);
+}
+
+WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Deadline deadline) {
+    if (fd <= 0) return WaitResult::Failed;
+    for (;;) {
+        if (IsCancelled(control)) return WaitResult::Cancelled;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return WaitResult::TimedOut;
+        // An abort shuts the socket down, which wakes this poll; the slice is only a second line
+        // of defence for sockets a shutdown does not wake.
+        pollfd p{fd, events, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 250)));
+        if (ready < 0 && errno != EINTR) return WaitResult::Failed;
+        if (ready > 0) return IsCancelled(control) ? WaitResult::Cancelled : WaitResult::Ready;
     }
-    return static_cast<ssize_t>(sent);
+}
+
+void TrackControlSocket(FtpConnection* control) {
+    std::lock_guard<std::mutex> hold(control->cancel.lock);
+    control->cancel.controlSocket = control->socketHandle > 0 ? control->socketHandle : -1;
+    if (control->cancel.cancelled && control->socketHandle > 0)
+        shutdown(control->socketHandle, SHUT_RDWR);
+}
+
+void CloseControlSocket(FtpConnection* control) {
+    {
+        std::lock_guard<std::mutex> hold(control->cancel.lock);
+        control->cancel.controlSocket = -1;
+    }
+    CloseSocket(control->socketHandle);
+}
+
+void TrackDataSocket(FtpConnection* control, int fd) {
+    if (!control) return;
+    std::lock_guard<std::mutex> hold(control->cancel.lock);
+    control->cancel.dataSocket = fd > 0 ? fd : -1;
+    if (control->cancel.cancelled && fd > 0) shutdown(fd, SHUT_RDWR);
+}
+
+void CloseDataSocket(FtpConnection* control, int& fd) {
+    if (control) {
+        std::lock_guard<std::mutex> hold(control->cancel.lock);
+        if (control->cancel.dataSocket == fd) control->cancel.dataSocket = -1;
+    }
+    CloseSocket(fd);
+}
+
+void SetTimeoutText(FtpConnection* control, const char* form) {
+    const int ms = TimeoutOf(control);
+    char duration[32];
+    if (ms == 1000)
+        std::snprintf(duration, sizeof duration, "1 second");
+    else
+        std::snprintf(duration, sizeof duration, "%g seconds", ms / 1000.0);
+    char text[kFtpResponseSize];
+    std::snprintf(text, sizeof text, form, duration);
+    SetResponse(control, "%s", text);
+}
+
+void SetCancelledText(FtpConnection* control) {
+    SetResponse(control, "The operation was cancelled.\n");
+}
+
+void BreakControl(FtpConnection* control, WaitResult why, const char* form,
+                  const char* failedText) {
+    if (!control) return;
+    if (why == WaitResult::Cancelled)
+        SetCancelledText(control);
+    else if (why == WaitResult::TimedOut)
+        SetTimeoutText(control, form);
+    else if (failedText)
+        SetResponse(control, "%s", failedText);
+    CloseControlSocket(control);
+}
+
+ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
+                WaitResult* why) {
+    size_t sent = 0;
+    WaitResult result = WaitResult::Ready;
+    while (sent < count) {
+        if (IsCancelled(control)) {
+            result = WaitResult::Cancelled;
+            break;
+        }
+        ssize_t n = send(fd, bytes + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            result = WaitForSocket(control, fd, POLLOUT, DeadlineOf(control));
+            if (result == WaitResult::Ready) continue;
+            break;
+        }
+        result = WaitResult::Failed;
+        break;
+    }
+    if (sent == count) return static_cast<ssize_t>(sent);
+    if (why) *why = result;
+    return -1;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -68,6 +184,19 @@ bool ParsePasvReply(const char* reply, uint8_t numbers[6]) {
         numbers[i] = static_cast<uint8_t>(value);
     }
     return true;
+}
+
+int64_t ParseSizeReply(const char* reply) {
+    if (!reply || std::strncmp(reply, "213 ", 4) != 0) return -1;
+    const char* p = reply + 4;
+    while (*p == ' ') ++p;
+    if (*p < '0' || *p > '9') return -1;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value > (INT64_MAX - 9) / 10) return -1;
+        value = value * 10 + (*p - '0');
+    }
+    return *p == '\n' || *p == '\r' || *p == ' ' || *p == 0 ? value : -1;
 }
 
 void SetResponse(FtpConnection* record, const char* format, ...) {

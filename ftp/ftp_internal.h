@@ -1,7 +1,9 @@
 #pragma once
 // Socket and text helpers shared by the parts of the FTP client (not for callers outside ftp/).
+#include <netinet/in.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -16,10 +18,68 @@ int NewTcpSocket();
 int OffZero(int fd);
 // Closes fd when it holds a socket and sets it to 0.
 void CloseSocket(int& fd);
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+// The control record whose time-out and cancel state govern record (itself for a control record,
+// the owner for a data record; null when it has none).
+FtpConnection* GovernorOf(FtpConnection* record);
+int TimeoutOf(const FtpConnection* control);
+// Now plus control's time-out (plus the default without a control record).
+Deadline DeadlineOf(const FtpConnection* control);
+bool IsCancelled(const FtpConnection* control);
+
+enum class WaitResult { Ready, TimedOut, Cancelled, Failed };
+// Waits until fd is ready for events (POLLIN, POLLOUT), the deadline passes or the connection is
+// cancelled. Hang-ups and errors count as ready: the following call tells what happened.
+WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Deadline deadline);
+
+// The sockets of a control record as its cancel state sees them. Track after a socket was made;
+// the Close forms forget it before closing, so that an abort never reaches a reused descriptor.
+void TrackControlSocket(FtpConnection* control);
+void CloseControlSocket(FtpConnection* control);
+void TrackDataSocket(FtpConnection* control, int fd);
+void CloseDataSocket(FtpConnection* control, int& fd);
+
+// "The server did not answer for 30 seconds." and the like: form has one %s for the duration.
+void SetTimeoutText(FtpConnection* control, const char* form);
+void SetCancelledText(FtpConnection* control);
+extern const char kNoAnswerForm[];          // a reply or connect that did not come
+extern const char kNoDataForm[];            // a download or listing that stalled
+extern const char kDataNotTakenForm[];      // an upload that stalled
+extern const char kNoDataConnectionForm[];  // an active-mode accept that did not come
+// A wait on the control connection failed: the reason goes into `response` (the time-out text
+// with form, the cancel text, or failedText for a socket failure when it is not null) and the
+// control socket is closed, since a reply may still be under way.
+void BreakControl(FtpConnection* control, WaitResult why, const char* form,
+                  const char* failedText = nullptr);
+
+// Connects fd to address within control's time-out (cut short by its cancel). 1 connected, 0
+// refused or failed (no text set), -1 timed out or cancelled (the text is set on control).
+int ConnectSocket(FtpConnection* control, int fd, const sockaddr_in& address);
+
+// Closes and releases a data record without reading the transfer's final reply: for a transfer
+// that failed on the data side, whose control connection is then no longer in step.
+void DiscardDataConnection(FtpConnection* data);
+
+// OpenDataConnection that, with serverSize not null, also asks "SIZE path" between TYPE and the
+// transfer command: *serverSize is the size, or -1 when the server does not tell.
+int OpenDataConnectionSized(FtpHandle handle, const char* path, int openType, char transferMode,
+                            FtpConnection* control, FtpConnection** slot, int64_t* serverSize);
+// The number of a "213 N" reply; -1 for any other reply.
+int64_t ParseSizeReply(const char* reply);
+
+// Size of the staging buffer of an ASCII data connection: a listing or a text file moves in
+// blocks of this size rather than line by line.
+constexpr int kFtpDataLineBufferSize = 64 * 1024;
+
 // Sends every byte with MSG_NOSIGNAL (a closed peer must not raise SIGPIPE), retrying partial
-// sends and interrupted calls. Answers the bytes sent, or the failing send's result (<= 0) when
-// none went out.
-ssize_t SendAll(int fd, const char* bytes, size_t count);
+// sends and interrupted calls, each wait bounded by the time-out of control (may be null) and
+// cut short by its cancel. Answers the bytes sent, or -1 when the send failed (*why tells how,
+// when not null).
+ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
+                WaitResult* why = nullptr);
 
 // A command argument with CR, LF or NUL would let a name inject further commands.
 bool HasLineBreak(std::string_view text);
@@ -41,11 +101,16 @@ inline FtpConnection* RecordOf(FtpHandle handle) {
 }
 
 // ReadBufferedLine, also telling whether a control line was longer than the output (the caller
-// then sees an empty line and the rest of the line is still unread).
-int ReadLine(FtpConnection* record, char* out, int size, bool* overlong);
+// then sees an empty line and the rest of the line is still unread). Each receive waits at most
+// until deadline; with no deadline, until the time-out from the start of that receive. On -1,
+// *why (when not null) tells whether the stream ended (Ready), or the wait timed out, was
+// cancelled or failed.
+int ReadLine(FtpConnection* record, char* out, int size, bool* overlong,
+             const Deadline* deadline = nullptr, WaitResult* why = nullptr);
 // ReadReply / SendCommand, also telling whether a reply line was read at all (a failure to send
 // or to read leaves the previous text in `response`, which must not be judged as this reply).
-int ReadReplyNoting(FtpConnection* record, char expected, bool* replied);
+// *why (when not null) tells a failed read's cause: Ready means the stream ended.
+int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr);
 int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied);
 
 }  // namespace ftp_detail

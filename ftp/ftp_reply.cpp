@@ -1,4 +1,5 @@
 // The control connection's line reader, reply reader and command sender.
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -15,34 +16,58 @@ namespace {
 
 void ResetBuffer(FtpConnection* r) {
     r->bytesAvailable = 0;
-    r->spaceLeft = kFtpLineBufferSize;
+    r->spaceLeft = r->lineBufferSize;
     r->readPos = r->writePos = r->lineBuffer;
 }
 
 // Reads the rest of an over-long control line and drops it, so that the next reply read starts
 // at the next line instead of in the middle of this one.
-void DropRestOfLine(FtpConnection* r) {
+int DropRestOfLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) {
     char scratch[kFtpResponseSize];
     bool overlong = true;
     while (overlong) {
         overlong = false;
-        if (ReadLine(r, scratch, sizeof scratch, &overlong) <= 0) return;
+        const int n = ReadLine(r, scratch, sizeof scratch, &overlong, &deadline, why);
+        if (n < 0) return -1;
+        if (n == 0) return 0;
     }
+    return 0;
 }
 
 // One line of a reply into `response`: -1 on failure, else the byte count; an over-long line is
-// dropped whole and leaves `response` empty.
-int ReadReplyLine(FtpConnection* r) {
+// dropped whole and leaves `response` empty. The line must come before deadline.
+int ReadReplyLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) {
     bool overlong = false;
-    int n = ReadLine(r, r->response, sizeof r->response, &overlong);
-    if (n >= 0 && overlong) DropRestOfLine(r);
+    // A failed read must not leave the previous reply as if it were this one's.
+    char line[kFtpResponseSize];
+    int n = ReadLine(r, line, sizeof line, &overlong, &deadline, why);
+    if (n < 0) return -1;
+    std::memcpy(r->response, line, sizeof line);
+    if (overlong && DropRestOfLine(r, deadline, why) < 0) return -1;
     return n;
+}
+
+// The reason a reply read or a command send failed, in `response`; the control socket is closed
+// when the conversation can no longer be trusted to be in step.
+void ReportControlFailure(FtpConnection* r, WaitResult why) {
+    if (why == WaitResult::Ready) {
+        // The stream ended: nothing more will come on this connection.
+        SetResponse(r, "The server closed the connection.\n");
+        CloseControlSocket(r);
+        return;
+    }
+    char text[kFtpResponseSize];
+    std::snprintf(text, sizeof text, "The connection to the server failed: %s.\n",
+                  std::strerror(errno ? errno : EIO));
+    BreakControl(r, why, kNoAnswerForm, text);
 }
 
 }  // namespace
 
-int ReadLine(FtpConnection* r, char* out, int size, bool* overlong) {
+int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadline* deadline,
+             WaitResult* why) {
     *overlong = false;
+    if (why) *why = WaitResult::Failed;
     if (!r || (r->direction != kFtpControl && r->direction != kFtpDataRead)) return -1;
     if (size <= 0) return 0;
     if (!r->lineBuffer) return -1;
@@ -75,23 +100,47 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong) {
             if (r->direction == kFtpControl) {
                 out[0] = '\0';
                 *overlong = count > 0;
+            } else if (count > 1 && out[count - 1] == '\r' && r->readPos > r->lineBuffer) {
+                // A CR that ends the piece may begin a CR LF: it goes out with the next piece,
+                // so that the pair still becomes one LF. It was just copied from readPos - 1.
+                --r->readPos;
+                ++r->bytesAvailable;
+                out[--count] = '\0';
             }
             return count;
         }
         if (r->writePos == r->readPos) ResetBuffer(r);
-        if (r->peerClosed) return count > 0 ? count : -1;
+        if (r->peerClosed) {
+            if (count > 0) return count;
+            if (why) *why = WaitResult::Ready;
+            return -1;
+        }
         if (r->spaceLeft == 0) {
             // Unreachable while callers pass at most the buffer's size, but never receive into
             // nothing: move the unread bytes to the front.
             std::memmove(r->lineBuffer, r->readPos, r->bytesAvailable);
             r->readPos = r->lineBuffer;
             r->writePos = r->lineBuffer + r->bytesAvailable;
-            r->spaceLeft = kFtpLineBufferSize - r->bytesAvailable;
+            r->spaceLeft = r->lineBufferSize - r->bytesAvailable;
+        }
+        const FtpConnection* governor = GovernorOf(r);
+        const WaitResult waited = WaitForSocket(governor, r->socketHandle, POLLIN,
+                                                deadline ? *deadline : DeadlineOf(governor));
+        if (waited != WaitResult::Ready) {
+            if (why) *why = waited;
+            DebugOutput(u"FTP:: Readline Read Error");
+            return -1;
         }
         ssize_t got;
         do {
-            got = r->socketHandle > 0 ? recv(r->socketHandle, r->writePos, r->spaceLeft, 0) : -1;
+            got = recv(r->socketHandle, r->writePos, r->spaceLeft, MSG_DONTWAIT);
         } while (got < 0 && errno == EINTR);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        // A shutdown by an abort reads as the end of the stream: it is no end.
+        if (got >= 0 && IsCancelled(governor)) {
+            if (why) *why = WaitResult::Cancelled;
+            return -1;
+        }
         if (got < 0) {
             DebugOutput(u"FTP:: Readline Read Error");
             return -1;
@@ -103,11 +152,19 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong) {
     }
 }
 
-int ReadReplyNoting(FtpConnection* r, char expected, bool* replied) {
+int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* failure) {
     *replied = false;
+    if (failure) *failure = WaitResult::Failed;
     if (!r) return 0;
-    if (ReadReplyLine(r) < 0) {
+    if (r->direction == kFtpControl && r->socketHandle <= 0) return 0;
+    // The whole reply, all its lines, must come within the time-out: a multi-line reply that
+    // never ends is a stall like any other.
+    const Deadline deadline = DeadlineOf(GovernorOf(r));
+    WaitResult why = WaitResult::Failed;
+    if (ReadReplyLine(r, deadline, &why) < 0) {
         DebugOutput(u"FTP:: Control socket read failed.");
+        if (failure) *failure = why;
+        ReportControlFailure(r, why);
         return 0;
     }
     *replied = true;
@@ -115,8 +172,9 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied) {
         // Multi-line reply: it ends with the line that starts with the same code and a blank.
         char last[5] = {r->response[0], r->response[1], r->response[2], ' ', '\0'};
         do {
-            if (ReadReplyLine(r) < 0) {
+            if (ReadReplyLine(r, deadline, &why) < 0) {
                 DebugOutput(u"FTP:: Control socket read 2 failed.");
+                ReportControlFailure(r, why);
                 return 0;
             }
         } while (std::strncmp(r->response, last, 4) != 0);
@@ -136,8 +194,10 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
     std::memcpy(line, text, length);
     line[length] = '\r';
     line[length + 1] = '\n';
-    if (SendAll(r->socketHandle, line, length + 2) != static_cast<ssize_t>(length + 2)) {
+    WaitResult why = WaitResult::Failed;
+    if (SendAll(r, r->socketHandle, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
         DebugOutput(u"FTP:: write");
+        ReportControlFailure(r, why == WaitResult::Ready ? WaitResult::Failed : why);
         return 0;
     }
     return ReadReplyNoting(r, expected, replied);

@@ -1,8 +1,17 @@
 // Whole-file and listing transfers between a local file and the server.
 #include "ftp/ftp_transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "ftp/ftp_data.h"
 #include "ftp/ftp_internal.h"
@@ -12,27 +21,225 @@ using namespace ftp_detail;
 
 namespace {
 
-constexpr int kBlockSize = 1024;
+// Large blocks: at 1 KiB a transfer spends a whole core in system calls.
+constexpr int kBlockSize = 64 * 1024;
+// An ASCII read hands out one line per call: the block is filled with lines until less than
+// this is left, then written out.
+constexpr int kLineRoom = 4096;
 
-// fopen mode for an open type; null for an unknown type.
-const char* LocalOpenMode(int openType) {
+// open flags for an open type; -1 for an unknown type.
+int LocalOpenFlags(int openType) {
     switch (openType) {
         case kFtpOpenNameList:
         case kFtpOpenLongListing:
         case kFtpOpenDownload:
-            return "wbe";
+            return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         case kFtpOpenDownloadMore:
-            return "abe";
+            return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
         case kFtpOpenUpload:
         case kFtpOpenUploadFrom:
-            return "rbe";
+            return O_RDONLY | O_CLOEXEC;
         default:
-            return nullptr;
+            return -1;
     }
 }
 
 bool IsUpload(int openType) {
     return openType == kFtpOpenUpload || openType == kFtpOpenUploadFrom;
+}
+
+bool IsListing(int openType) {
+    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing;
+}
+
+// The "(N bytes)" that many servers put in the 150 reply to RETR; -1 when there is none.
+int64_t AnnouncedSize(const char* reply) {
+    const char* open = reply ? std::strrchr(reply, '(') : nullptr;
+    if (!open) return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(open + 1, &end, 10);
+    if (errno != 0 || end == open + 1 || value < 0 || std::strncmp(end, " bytes)", 7) != 0)
+        return -1;
+    return value;
+}
+
+bool WriteAllLocal(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t CountLines(const char* bytes, size_t count) {
+    size_t lines = 0;
+    for (const char* p = bytes;
+         (p = static_cast<const char*>(std::memchr(p, '\n', count - (p - bytes)))); ++p)
+        ++lines;
+    return lines;
+}
+
+// The transfer over an open local descriptor.
+int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConnection* k,
+                       int openType, char transferMode, bool* overBound = nullptr) {
+    FtpConnection* own = RecordOf(handle);
+    const int64_t restart = own ? own->restartOffset : 0;
+    int64_t expectedTotal = own ? own->expectedSize : -1;
+    if (own) own->expectedSize = -1;
+    const bool upload = IsUpload(openType);
+    const bool listing = IsListing(openType);
+    const bool checkedDownload = !upload && !listing && transferMode == 'I';
+
+    int64_t localSize = -1;
+    if (upload) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) localSize = st.st_size;
+    }
+
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlockSize]);
+    if (!buffer) {
+        SetResponse(k, "Out of memory.\n");
+        return 0;
+    }
+
+    FtpConnection* data = nullptr;
+    int64_t serverSize = -1;
+    // The listing's size, when the caller knows it, spares a SIZE exchange.
+    const bool askSize = checkedDownload && expectedTotal < 0;
+    if (!OpenDataConnectionSized(handle, remotePath, openType, transferMode, k, &data,
+                                 askSize ? &serverSize : nullptr))
+        return 0;
+    if (serverSize >= 0) expectedTotal = serverSize;
+    if (checkedDownload && expectedTotal < 0 && restart == 0)
+        expectedTotal = AnnouncedSize(k->response);
+    // Bytes this transfer must move; -1 when unknown.
+    int64_t expectedBytes = -1;
+    if (checkedDownload && expectedTotal >= 0) expectedBytes = expectedTotal - restart;
+    const int64_t progressTotal =
+        upload ? (localSize >= 0 ? localSize - restart : -1) : expectedBytes;
+
+    // A local read or write that fails must fail the transfer even when the server, having sent
+    // or taken everything it was given, answers 2xx: the file would be truncated silently.
+    bool localFailed = false;
+    bool dataFailed = false;
+    bool tooLong = false;
+    int64_t moved = 0;
+    uint64_t lines = 0;
+    k->dataStalled = false;
+    if (upload) {
+        for (;;) {
+            const ssize_t got = read(fd, buffer.get(), kBlockSize);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                localFailed = got < 0;
+                break;
+            }
+            const int written = WriteData(handle, buffer.get(), static_cast<int>(got), data);
+            if (written < static_cast<int>(got)) {
+                ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
+                dataFailed = true;
+                break;
+            }
+            moved += got;
+            if (k->progressHook) k->progressHook(k->progressContext, moved, progressTotal);
+        }
+    } else {
+        const bool ascii = transferMode == 'A';
+        for (;;) {
+            int used = 0;
+            int got = 0;
+            // ASCII: one line per read, so lines are gathered into the block first.
+            do {
+                got = ReadData(handle, buffer.get() + used, kBlockSize - used, data);
+                if (got > 0) used += got;
+            } while (ascii && got > 0 && kBlockSize - used >= kLineRoom);
+            if (got < 0) dataFailed = true;
+            if (used > 0) {
+                if (!WriteAllLocal(fd, buffer.get(), static_cast<size_t>(used))) {
+                    DebugOutput(u"FTP:: localfile write");
+                    localFailed = true;
+                    break;
+                }
+                moved += used;
+                if (listing) {
+                    lines += CountLines(buffer.get(), static_cast<size_t>(used));
+                    if (moved > kFtpMaxListingBytes || lines > kFtpMaxListingLines) {
+                        tooLong = true;
+                        break;
+                    }
+                }
+                if (k->progressHook) k->progressHook(k->progressContext, moved, progressTotal);
+            }
+            if (got <= 0) break;
+        }
+    }
+
+    if (tooLong || (dataFailed && k->dataStalled)) {
+        // The server is still sending, or silent: its final reply may come at any time or never,
+        // so the control connection is given up rather than left out of step.
+        DiscardDataConnection(data);
+        if (tooLong) {
+            if (overBound) *overBound = true;
+            SetResponse(k,
+                        "The listing is too long (more than %d lines or %d MiB); it was not "
+                        "read.\n",
+                        kFtpMaxListingLines, static_cast<int>(kFtpMaxListingBytes >> 20));
+        }
+        CloseControlSocket(k);
+        return 0;
+    }
+    if (dataFailed) {
+        // A broken data connection: the server's own word on it, when it has one, is the better
+        // reason; a 2xx after a reset is no success.
+        char reason[kFtpResponseSize];
+        std::memcpy(reason, k->response, sizeof reason);
+        CloseDataConnection(handle, data);
+        if (k->response[0] != '4' && k->response[0] != '5')
+            std::memcpy(k->response, reason, sizeof reason);
+        return 0;
+    }
+    const int result = CloseDataConnection(handle, data);
+    // The local cause is the one to show: the server's reply to an aborted transfer does not
+    // say that the disk was full.
+    if (localFailed) {
+        SetResponse(k, upload ? "unable to read local file.\n" : "unable to write local file.\n");
+        return 0;
+    }
+    if (!result) return 0;
+    if (expectedBytes >= 0 && moved != expectedBytes) {
+        SetResponse(k,
+                    "The server sent %" PRId64 " bytes, but the file has %" PRId64
+                    " bytes; the download was not kept.\n",
+                    moved, expectedBytes);
+        return 0;
+    }
+    if (upload && transferMode == 'I' && localSize >= 0 && remotePath &&
+        std::strlen(remotePath) + 5 <= static_cast<size_t>(kFtpMaxCommandText)) {
+        // What the server holds now must be the whole local file. A server without SIZE is
+        // taken at its word.
+        char line[kFtpMaxCommandText + 1];
+        std::snprintf(line, sizeof line, "SIZE %s", remotePath);
+        char accepted[kFtpResponseSize];
+        std::memcpy(accepted, k->response, sizeof accepted);
+        bool replied = false;
+        if (SendCommandNoting(k, line, '2', &replied)) {
+            const int64_t held = ParseSizeReply(k->response);
+            if (held >= 0 && held != localSize) {
+                SetResponse(k,
+                            "The server holds %" PRId64 " bytes of the %" PRId64 " bytes sent.\n",
+                            held, localSize);
+                return 0;
+            }
+        } else if (!replied) {
+            return 0;
+        }
+        std::memcpy(k->response, accepted, sizeof accepted);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -41,70 +248,31 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
                  int openType, char transferMode) {
     if (!k) return 0;
     ConsolePrintf("localfile: -%s-", localPath ? localPath : "");
-    const char* openMode = LocalOpenMode(openType);
-    if (!openMode) {
+    const int flags = LocalOpenFlags(openType);
+    if (flags < 0) {
         SetResponse(k, "Invalid open type %d\n", openType);
         return 0;
     }
-    FILE* file = localPath ? std::fopen(localPath, openMode) : nullptr;
-    if (!file) {
+    const int fd = localPath ? open(localPath, flags, 0666) : -1;
+    if (fd < 0) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
     FtpConnection* own = RecordOf(handle);
     if (openType == kFtpOpenUploadFrom && own &&
-        std::fseek(file, own->restartOffset, SEEK_SET) != 0) {
+        lseek(fd, own->restartOffset, SEEK_SET) != own->restartOffset) {
         SetResponse(k, "Unknown Error");
-        std::fclose(file);
+        close(fd);
         return 0;
     }
-
-    FtpConnection* data = nullptr;
-    if (!OpenDataConnection(handle, remotePath, openType, transferMode, k, &data)) {
-        std::fclose(file);
-        return 0;
+    bool overBound = false;
+    int result = TransferDescriptor(handle, fd, remotePath, k, openType, transferMode, &overBound);
+    if (close(fd) != 0 && result && !IsUpload(openType)) {
+        SetResponse(k, "unable to write local file.\n");
+        result = 0;
     }
-
-    // A local read or write that fails must fail the transfer even when the server, having sent
-    // or taken everything it was given, answers 2xx: the file would be truncated silently.
-    bool localFailed = false;
-    char buffer[kBlockSize];
-    if (IsUpload(openType)) {
-        for (;;) {
-            const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-            if (got == 0) {
-                localFailed = std::ferror(file) != 0;
-                break;
-            }
-            const int written = WriteData(handle, buffer, static_cast<int>(got), data);
-            if (written < static_cast<int>(got)) {
-                ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
-                break;
-            }
-        }
-    } else {
-        for (;;) {
-            const int got = ReadData(handle, buffer, sizeof buffer, data);
-            if (got <= 0) break;
-            if (std::fwrite(buffer, 1, static_cast<size_t>(got), file) !=
-                static_cast<size_t>(got)) {
-                DebugOutput(u"FTP:: localfile write");
-                localFailed = true;
-                break;
-            }
-        }
-    }
-    if (std::fflush(file) != 0) localFailed = true;
-    if (std::fclose(file) != 0) localFailed = true;
-
-    const int result = CloseDataConnection(handle, data);
-    // The local cause is the one to show: the server's reply to an aborted transfer does not
-    // say that the disk was full.
-    if (localFailed) {
-        SetResponse(k, IsUpload(openType) ? "unable to read local file.\n"
-                                          : "unable to write local file.\n");
-        return 0;
-    }
+    // What was read of an endless listing is no listing; it would only fill the folder.
+    if (overBound) unlink(localPath);
     return result;
 }
 
@@ -122,6 +290,17 @@ int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath
     r->restartOffset = restartOffset;
     return TransferFile(handle, localPath, remotePath, r,
                         restartOffset != 0 ? kFtpOpenDownloadMore : kFtpOpenDownload, transferMode);
+}
+
+int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    r->restartOffset = 0;
+    if (fd < 0) {
+        SetResponse(r, "Unknown Error");
+        return 0;
+    }
+    return TransferDescriptor(handle, fd, remotePath, r, kFtpOpenDownload, transferMode);
 }
 
 int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,

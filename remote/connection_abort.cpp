@@ -1,7 +1,5 @@
 #include "remote/connection_abort.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -23,13 +21,6 @@ std::vector<Entry> registry;  // guarded by registryMutex
 bool closing = false;         // guarded by registryMutex
 
 thread_local std::shared_ptr<CancelToken> currentToken;
-
-// Ends the connection's socket under its user: a blocked receive or send returns at once.
-void AbortFtpConnection(FtpHandle handle) {
-    if (!handle || !*handle) return;
-    int socket = __atomic_load_n(&(*handle)->socketHandle, __ATOMIC_RELAXED);
-    if (socket > 0) shutdown(socket, SHUT_RDWR);
-}
 
 // Under registryMutex: the entry's use ends only after taking it, so its connection lives.
 void AbortEntry(const Entry& entry) {

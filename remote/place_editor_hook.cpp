@@ -17,7 +17,7 @@ void FillNewPlaceDefaults(PlaceEditorRecord* r) {
     WideCopy(r->startFolder, u"/", std::size(r->startFolder));
     WideCopy(r->currentFolder, u"/", std::size(r->currentFolder));
     r->port = 21;
-    r->timeout = 3000;
+    r->timeout = 30;  // seconds
     r->passiveMode = 1;
     r->rememberFolder = 1;
     r->autoReconnect = 1;

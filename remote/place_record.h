@@ -35,7 +35,7 @@ struct PlaceRecord {
     uint8_t rememberFolder;  // "Remember Current Folder"
     uint8_t reserved1[2];
     uint32_t port;
-    uint32_t timeout;       // carried and edited; no connection applies it
+    uint32_t timeout;       // connection time-out in seconds, 0: 30 s (PlaceTimeoutMilliseconds)
     uint8_t autoReconnect;  // "Automatically Reconnect"
     uint8_t reserved2[3];
     // The stored image keeps three 32-bit run-time words here (connection, error code, error

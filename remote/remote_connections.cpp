@@ -1,5 +1,6 @@
 #include "remote/remote_connections.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -126,9 +127,17 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
     login->password = Limited(password);
     Wipe(password);
     login->passiveMode = r.passiveMode;
+    login->timeoutSeconds = r.timeout;
+}
+
+int PlaceTimeoutMilliseconds(uint32_t seconds) {
+    constexpr uint32_t kLongestSeconds = 600;
+    if (seconds == 0) return kFtpDefaultTimeoutMilliseconds;
+    return static_cast<int>(std::min(seconds, kLongestSeconds) * 1000);
 }
 
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {
+    SetFtpTimeout(handle, PlaceTimeoutMilliseconds(login.timeoutSeconds));
     if (!ConnectToServer(handle, login.address.c_str())) {
         if (failedCode) *failedCode = kCodeConnectFailed;
         return 0;

@@ -59,14 +59,19 @@ struct PlaceLogin {
     std::string user;
     std::string password;
     uint8_t passiveMode = 1;
+    uint32_t timeoutSeconds = 0;  // the place's "Timeout:" (see PlaceTimeoutMilliseconds)
     PlaceLogin() = default;
     PlaceLogin(const PlaceLogin&) = delete;
     PlaceLogin& operator=(const PlaceLogin&) = delete;
     ~PlaceLogin();
 };
 void ReadPlaceLogin(const Place& place, PlaceLogin* login);
-// OpenPlaceConnection without the place: 1 connected; 0 failed, the reason in the handle's last
-// reply and *failedCode (the code OpenPlaceConnection would set) when failedCode is not null.
+// The connection time-out for a place's "Timeout:" value, which counts seconds: 0 means the
+// default of 30 s, and values above 600 count as 600 (a stall is reported within 10 minutes).
+int PlaceTimeoutMilliseconds(uint32_t seconds);
+// OpenPlaceConnection without the place (the connection takes the login's time-out): 1 connected; 0
+// failed, the reason in the handle's last reply and *failedCode (the code OpenPlaceConnection would
+// set) when failedCode is not null.
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode);
 
 // Makes sure that place's browsing connection works ("NOOP"), opening it or opening it again

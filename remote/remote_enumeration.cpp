@@ -18,6 +18,7 @@
 #include "platform/app_paths.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
+#include "remote/listing_folders.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
 
@@ -86,7 +87,9 @@ const std::string& RemoteListingFolder() {
         for (std::string base :
              {RuntimeFolder(), std::string(tmp ? tmp : ""), std::string("/tmp")}) {
             if (base.empty()) continue;
-            std::string pattern = base + "/brisvane-listing-XXXXXX";
+            // What killed runs left here goes first.
+            RemoveStaleListingFolders(base);
+            std::string pattern = ListingFolderPattern(base);
             if (mkdtemp(pattern.data())) {
                 listingFolder = pattern;
                 std::atexit(RemoveListingFolder);

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -29,22 +32,67 @@ bool HostFileOf(const std::u16string& markedPath, std::string* host) {
     return devicePath && DeviceToHostPath(devicePath, host);
 }
 
-// Downloads into a new file beside the destination and puts it in place only when the whole
-// file arrived: a refused or broken download must not cost the file that was there.
+// A hidden name for a file being made in folder; unique in this process, and the pid keeps
+// two runs apart.
+std::string PartName(const std::string& folder, const char* kind) {
+    static std::atomic<unsigned> counter{0};
+    return folder + "/.brisvane-" + kind + std::to_string(getpid()) + "-" +
+           std::to_string(++counter) + ".part";
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed file fd the name destination, replacing what is there. linkat cannot
+// replace, so the file is linked under a hidden name first and renamed over the destination.
+bool NameUnnamedFile(int fd, const std::string& destination) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    const std::string folder = FolderOf(destination);
+    std::string part;
+    bool linked = false;
+    for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
+        part = PartName(folder, "");
+        linked = linkat(AT_FDCWD, proc, AT_FDCWD, part.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST) return false;
+    }
+    if (!linked) return false;
+    if (rename(part.c_str(), destination.c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Downloads into a file that has no name yet (O_TMPFILE) in the destination's folder, and names
+// it only when the whole file arrived and was checked: a refused, broken or short download never
+// costs the file that was there, and a run killed part-way leaves nothing behind. Where the file
+// system has no unnamed files, a hidden part file beside the destination stands in.
 int DownloadReplacing(FtpHandle handle, const std::string& destination, const char* serverPath,
                       std::string* localFailure) {
     if (access(destination.c_str(), F_OK) == 0 && access(destination.c_str(), W_OK) != 0) {
         *localFailure = "unable to write local file.\n";
         return 0;
     }
-    static std::atomic<unsigned> counter{0};
-    size_t slash = destination.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash);
+    const std::string folder = FolderOf(destination);
+    const bool haveProc = access("/proc/self/fd", X_OK) == 0;
+    int fd = haveProc ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    if (fd >= 0) {
+        int done = DownloadToDescriptor(handle, fd, serverPath, 'I');
+        if (done && !NameUnnamedFile(fd, destination)) {
+            *localFailure = "unable to write local file.\n";
+            done = 0;
+        }
+        close(fd);
+        return done;
+    }
+
     std::string part;
-    int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        part = folder + "/.brisvane-" + std::to_string(getpid()) + "-" + std::to_string(++counter) +
-               ".part";
+        part = PartName(folder, "");
         fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -52,8 +100,12 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
         *localFailure = "unable to create local file.\n";
         return 0;
     }
-    close(fd);
-    if (!DownloadFile(handle, part.c_str(), serverPath, 'I', 0)) {
+    int done = DownloadToDescriptor(handle, fd, serverPath, 'I');
+    if (close(fd) != 0 && done) {
+        *localFailure = "unable to write local file.\n";
+        done = 0;
+    }
+    if (!done) {
         unlink(part.c_str());
         return 0;
     }
@@ -110,7 +162,28 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
 // with RETR. The other way round a small file can arrive and end before the receiver has seen
 // its STOR, and a server that loses that end never sends its final reply (the copy would wait
 // for ever).
+//
+// Since STOR reaches the target before RETR reaches the source, the target is never named in
+// the STOR: the copy goes to a hidden name beside it and is renamed over it only when both
+// servers reported success (and the sizes agree where SIZE answers). A missing source is found
+// by SIZE before anything is stored. A failure leaves the target as it was.
 int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
+    FtpHandle source = s.handle();
+    int64_t sourceSize = -1;
+    // TYPE I first: some servers refuse SIZE in ASCII mode. A 550 to SIZE means no such file.
+    if (SendSimpleCommand(source, "TYPE I") && !QueryServerSize(source, from, &sourceSize)) {
+        const char* reply = GetLastReply(source);
+        if (reply && reply[0] == '5' && reply[1] == '5' && reply[2] == '0') {
+            SetPlaceError(*s.place, kCodeServerCopyFailed, "Fxp Error");
+            return 0;
+        }
+    }
+    const std::string temporary = PartName(FolderOf(to), "copy-");
+    // RNFR and RNTO carry shorter paths than STOR: a target too long for them is stored directly
+    // (after the source check).
+    const bool viaTemporary = temporary.size() <= static_cast<size_t>(kFtpMaxFilePath) &&
+                              std::strlen(to) <= static_cast<size_t>(kFtpMaxFilePath);
+
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     FtpConnection* slot = nullptr;
@@ -118,7 +191,31 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     auto abortable = target ? std::make_unique<AbortableUse>(target) : nullptr;
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
-        result = CopyBetweenServers(s.handle(), target, from, to, 'I', 1);
+        {
+            // The final replies of a copy come only when the whole file has moved, and nothing
+            // shows progress meanwhile: they get a longer wait than a stall would.
+            const int timeout = (*target)->timeoutMilliseconds;
+            const int longer = timeout > INT_MAX / 20 ? INT_MAX : timeout * 20;
+            (*target)->timeoutMilliseconds = longer;
+            const int sourceTimeout = (*source)->timeoutMilliseconds;
+            (*source)->timeoutMilliseconds = longer;
+            result = CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to,
+                                        'I', 1);
+            (*source)->timeoutMilliseconds = sourceTimeout;
+            (*target)->timeoutMilliseconds = timeout;
+        }
+        if (result == 1 && viaTemporary) {
+            int64_t copied = -1;
+            if (sourceSize >= 0 && QueryServerSize(target, temporary.c_str(), &copied) &&
+                copied != sourceSize)
+                result = 0;
+            if (result == 1 && !RenameOnServer(target, temporary.c_str(), to)) result = 0;
+        }
+        if (result != 1 && viaTemporary) {
+            // Whatever part of the copy arrived goes; the target was never touched.
+            if (!DeleteServerFile(target, temporary.c_str()) && (*source)->socketHandle > 0)
+                DeleteServerFile(source, temporary.c_str());
+        }
         QuitServer(target, result == 1 ? 0 : 1);
     }
     abortable.reset();

@@ -361,6 +361,7 @@ TEST_F(FtpEdge, BadPassiveRepliesFailTheOpen) {
 TEST_F(FtpEdge, PeerAddressReplacesThePassiveAddress) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n")
+        .Reply("213 7\r\n")
         .Passive("192,168,1,5")
         .SendData("150 here\r\n", "payload", "226 done\r\n");
     Connect(server);
@@ -374,7 +375,7 @@ TEST_F(FtpEdge, RetrRefusedInBothModes) {
     for (int mode : {kFtpPassive, kFtpActive}) {
         SCOPED_TRACE(mode);
         ScriptedFtpServer server;
-        server.Reply("200 type\r\n");
+        server.Reply("200 type\r\n").Reply("550 no such file\r\n");  // SIZE
         if (mode == kFtpPassive)
             server.Passive().AcceptAndDrop("550 no such file\r\n", "");
         else
@@ -419,6 +420,7 @@ TEST_F(FtpEdge, ActiveServerAnswersInsteadOfConnecting) {
 TEST_F(FtpEdge, ActiveModeRefusesDataConnectionsFromOtherHosts) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n")
+        .Reply("502 no SIZE here\r\n")
         .Gated("200 port\r\n")
         .SendData("150 here\r\n", "from the server", "226 done\r\n");
     Connect(server);
@@ -427,9 +429,9 @@ TEST_F(FtpEdge, ActiveModeRefusesDataConnectionsFromOtherHosts) {
     // port; then the server connects from its own address.
     int intruder = -1;
     std::thread other([&] {
-        if (server.WaitForCommands(2)) {
+        if (server.WaitForCommands(3)) {
             unsigned h1, h2, h3, h4, p1, p2;
-            if (sscanf(server.Commands()[1].c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4,
+            if (sscanf(server.Commands()[2].c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4,
                        &p1, &p2) == 6) {
                 intruder = socket(AF_INET, SOCK_STREAM, 0);
                 sockaddr_in from{};
@@ -466,10 +468,10 @@ TEST_F(FtpEdge, ActiveAcceptTimesOut) {
     server.Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 opening\r\n");
     Connect(server);
     SetConnectionMode(handle(), kFtpActive);
-    slot_->acceptWaitMilliseconds = 200;
+    slot_->timeoutMilliseconds = 200;
     FtpConnection* data = nullptr;
     EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
-    EXPECT_EQ(Reply(), "timed out waiting for connection");
+    EXPECT_EQ(Reply(), "The server did not open the data connection for 0.2 seconds.\n");
     const Commands commands = server.Commands();
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[1].rfind("PORT 127,0,0,1,", 0), 0u) << commands[1];
@@ -495,6 +497,7 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     const std::string path(252, 'p');  // "RETR " + 252 reaches 256
     EXPECT_EQ(OpenDataConnection(handle(), path.c_str(), kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(Reply(), "Path too long.\n");  // never the previous reply
     EXPECT_EQ(server.Commands(), (Commands{"TYPE E", "TYPE E", "TYPE I", "TYPE I"}));
 }
 

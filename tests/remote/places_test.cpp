@@ -228,7 +228,7 @@ TEST_F(PlacesTest, ANewPlaceStartsFromTheDefaults) {
     EXPECT_EQ(std::u16string(seen.startFolder), u"/");
     EXPECT_EQ(std::u16string(seen.currentFolder), u"/");
     EXPECT_EQ(seen.port, 21u);
-    EXPECT_EQ(seen.timeout, 3000u);
+    EXPECT_EQ(seen.timeout, 30u);  // seconds
     EXPECT_EQ(seen.passiveMode, 1);
     EXPECT_EQ(seen.rememberFolder, 1);
     EXPECT_EQ(seen.autoReconnect, 1);

@@ -36,6 +36,7 @@ struct PlaceSettings {
     bool passive = true;
     bool autoReconnect = true;
     std::u16string name = u"Test Place";
+    uint32_t timeoutSeconds = 3000;
 };
 
 // Puts a place into slot 0 and makes it current.
@@ -52,7 +53,7 @@ inline std::shared_ptr<Place> InstallPlace(const PlaceSettings& s) {
     r.port = static_cast<uint32_t>(s.port);
     r.passiveMode = s.passive ? 1 : 0;
     r.autoReconnect = s.autoReconnect ? 1 : 0;
-    r.timeout = 3000;
+    r.timeout = s.timeoutSeconds;
     {
         std::lock_guard<std::mutex> hold(placeTableMutex);
         placeTable[0] = place;

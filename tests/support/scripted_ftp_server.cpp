@@ -71,7 +71,7 @@ ScriptedFtpServer::~ScriptedFtpServer() {
         (void)!write(wake_[1], &c, 1);
     }
     if (thread_.joinable()) thread_.join();
-    for (int fd : {listener_, wake_[0], wake_[1], passiveListener_})
+    for (int fd : {listener_, wake_[0], wake_[1]})
         if (fd >= 0) close(fd);
 }
 
@@ -121,6 +121,23 @@ ScriptedFtpServer& ScriptedFtpServer::Silence() {
 ScriptedFtpServer& ScriptedFtpServer::Close(std::string text) {
     return Add({ScriptStep::Kind::Close, std::move(text), {}, {}});
 }
+ScriptedFtpServer& ScriptedFtpServer::ResetData(std::string text, std::string data,
+                                                std::string finalText) {
+    return Add(
+        {ScriptStep::Kind::ResetData, std::move(text), std::move(data), std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::DropControl(std::string text, std::string data) {
+    return Add({ScriptStep::Kind::DropControl, std::move(text), std::move(data), {}});
+}
+ScriptedFtpServer& ScriptedFtpServer::SendEndless(std::string text, std::string data,
+                                                  std::string finalText) {
+    return Add(
+        {ScriptStep::Kind::SendEndless, std::move(text), std::move(data), std::move(finalText)});
+}
+
+ScriptedFtpServer& ScriptedFtpServer::Die(std::string text, std::string data) {
+    return Add({ScriptStep::Kind::Die, std::move(text), std::move(data), {}});
+}
 
 std::vector<std::string> ScriptedFtpServer::Commands() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -156,7 +173,7 @@ bool ScriptedFtpServer::ScriptDone() {
 
 void ScriptedFtpServer::Run() {
     for (;;) {
-        if (!WaitReadable(listener_, wake_[0])) return;
+        if (!WaitReadable(listener_, wake_[0])) break;
         int control = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (control < 0) continue;
         {
@@ -164,15 +181,29 @@ void ScriptedFtpServer::Run() {
             ++connections_;
             sessionOver_ = false;
         }
-        Serve(control);
-        close(control);
-        CloseData();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            sessionOver_ = true;
-        }
-        changed_.notify_all();
+        sessions_.emplace_back([this, control] { RunSession(control); });
     }
+    for (std::thread& session : sessions_) session.join();
+}
+
+void ScriptedFtpServer::RunSession(int control) {
+    Session session;
+    Serve(control, session);
+    close(control);
+    CloseData(session);
+    if (session.heldData >= 0) {
+        // Held open after the control connection went, until the client gives it up.
+        char buffer[4096];
+        while (WaitReadable(session.heldData, wake_[0], 10000) &&
+               recv(session.heldData, buffer, sizeof buffer, 0) > 0) {
+        }
+        close(session.heldData);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sessionOver_ = true;
+    }
+    changed_.notify_all();
 }
 
 bool ScriptedFtpServer::ReadCommand(int control, std::string& pending, std::string& line) {
@@ -192,16 +223,17 @@ bool ScriptedFtpServer::ReadCommand(int control, std::string& pending, std::stri
     }
 }
 
-int ScriptedFtpServer::OpenDataConnection() {
-    if (passiveListener_ >= 0) {
-        if (!WaitReadable(passiveListener_, wake_[0], 10000)) return -1;
-        int fd = accept4(passiveListener_, nullptr, nullptr, SOCK_CLOEXEC);
-        close(passiveListener_);
-        passiveListener_ = -1;
+int ScriptedFtpServer::OpenDataConnection(Session& session) {
+    if (session.passiveListener >= 0) {
+        if (!WaitReadable(session.passiveListener, wake_[0], 10000)) return -1;
+        int fd = accept4(session.passiveListener, nullptr, nullptr, SOCK_CLOEXEC);
+        close(session.passiveListener);
+        session.passiveListener = -1;
         return fd;
     }
     unsigned h1, h2, h3, h4, p1, p2;
-    if (std::sscanf(portAddress_.c_str(), "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2) != 6)
+    if (std::sscanf(session.portAddress.c_str(), "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1,
+                    &p2) != 6)
         return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -215,12 +247,12 @@ int ScriptedFtpServer::OpenDataConnection() {
     return fd;
 }
 
-void ScriptedFtpServer::CloseData() {
-    if (passiveListener_ >= 0) close(passiveListener_);
-    passiveListener_ = -1;
+void ScriptedFtpServer::CloseData(Session& session) {
+    if (session.passiveListener >= 0) close(session.passiveListener);
+    session.passiveListener = -1;
 }
 
-void ScriptedFtpServer::Serve(int control) {
+void ScriptedFtpServer::Serve(int control, Session& session) {
     if (!SendText(control, greeting_)) return;
     std::string pending, line;
     while (ReadCommand(control, pending, line)) {
@@ -237,7 +269,7 @@ void ScriptedFtpServer::Serve(int control) {
         }
         if (log_) log_->Add(name_.empty() ? line : name_ + ":" + line);
         changed_.notify_all();
-        if (line.rfind("PORT ", 0) == 0) portAddress_ = line.substr(5);
+        if (line.rfind("PORT ", 0) == 0) session.portAddress = line.substr(5);
         if (!scripted) {
             SendText(control, "502 not in the script\r\n");
             continue;
@@ -247,15 +279,15 @@ void ScriptedFtpServer::Serve(int control) {
                 SendText(control, step.text);
                 break;
             case ScriptStep::Kind::Passive: {
-                CloseData();
-                passiveListener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                CloseData(session);
+                session.passiveListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 sockaddr_in addr{};
                 addr.sin_family = AF_INET;
                 addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 socklen_t length = sizeof addr;
-                bind(passiveListener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-                listen(passiveListener_, 1);
-                getsockname(passiveListener_, reinterpret_cast<sockaddr*>(&addr), &length);
+                bind(session.passiveListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                listen(session.passiveListener, 1);
+                getsockname(session.passiveListener, reinterpret_cast<sockaddr*>(&addr), &length);
                 const int port = ntohs(addr.sin_port);
                 SendText(control, "227 Entering Passive Mode (" + step.text + "," +
                                       std::to_string(port >> 8) + "," +
@@ -266,7 +298,7 @@ void ScriptedFtpServer::Serve(int control) {
             case ScriptStep::Kind::ReceiveData:
             case ScriptStep::Kind::AcceptAndDrop: {
                 SendText(control, step.text);
-                int data = OpenDataConnection();
+                int data = OpenDataConnection(session);
                 if (data < 0) break;
                 if (step.kind == ScriptStep::Kind::SendData) {
                     SendText(data, step.data);
@@ -284,6 +316,49 @@ void ScriptedFtpServer::Serve(int control) {
                 close(data);
                 SendText(control, step.finalText);
                 break;
+            }
+            case ScriptStep::Kind::ResetData: {
+                SendText(control, step.text);
+                int data = OpenDataConnection(session);
+                if (data < 0) break;
+                SendText(data, step.data);
+                // Let the bytes reach the client before the reset overtakes them.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const linger reset{1, 0};
+                setsockopt(data, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                close(data);
+                SendText(control, step.finalText);
+                break;
+            }
+            case ScriptStep::Kind::DropControl: {
+                SendText(control, step.text);
+                session.heldData = OpenDataConnection(session);
+                if (session.heldData >= 0) SendText(session.heldData, step.data);
+                return;
+            }
+            case ScriptStep::Kind::SendEndless: {
+                SendText(control, step.text);
+                int data = OpenDataConnection(session);
+                if (data < 0) break;
+                while (SendText(data, step.data)) {
+                }
+                close(data);
+                SendText(control, step.finalText);
+                break;
+            }
+            case ScriptStep::Kind::Die: {
+                SendText(control, step.text);
+                int data = OpenDataConnection(session);
+                if (data >= 0) SendText(data, step.data);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const linger reset{1, 0};
+                for (int fd : {data, control}) {
+                    if (fd < 0) continue;
+                    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    shutdown(fd, SHUT_RD);
+                }
+                if (data >= 0) close(data);
+                return;  // the control connection is closed (reset) by the caller
             }
             case ScriptStep::Kind::Delayed:
                 SendText(control, step.text);

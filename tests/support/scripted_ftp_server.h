@@ -1,7 +1,8 @@
 #pragma once
 // A small scripted FTP server on a free 127.0.0.1 port, for the exact replies that no real server
-// gives. A thread accepts control connections one after another, greets each with the greeting
-// and answers every command line with the next step of the script, recording what it received.
+// gives. A thread accepts control connections and serves each on a thread of its own (a client
+// may hold one connection open while it opens another), greets each with the greeting and
+// answers every command line with the next step of the script, recording what it received.
 // Data connections: a step can open a passive listener (answering 227 with its address) or use
 // the address of the last PORT command, and send or receive the data of a transfer.
 #include <atomic>
@@ -37,6 +38,14 @@ struct ScriptStep {
         Gated,          // wait until the test opens the gate (at most 10 s), then send text
         Silence,        // answer nothing
         Close,          // close the control connection (after sending text)
+        ResetData,      // send text, open the data connection, send data, reset it (RST), send
+                        // finalText
+        DropControl,    // send text, open the data connection, send data, close the control
+                        // connection and hold the data connection open until the client closes it
+        SendEndless,    // send text, open the data connection, send data over and over until the
+                        // client closes it, send finalText
+        Die,            // send text, open the data connection, send data, then reset the data and
+                        // the control connection, as a server that was killed
     };
     Kind kind = Kind::Reply;
     std::string text;
@@ -66,6 +75,10 @@ public:
     void OpenGate();
     ScriptedFtpServer& Silence();
     ScriptedFtpServer& Close(std::string text = {});
+    ScriptedFtpServer& ResetData(std::string text, std::string data, std::string finalText);
+    ScriptedFtpServer& DropControl(std::string text, std::string data);
+    ScriptedFtpServer& SendEndless(std::string text, std::string data, std::string finalText);
+    ScriptedFtpServer& Die(std::string text, std::string data);
     ScriptedFtpServer& Add(ScriptStep step);
 
     // Command lines received (line end removed), in order, over all connections.
@@ -84,11 +97,18 @@ public:
     bool ScriptDone();
 
 private:
+    // What one control connection holds of its data connections (its serving thread only).
+    struct Session {
+        int passiveListener = -1;
+        int heldData = -1;        // a DropControl step's data connection
+        std::string portAddress;  // "h1,h2,h3,h4,p1,p2" of the last PORT
+    };
     void Run();
-    void Serve(int control);
+    void RunSession(int control);
+    void Serve(int control, Session& session);
     bool ReadCommand(int control, std::string& pending, std::string& line);
-    int OpenDataConnection();
-    void CloseData();
+    int OpenDataConnection(Session& session);
+    static void CloseData(Session& session);
 
     std::string greeting_;
     std::string name_;
@@ -97,6 +117,7 @@ private:
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::thread thread_;
+    std::vector<std::thread> sessions_;  // accept thread only, joined at the end
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -107,8 +128,4 @@ private:
     int dataClosedByClient_ = 0;
     bool sessionOver_ = false;
     bool gateOpen_ = false;
-
-    // Server thread only.
-    int passiveListener_ = -1;
-    std::string portAddress_;  // "h1,h2,h3,h4,p1,p2" of the last PORT
 };

@@ -1,0 +1,282 @@
+// The FTP client against servers that stall, drop, reset, lie about sizes or never stop: every
+// case fails within the connection's time-out with a text that says what went wrong.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ftp/ftp_client.h"
+#include "tests/support/scripted_ftp_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int kShortTimeout = 300;
+const char kNoAnswer[] = "The server did not answer for 0.3 seconds.\n";
+const char kNoData[] = "The server sent no data for 0.3 seconds.\n";
+const char kCancelled[] = "The operation was cancelled.\n";
+
+class FtpStall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(CreateFtpConnection(&slot_), nullptr);
+        slot_->timeoutMilliseconds = kShortTimeout;
+    }
+    void TearDown() override {
+        if (slot_ && slot_->socketHandle > 0) QuitServer(&slot_, 1);
+        FreeFtpConnection(&slot_);
+    }
+    FtpHandle handle() { return &slot_; }
+    std::string Reply() {
+        const char* r = GetLastReply(&slot_);
+        return r ? r : "(null)";
+    }
+    void Connect(ScriptedFtpServer& server) {
+        ASSERT_EQ(ConnectToServer(handle(), server.address().c_str()), 1) << Reply();
+    }
+
+    FtpConnection* slot_ = nullptr;
+    TempFolder folder_;
+};
+
+TEST_F(FtpStall, GreetingsThatNeverEnd) {
+    for (const char* greeting : {"", "220 stops in the mid", "220-first line\r\n220-second\r\n"}) {
+        SCOPED_TRACE(greeting);
+        ScriptedFtpServer server(greeting);
+        EXPECT_EQ(ConnectToServer(handle(), server.address().c_str()), 0);
+        EXPECT_EQ(Reply(), kNoAnswer);
+        EXPECT_EQ(slot_->socketHandle, 0);
+    }
+}
+
+struct DownloadCase {
+    const char* name;
+    std::function<void(ScriptedFtpServer&)> script;
+    std::string reply;
+    bool controlKept;  // the conversation is still in step afterwards
+};
+
+TEST_F(FtpStall, DownloadsFailAtEveryStallAndLie) {
+    const std::string thousand(1000, 'd');
+    const DownloadCase cases[] = {
+        {"TYPE unanswered", [](ScriptedFtpServer& s) { s.Silence(); }, kNoAnswer, false},
+        {"multi-line reply never ends",
+         [](ScriptedFtpServer& s) { s.Reply("200 type\r\n").Reply("213-size\r\n213-more\r\n"); },
+         kNoAnswer, false},
+        {"150 never comes",
+         [](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().Silence();
+         },
+         kNoAnswer, false},
+        {"150 and no data",
+         [](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().AcceptAndDrop("150 go\r\n", "");
+         },
+         kNoData, false},
+        {"no final reply",
+         [](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n")
+                 .Reply("213 5\r\n")
+                 .Passive()
+                 .SendData("150 go\r\n", "hello", "");
+         },
+         kNoAnswer, false},
+        {"control closed while the data stays open",
+         [](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().DropControl("150 go\r\n", "he");
+         },
+         kNoData, false},
+        {"data connection reset, then 226",
+         [&](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n")
+                 .Reply("213 100000\r\n")
+                 .Passive()
+                 .ResetData("150 go\r\n", thousand, "226 done\r\n");
+         },
+         "The data connection failed: Connection reset by peer.\n", true},
+        {"fewer bytes than SIZE said",
+         [&](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n")
+                 .Reply("213 100000\r\n")
+                 .Passive()
+                 .SendData("150 go\r\n", thousand, "226 done\r\n");
+         },
+         "The server sent 1000 bytes, but the file has 100000 bytes; the download was not kept.\n",
+         true},
+        {"fewer bytes than the 150 announced",
+         [&](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n")
+                 .Reply("502 no SIZE\r\n")
+                 .Passive()
+                 .SendData("150 Opening BINARY mode data connection for f (100000 bytes).\r\n",
+                           thousand, "226 done\r\n");
+         },
+         "The server sent 1000 bytes, but the file has 100000 bytes; the download was not kept.\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer server;
+        c.script(server);
+        server.Reply("200 noop\r\n");
+        Connect(server);
+        const std::string local = folder_.path() + "/got";
+        EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 0);
+        EXPECT_EQ(Reply(), c.reply);
+        // Either the connection is still in step (the next reply is the NOOP's), or it was closed
+        // so that a late reply can never pass for another command's.
+        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), c.controlKept ? 1 : 0);
+        if (!c.controlKept) {
+            EXPECT_EQ(Reply(), c.reply);
+        }
+        QuitServer(handle(), 1);
+    }
+}
+
+TEST_F(FtpStall, ACallerSizeReplacesSizeAndLongerDataFailsToo) {
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 go\r\n", std::string(20, 'x'), "226 done\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 go\r\n", std::string(10, 'y'), "226 done\r\n");
+    Connect(server);
+    const std::string local = folder_.path() + "/got";
+    slot_->expectedSize = 10;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 0);
+    EXPECT_EQ(Reply(),
+              "The server sent 20 bytes, but the file has 10 bytes; the download was not kept.\n");
+    slot_->expectedSize = 10;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    EXPECT_EQ(TempFolder::ReadFile(local), std::string(10, 'y'));
+    EXPECT_EQ(server.Commands(),
+              (std::vector<std::string>{"TYPE I", "PASV", "RETR f", "TYPE I", "PASV", "RETR f"}));
+}
+
+TEST_F(FtpStall, AnUploadTheServerHoldsShortFails) {
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n")
+        .Passive()
+        .ReceiveData("150 go\r\n", "226 stored\r\n")
+        .Reply("213 3\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .ReceiveData("150 go\r\n", "226 stored\r\n")
+        .Reply("550 SIZE not here\r\n");
+    Connect(server);
+    const std::string local = folder_.WriteFile("up", "12345");
+    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/up", 'I', 0), 0);
+    EXPECT_EQ(Reply(), "The server holds 3 bytes of the 5 bytes sent.\n");
+    // A server without SIZE is taken at its word.
+    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/up", 'I', 0), 1) << Reply();
+    EXPECT_EQ(Reply(), "226 stored\n");
+}
+
+TEST_F(FtpStall, AListingWithoutEndStopsAndLeavesNoFile) {
+    ScriptedFtpServer server;
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "-rw-r--r-- 1 u g 1 Jan 01 2001 f\r\n";
+    server.Reply("200 type\r\n").Passive().SendEndless("150 here\r\n", lines, "426 cut\r\n");
+    Connect(server);
+    slot_->timeoutMilliseconds = 30000;  // it is the bound that ends it, not a stall
+    const std::string local = folder_.path() + "/listing";
+    EXPECT_EQ(ListToFile(handle(), local.c_str(), nullptr), 0);
+    EXPECT_EQ(Reply(),
+              "The listing is too long (more than 1000000 lines or 256 MiB); it was not read.\n");
+    EXPECT_EQ(access(local.c_str(), F_OK), -1);
+    EXPECT_EQ(slot_->socketHandle, 0);
+}
+
+TEST_F(FtpStall, AsciiLineEndsSplitAcrossBlocks) {
+    // Lines around the block and line-room sizes, and one longer than a block: wherever a CR LF
+    // falls between two reads or two writes, it is one line end.
+    std::string local;
+    for (int length : {65534, 4094, 4095, 4096, 4097, 61439, 65535, 65536, 70000, 1, 0})
+        local += std::string(length, 'a') + "\n";
+    std::string wire;
+    for (char c : local) wire += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n")
+        .Passive()
+        .ReceiveData("150 go\r\n", "226 stored\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 go\r\n", wire, "226 sent\r\n");
+    Connect(server);
+    const std::string up = folder_.WriteFile("up.txt", local);
+    ASSERT_EQ(UploadFile(handle(), up.c_str(), "up.txt", 'A', 0), 1) << Reply();
+    EXPECT_TRUE(server.Received() == wire);
+    const std::string down = folder_.path() + "/down.txt";
+    ASSERT_EQ(DownloadFile(handle(), down.c_str(), "down.txt", 'A', 0), 1) << Reply();
+    EXPECT_TRUE(TempFolder::ReadFile(down) == local);
+}
+
+TEST_F(FtpStall, ProgressIsReportedPerBlock) {
+    const std::string content(200000, 'p');
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n")
+        .Reply("213 200000\r\n")
+        .Passive()
+        .SendData("150 go\r\n", content, "226 done\r\n");
+    Connect(server);
+    std::vector<std::pair<int64_t, int64_t>> calls;
+    slot_->progressContext = &calls;
+    slot_->progressHook = [](void* context, int64_t done, int64_t total) {
+        static_cast<std::vector<std::pair<int64_t, int64_t>>*>(context)->push_back({done, total});
+    };
+    const std::string local = folder_.path() + "/got";
+    ASSERT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    ASSERT_FALSE(calls.empty());
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
+    EXPECT_EQ(calls.back(), std::make_pair(int64_t{200000}, int64_t{200000}));
+}
+
+// Another thread cancels while the owner waits: on a reply, on the data, on a connect.
+TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
+    slot_->timeoutMilliseconds = 60000;  // only the abort can end these waits
+    struct AbortCase {
+        const char* name;
+        std::function<void(ScriptedFtpServer&)> script;
+        size_t commandsBefore;  // commands that arrive before the wait
+    };
+    const AbortCase cases[] = {
+        {"reply", [](ScriptedFtpServer& s) { s.Silence(); }, 1},
+        {"data",
+         [](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().AcceptAndDrop("150 go\r\n", "");
+         },
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer server;
+        c.script(server);
+        Connect(server);
+        std::thread canceller([&] {
+            server.WaitForCommands(c.commandsBefore);
+            // The wait has begun or is about to: an abort before it still ends it.
+            AbortFtpConnection(handle());
+        });
+        EXPECT_EQ(DownloadFile(handle(), (folder_.path() + "/got").c_str(), "f", 'I', 0), 0);
+        canceller.join();
+        EXPECT_EQ(Reply(), kCancelled);
+        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);  // later calls fail too
+        // A new conversation on the record is not cancelled.
+        ScriptedFtpServer next;
+        next.Reply("200 noop\r\n");
+        Connect(next);
+        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
+        QuitServer(handle(), 1);
+    }
+    // An abort of a freed or empty slot is nothing.
+    FtpConnection* empty = nullptr;
+    AbortFtpConnection(&empty);
+    AbortFtpConnection(nullptr);
+}
+
+}  // namespace
