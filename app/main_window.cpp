@@ -102,7 +102,7 @@ MainWindow::MainWindow() {
     // a listing of another view cuts short a Remote listing's network wait.
     AllowConnections();
     RunServerSlotsOffWindowThread(&remoteSource);
-    abortListingHook = AbortConnectionsOf;
+    abortListingHook = Cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +213,7 @@ MainWindow::~MainWindow() {
     SetUiShuttingDown(true);
     // Whatever the servers do, the program ends now: every socket in use is aborted, so the
     // listing and the queue's transfer fail at once (the transfer removes its partial file).
-    if (abortListingHook == AbortConnectionsOf) abortListingHook = nullptr;
+    if (abortListingHook == Cancel) abortListingHook = nullptr;
     AbortAllConnections();
     delete listView_;
     listView_ = nullptr;

@@ -4,10 +4,10 @@
 // RowAt for each visible index while holding RowsLock().
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "browser/find_data.h"
 
+struct CancelToken;
 struct FileSource;
 
 constexpr int kMaxFolderRows = 48;
@@ -42,9 +42,10 @@ void WaitForListingsToEnd();
 // The same for at most timeoutMs; false when a listing still runs.
 bool WaitForListingsToEnd(int timeoutMs);
 
-// Cuts short the network waits of the listing thread given (the Remote source's, installed
-// by the window). Called when a listing of another view or place is asked for.
-extern void (*abortListingHook)(std::thread::id listingThread);
+// Cancels a running listing's operation and cuts short its network waits (the Remote
+// source's Cancel, installed by the window). Called when a listing of another view or place
+// is asked for.
+extern void (*abortListingHook)(CancelToken& listing);
 
 // Rows added outside the listing (New Folder, Paste, Paste Shortcut) and by the listing.
 void AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);

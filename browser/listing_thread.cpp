@@ -1,5 +1,6 @@
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -8,11 +9,12 @@
 #include "browser/filter_match.h"
 #include "browser/listing_internal.h"
 #include "browser/listing_model.h"
+#include "platform/cancel_token.h"
 #include "platform/diagnostics.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
-void (*abortListingHook)(std::thread::id listingThread) = nullptr;
+void (*abortListingHook)(CancelToken& listing) = nullptr;
 
 namespace {
 
@@ -43,7 +45,7 @@ std::mutex requestMutex;
 ListingRequest latestRequest;  // guarded by requestMutex
 // The listing that holds the listing lock: its thread and what it lists (guarded by
 // requestMutex; no thread while none runs).
-std::thread::id runningThread;
+std::shared_ptr<CancelToken> runningToken;
 FileSource* runningSource = nullptr;
 int32_t runningPlace = 0;
 
@@ -101,9 +103,9 @@ void TakeRequest() {
     latestRequest = std::move(request);
     // A running listing of another view or place would keep this one waiting for as long as
     // its server takes: its network wait is cut short.
-    if (runningThread != std::thread::id() && abortListingHook &&
+    if (runningToken && abortListingHook &&
         (runningSource != latestRequest.source || runningPlace != latestRequest.placeIndex))
-        abortListingHook(runningThread);
+        abortListingHook(*runningToken);
 }
 
 // The row path for an entry of folder, or false when the entry cannot be addressed by one:
@@ -209,11 +211,14 @@ void ListingThread() {
         }
     }
     cancelListing = false;
+    // The listing's network waits can be cut short by a later request (see TakeRequest).
+    auto token = std::make_shared<CancelToken>();
+    CancelScope scope(token);
     ListingRequest request;
     {
         std::lock_guard<std::mutex> hold(requestMutex);
         request = latestRequest;
-        runningThread = std::this_thread::get_id();
+        runningToken = token;
         runningSource = request.source;
         runningPlace = request.placeIndex;
     }
@@ -244,7 +249,7 @@ void ListingThread() {
 
     {
         std::lock_guard<std::mutex> hold(requestMutex);
-        runningThread = std::thread::id();
+        runningToken.reset();
         runningSource = nullptr;
     }
     listingLock.unlock();

@@ -10,7 +10,6 @@ namespace {
 
 struct Entry {
     const AbortableUse* use;
-    std::thread::id thread;
     std::shared_ptr<CancelToken> token;  // the operation it belongs to, if any
     Place* place;                        // kept alive by the AbortableUse
     FtpHandle handle;
@@ -19,8 +18,6 @@ struct Entry {
 std::mutex registryMutex;
 std::vector<Entry> registry;  // guarded by registryMutex
 bool closing = false;         // guarded by registryMutex
-
-thread_local std::shared_ptr<CancelToken> currentToken;
 
 // Under registryMutex: the entry's use ends only after taking it, so its connection lives.
 void AbortEntry(const Entry& entry) {
@@ -45,18 +42,6 @@ void Cancel(CancelToken& token) {
         if (entry.token.get() == &token) AbortEntry(entry);
 }
 
-CancelScope::CancelScope(std::shared_ptr<CancelToken> token) : previous_(std::move(currentToken)) {
-    currentToken = std::move(token);
-}
-
-CancelScope::~CancelScope() {
-    currentToken = std::move(previous_);
-}
-
-bool OperationCancelled() {
-    return currentToken && currentToken->cancelled.load();
-}
-
 AbortableUse::AbortableUse(std::shared_ptr<Place> place) : place_(std::move(place)) {
     Register();
 }
@@ -67,7 +52,7 @@ AbortableUse::AbortableUse(FtpHandle handle) : handle_(handle) {
 
 void AbortableUse::Register() {
     std::lock_guard<std::mutex> hold(registryMutex);
-    Entry entry{this, std::this_thread::get_id(), currentToken, place_.get(), handle_};
+    Entry entry{this, CurrentCancelToken(), place_.get(), handle_};
     registry.push_back(entry);
     // Asked to stop before it started: it never gets to wait.
     if (closing || (entry.token && entry.token->cancelled.load())) AbortEntry(entry);
@@ -78,12 +63,6 @@ AbortableUse::~AbortableUse() {
     registry.erase(std::remove_if(registry.begin(), registry.end(),
                                   [this](const Entry& e) { return e.use == this; }),
                    registry.end());
-}
-
-void AbortConnectionsOf(std::thread::id thread) {
-    std::lock_guard<std::mutex> hold(registryMutex);
-    for (const Entry& entry : registry)
-        if (entry.thread == thread) AbortEntry(entry);
 }
 
 void AbortAllConnections() {

@@ -190,6 +190,11 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
         }
         if (HasReplied(place->browsingConnection)) QuitServer(place->browsingConnection, 1);
     }
+    // A cancelled operation does not start a new conversation (it would wait again).
+    if (OperationCancelled()) {
+        SetPlaceError(*place, nullptr, kCancelledText);
+        return 0;
+    }
     return OpenPlaceConnection(*place, place->browsingConnection);
 }
 
