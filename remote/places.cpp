@@ -1,7 +1,9 @@
 #include "remote/places.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/file_source.h"
@@ -9,6 +11,7 @@
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
 #include "platform/wide_text.h"
+#include "remote/connection_abort.h"
 #include "remote/place_editor_hook.h"
 
 const char16_t kPlacesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Places\\";
@@ -240,7 +243,13 @@ int RemoteEditPlace(int index) {
         placeTable[slot] = place;
     }
     {
-        std::lock_guard<std::mutex> hold(place->lock);
+        // An operation still running on the old settings is cut short: the window thread
+        // must not wait for its server.
+        std::unique_lock<std::mutex> hold(place->lock, std::defer_lock);
+        while (!hold.try_lock()) {
+            AbortPlaceConnection(*place);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         {
             std::lock_guard<std::mutex> texts(placeTextMutex);
             TakeFromEditor(&place->record, editor);

@@ -198,24 +198,28 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
     return OpenPlaceConnection(*place, place->browsingConnection);
 }
 
+bool LockPlace(RemoteSession* session) {
+    // Another operation may hold the place across a long network wait: this one waits for it
+    // in steps, so that a cancel ends the wait too (and leaves the other operation alone).
+    session->lock = PlaceLock(session->place->lock, std::defer_lock);
+    while (!session->lock.try_lock()) {
+        if (OperationCancelled()) {
+            SetPlaceError(*session->place, nullptr, kCancelledText);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    session->abortable = std::make_unique<AbortableUse>(session->place);
+    return true;
+}
+
 bool BeginRemoteOperation(RemoteSession* session) {
     session->place = CurrentPlace();
     if (!session->place) {
         EnsureBrowsingConnection(nullptr, nullptr);
         return false;
     }
-    session->abortable = std::make_unique<AbortableUse>(session->place);
-    // Another operation may hold the place across a long network wait: this one waits for it
-    // in steps, so that a cancel ends the wait too.
-    session->lock = PlaceLock(session->place->lock, std::defer_lock);
-    while (!session->lock.try_lock()) {
-        if (OperationCancelled()) {
-            SetPlaceError(*session->place, nullptr, kCancelledText);
-            session->abortable.reset();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!LockPlace(session)) return false;
     if (EnsureBrowsingConnection(session->place.get(), &session->lock)) return true;
     session->lock.unlock();
     session->abortable.reset();

@@ -90,6 +90,10 @@ struct RemoteSession {
     std::unique_ptr<AbortableUse> abortable;
     FtpHandle handle() const { return place ? place->browsingConnection : nullptr; }
 };
+// Takes session->place's lock for an operation, its browsing connection registered as
+// abortable meanwhile; waits for another operation in steps, so that a cancel ends the wait.
+// False: cancelled (the place's description says so), the lock is not held.
+bool LockPlace(RemoteSession* session);
 // Takes the current place (none: the "add a place" question when the index is 0) and its lock
 // and checks the browsing connection. False: the operation gives up (the lock is not held).
 bool BeginRemoteOperation(RemoteSession* session);
