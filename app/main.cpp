@@ -1,4 +1,6 @@
 // Ftp Brisvane: start-up, single instance, and the message loop.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QInputMethod>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
+#include "ftp/ftp_connection.h"
 #include "resources/resource_tables.h"
 #include "shared/install_dialogs_dialog.h"
 
@@ -83,6 +86,15 @@ int main(int argc, char** argv) {
         window.show();
         FitToInputPanel(&window, kSettingInputPanel);
         code = app.exec();
+        // The program ends: no connection of the process waits any longer (the window's
+        // end then finds the listing and the queue's transfer failing at once).
+        AbortAllFtpConnections();
+    }
+    if (!MainWindow::BackgroundWorkEnded()) {
+        // A thread still inside a server call after its sockets were aborted would hold the
+        // exit up: the process ends without waiting for it.
+        std::fflush(nullptr);
+        _exit(code);
     }
     ReleaseCore();
     return code;

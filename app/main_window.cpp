@@ -3,12 +3,16 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleHints>
 #include <QTextEdit>
 #include <QThread>
@@ -16,6 +20,7 @@
 
 #include "app/details_columns.h"
 #include "app/menu_builder.h"
+#include "app/off_window_calls.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
 #include "app/queue_view_refresh.h"
@@ -34,6 +39,7 @@
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/queue_source.h"
+#include "remote/connection_abort.h"
 #include "remote/remote_source.h"
 #include "resources/resource_tables.h"
 #include "shared/help.h"
@@ -50,6 +56,9 @@ namespace {
 std::atomic<MainWindow*> instance{nullptr};
 
 constexpr int kHoldMilliseconds = 600;
+// How long Exit waits for a listing and for the queue's worker, each, once their sockets are
+// aborted: the process ends within two seconds whatever the network does.
+constexpr int kExitWaitMilliseconds = 700;
 constexpr int kContextMenuAtPoint = 1000;  // the list's context-menu gesture
 constexpr int kRenameCapacity = 1024;
 constexpr int kPlaceListLimit = 10000;  // a source that never answers null stops here
@@ -94,6 +103,11 @@ MainWindow::MainWindow() {
     BuildDeviceSource(&deviceSource);
     BuildRemoteSource(&remoteSource);
     BuildQueueSource(&queueSource);
+    // The window never waits on a server: its server calls run on a thread of their own, and
+    // a listing of another view cuts short a Remote listing's network wait.
+    AllowConnections();
+    RunServerSlotsOffWindowThread(&remoteSource);
+    abortListingHook = Cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +147,21 @@ MainWindow::MainWindow() {
     new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
     new DetailsColumns(listView_);
     startRenameHook = StartRenameFromBrowser;
+
+    busyStrip_ = new QWidget(this);
+    busyStrip_->setObjectName(QStringLiteral("busyStrip"));
+    auto* busyLayout = new QHBoxLayout(busyStrip_);
+    busyLayout->setContentsMargins(4, 2, 4, 2);
+    auto* busyText = new QLabel(QStringLiteral("Waiting for the server..."), busyStrip_);
+    busyText->setTextFormat(Qt::PlainText);
+    busyLayout->addWidget(busyText, 1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), busyStrip_);
+    cancel->setObjectName(QStringLiteral("busyCancel"));
+    cancel->setFocusPolicy(Qt::NoFocus);
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelBusy(); });
+    busyLayout->addWidget(cancel);
+    busyStrip_->hide();
+    layout->addWidget(busyStrip_);
 
     MakeViewBar();
 
@@ -191,19 +220,67 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     // Threads waiting for a message box get their default answer now.
     SetUiShuttingDown(true);
+    // Whatever the servers do, the program ends now: every socket in use is aborted, so the
+    // listing and the queue's transfer fail at once (the transfer removes its partial file).
+    if (abortListingHook == Cancel) abortListingHook = nullptr;
+    AbortAllConnections();
     delete listView_;
     listView_ = nullptr;
     delete placeList_;
     placeList_ = nullptr;
-    // No listing thread may outlive the sources it reads.
-    WaitForListingsToEnd();
-    UnloadDeviceFilters();
+    // No listing thread may outlive the sources it reads; one that does not end in time is
+    // left to the ending process, with the sources (see BackgroundWorkEnded).
+    const bool listingsEnded = WaitForListingsToEnd(kExitWaitMilliseconds);
+    if (listingsEnded) UnloadDeviceFilters();
     // The queue's worker copies through the Remote source's places: it stops first. A worker
     // still inside a transfer after the queue's shutdown wait keeps the places it uses.
+    QueueTiming timing = GetQueueTiming();
+    timing.shutdownWaitMs = std::min(timing.shutdownWaitMs, kExitWaitMilliseconds);
+    SetQueueTiming(timing);
     ShutdownQueue();
-    if (!QueueWorkerRunning()) ShutdownRemoteSource();
+    if (listingsEnded && !QueueWorkerRunning()) ShutdownRemoteSource();
     SetFocusedRowProvider(nullptr);
     InstallUiServices(nullptr);  // no screen any more
+}
+
+bool MainWindow::BackgroundWorkEnded() {
+    return WaitForListingsToEnd(0) && !QueueWorkerRunning();
+}
+
+void MainWindow::BeginBusy(std::function<void()> cancel) {
+    busy_ = true;
+    cancelBusy_ = std::move(cancel);
+    busyStrip_->show();
+    if (softKeys_) softKeys_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void MainWindow::EndBusy() {
+    if (!busy_) return;
+    busy_ = false;
+    cancelBusy_ = nullptr;
+    busyStrip_->hide();
+    if (softKeys_) softKeys_->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    if (closeWhenIdle_) {
+        closeWhenIdle_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void MainWindow::CancelBusy() {
+    if (busy_ && cancelBusy_) cancelBusy_();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        // The running server call ends first (cancelled); the window closes right after.
+        closeWhenIdle_ = true;
+        CancelBusy();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::PostCommand(int command) {
@@ -218,7 +295,26 @@ void MainWindow::PostCommand(int command) {
 
 void MainWindow::RunCommand(int command) {
     if (commandHook_ && commandHook_(command)) return;
+    if (busy_) {
+        // Only what keeps the view current runs while a server call is under way; Exit
+        // cancels it and closes once it has ended.
+        if (command == kCmdRefresh) {
+            RequestListing();
+        } else if (command == kCmdExit && !Renaming()) {
+            close();
+        } else {
+            QApplication::beep();
+        }
+        return;
+    }
     ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
+    if (commandDepth_ == 0) commandCancelled_ = false;
+    ++commandDepth_;
+    RunCommandNow(command);
+    --commandDepth_;
+}
+
+void MainWindow::RunCommandNow(int command) {
     switch (command) {
         case kCmdExit:
             if (Renaming()) return;
@@ -568,7 +664,7 @@ void MainWindow::OpenContextMenuAtRow(QPoint viewportPoint) {
 }
 
 void MainWindow::OpenContextMenu(QPoint globalPoint) {
-    if (Renaming()) return;  // the rename bar's keys end the edit first
+    if (Renaming() || busy_) return;  // the rename bar's keys end the edit first
     int menuId = currentSource.load() == &deviceSource ? kMenuContextDevice : kMenuContextOther;
     QMenu* menu = BuildFirstPopup(menuId, this);
     if (!menu) return;
@@ -654,6 +750,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (target->window() != this || QApplication::activePopupWidget() ||
         QApplication::activeModalWidget())
         return false;
+    if (busy_) {
+        // Busy with a server: Back and the soft keys cancel, every other key waits.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int code = key->key();
+        if (type == QEvent::KeyPress && !key->isAutoRepeat() &&
+            (code == Qt::Key_Escape || code == Qt::Key_Backspace || code == Qt::Key_F1 ||
+             code == Qt::Key_F2))
+            CancelBusy();
+        return true;
+    }
     QWidget* focus = QApplication::focusWidget();
     if (target != (focus ? focus : this)) return false;
     return HandleKey(target, static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);

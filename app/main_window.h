@@ -57,6 +57,19 @@ public:
     PlaceList* Places() const { return placeList_; }
     SoftKeyBar* SoftKeys() const { return softKeys_; }
     RowModel* Model() const { return model_; }
+    // A server operation runs off the window thread (see off_window_calls.h): while it runs
+    // the window shows that it is busy, takes no commands, and Back or Cancel calls cancel.
+    bool Busy() const { return busy_; }
+    // After the window is gone: no listing and no queue worker is left running.
+    static bool BackgroundWorkEnded();
+    void BeginBusy(std::function<void()> cancel);
+    void EndBusy();
+    void CancelBusy();
+    // The running command's server call was cancelled: its further server calls fail at once.
+    bool CommandCancelled() const { return commandCancelled_; }
+    void SetCommandCancelled() { commandCancelled_ = true; }
+    QWidget* BusyStrip() const { return busyStrip_; }
+
     // Sees every command first; answering true keeps it from running (tests watch with it).
     void SetCommandHook(std::function<bool(int)> hook) { commandHook_ = std::move(hook); }
 
@@ -64,9 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void RunCommandNow(int command);
     bool Renaming() const;
     void ShowView(FileSource* source, int bar);
     void PlaceCommand(int command);
@@ -112,4 +127,10 @@ private:
     std::atomic<bool> placeListFocus_{false};
     std::atomic<int> focusedRow_{-1};
     std::function<bool(int)> commandHook_;
+    QWidget* busyStrip_ = nullptr;
+    bool busy_ = false;
+    bool closeWhenIdle_ = false;
+    bool commandCancelled_ = false;
+    int commandDepth_ = 0;
+    std::function<void()> cancelBusy_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,6 +13,7 @@
 namespace {
 
 const QByteArray kActivate = "activate\n";
+const QByteArray kActivated = "activated\n";
 constexpr int kWaitMilliseconds = 1000;
 
 }  // namespace
@@ -34,11 +36,22 @@ bool SingleInstance::AskRunningInstance() {
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kWaitMilliseconds)) return false;
     socket.write(kActivate);
-    bool sent = socket.waitForBytesWritten(kWaitMilliseconds);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kWaitMilliseconds);
-    return sent;
+    // The kernel takes the connection and the message even for a process that no longer
+    // runs its event loop: only its answer shows that a window will come up. Without one
+    // within the wait, this start takes over.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    while (!answer.contains(kActivated) && clock.elapsed() < kWaitMilliseconds) {
+        if (!socket.waitForReadyRead(int(kWaitMilliseconds - clock.elapsed()))) break;
+        answer += socket.readAll();
+    }
+    socket.abort();
+    if (!answer.contains(kActivated)) {
+        ConsolePrintf("single instance: the running instance does not answer; taking over\n");
+        return false;
+    }
+    return true;
 }
 
 bool SingleInstance::Listen(QString* error) {
@@ -60,6 +73,7 @@ bool SingleInstance::Listen(QString* error) {
                 QByteArray message = socket->readAll();
                 if (message.contains("activate")) {
                     ConsolePrintf("single instance: activate\n");
+                    socket->write(kActivated);
                     emit activateRequested();
                 }
             });

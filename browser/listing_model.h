@@ -11,6 +11,9 @@
 
 #include "browser/find_data.h"
 
+struct CancelToken;
+struct FileSource;
+
 struct RowRecord {
     char16_t path[kMaxPath];
     char16_t text[kMaxPath + 8];  // room for "." and an extension
@@ -38,9 +41,19 @@ int FileCount();
 const RowRecord* RowAt(int index);
 
 // Refresh (command 32855): asks for a new listing on a listing thread and returns at once.
+// The caller's thread (the window thread, the only writer of the sources' view state) takes
+// the listing's copy of the current source, its folder, place and filter; the listing thread
+// reads no source state of its own.
 void RequestListing();
 // Waits until no listing thread runs (shutdown and tests).
 void WaitForListingsToEnd();
+// The same for at most timeoutMs; false when a listing still runs.
+bool WaitForListingsToEnd(int timeoutMs);
+
+// Cancels a running listing's operation and cuts short its network waits (the Remote
+// source's Cancel, installed by the window). Called when a listing of another view or place
+// is asked for.
+extern void (*abortListingHook)(CancelToken& listing);
 
 // Rows added outside the listing (New Folder, Paste, Paste Shortcut) and by the listing. Each
 // answers the row's list index, or -1 when no row was added. Outside a listing the row goes
@@ -53,8 +66,9 @@ int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry);
 // The full path of the row to select in the next listing (matches once).
 void SetRememberedPath(const char16_t* path);
 
-// Rebuilds the window title from the current source's folder, filter and counts.
-void UpdateTitle();
+// Rebuilds the window title from the listed source's folder and filter (null: "*") and the
+// counts.
+void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* filter);
 
 // Drops the browser's image list (icon size change); the next listing builds a new one.
 void ResetImageList();

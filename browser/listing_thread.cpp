@@ -1,15 +1,21 @@
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "browser/filter_match.h"
 #include "browser/listing_internal.h"
 #include "browser/listing_model.h"
+#include "platform/cancel_token.h"
 #include "platform/diagnostics.h"
 #include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
+
+void (*abortListingHook)(CancelToken& listing) = nullptr;
 
 namespace {
 
@@ -28,17 +34,35 @@ void ListingEnded() {
     runningChanged.notify_all();
 }
 
+// What a listing lists: taken by the requesting thread, read by the listing thread.
+struct ListingRequest {
+    FileSource* source = nullptr;
+    std::u16string pattern;  // the folder as it was set, followed by "*"
+    std::u16string folder;   // the folder with a trailing "..\" resolved
+    std::u16string filter;   // the place's match pattern, "*" when it has none
+    int32_t placeIndex = 0;
+};
+std::mutex requestMutex;
+ListingRequest latestRequest;  // guarded by requestMutex
+// The listing that holds the listing lock: its thread and what it lists (guarded by
+// requestMutex; no thread while none runs).
+std::shared_ptr<CancelToken> runningToken;
+FileSource* runningSource = nullptr;
+int32_t runningPlace = 0;
+
+thread_local bool onListingThread = false;
+
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
 // A folder text that ends in a separator, "..", and a separator names its parent's parent:
-// cut it back, in the source's own storage, to the folder it names.
-void ResolveParent(char16_t* folder) {
+// cut it back to the folder it names. False when there was nothing to cut.
+bool ResolveParent(char16_t* folder) {
     const size_t length = WideLength(folder);
     if (length < 4 || !IsSeparator(folder[length - 1]) || folder[length - 2] != u'.' ||
         folder[length - 3] != u'.' || !IsSeparator(folder[length - 4]))
-        return;
+        return false;
     size_t cut = length - 4;  // the separator in front of ".."
     for (size_t i = cut; i > 0; --i) {
         if (IsSeparator(folder[i - 1])) {
@@ -47,6 +71,42 @@ void ResolveParent(char16_t* folder) {
         }
     }
     folder[cut + 1] = 0;  // never above the first separator: "\..\" is "\"
+    return true;
+}
+
+// On the requesting thread: the listing's copy of the current source's state. A folder that
+// names its parent's parent is stored back in its resolved form.
+void TakeRequest() {
+    ListingRequest request;
+    FileSource* source = currentSource.load();
+    request.source = source;
+    if (source) {
+        // An index that names no place lists place 0 and goes back to it.
+        if (source->GetPlace && source->placeIndex.load() != 0 &&
+            !source->GetPlace(source->placeIndex.load()))
+            source->placeIndex = 0;
+        char16_t folder[kMaxPath];
+        const char16_t* current = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+        WideCopy(folder, current ? current : u"", kMaxPath);
+        request.pattern = folder;
+        if (request.pattern.size() > kMaxPath - 1) request.pattern.resize(kMaxPath - 1);
+        request.pattern += u'*';
+        if (ResolveParent(folder) && source->SetCurrentFolder) source->SetCurrentFolder(folder);
+        request.folder = folder;
+        const char16_t* filter =
+            source->GetPlaceFilter ? source->GetPlaceFilter(source->placeIndex.load()) : nullptr;
+        char16_t bounded[kMaxPath];
+        WideCopy(bounded, filter ? filter : u"*", kMaxPath);
+        request.filter = bounded;
+        request.placeIndex = source->placeIndex.load();
+    }
+    std::lock_guard<std::mutex> hold(requestMutex);
+    latestRequest = std::move(request);
+    // A running listing of another view or place would keep this one waiting for as long as
+    // its server takes: its network wait is cut short.
+    if (runningToken && abortListingHook &&
+        (runningSource != latestRequest.source || runningPlace != latestRequest.placeIndex))
+        abortListingHook(*runningToken);
 }
 
 // The row path for an entry of folder, or false when the entry cannot be addressed by one:
@@ -79,19 +139,13 @@ void SkipEntry(const char16_t* name) {
 
 enum class Outcome { kListed, kEmpty, kFailed, kCancelled };
 
-// Produces the rows of the current folder.
-Outcome Enumerate(FileSource* source) {
+// Produces the rows of the requested folder.
+Outcome Enumerate(const ListingRequest& request) {
+    FileSource* source = request.source;
     const bool namesArePaths = source == &queueSource;
-    char16_t none[1] = {0};
-    char16_t* current = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
-    if (!current) current = none;
-
-    char16_t pattern[kMaxPath + 1];
-    WideCopy(pattern, current, kMaxPath);
-    WideAppend(pattern, u"*", kMaxPath + 1);
-    ResolveParent(current);
+    const char16_t* pattern = request.pattern.c_str();
     char16_t folder[kMaxPath];
-    WideCopy(folder, current, kMaxPath);
+    WideCopy(folder, request.folder.c_str(), kMaxPath);
     const size_t length = WideLength(folder);
     const bool showParent = source->showParent.load() != 0;
 
@@ -115,10 +169,7 @@ Outcome Enumerate(FileSource* source) {
         return Outcome::kFailed;
     }
 
-    char16_t filter[kMaxPath];
-    const char16_t* placeFilter =
-        source->GetPlaceFilter ? source->GetPlaceFilter(source->placeIndex.load()) : nullptr;
-    WideCopy(filter, placeFilter ? placeFilter : u"*", kMaxPath);
+    const char16_t* filter = request.filter.c_str();
     const uint32_t showFiles = source->showFiles.load();
 
     bool addedEntry = false;
@@ -159,6 +210,7 @@ Outcome Enumerate(FileSource* source) {
 }
 
 void ListingThread() {
+    onListingThread = true;
     if (!listingLock.try_lock()) {
         cancelListing = true;
         // The running listing may have ended between the two steps, before it could see the
@@ -169,18 +221,29 @@ void ListingThread() {
         }
     }
     cancelListing = false;
+    // The listing's network waits can be cut short by a later request (see TakeRequest).
+    auto token = std::make_shared<CancelToken>();
+    CancelScope scope(token);
+    ListingRequest request;
+    {
+        std::lock_guard<std::mutex> hold(requestMutex);
+        request = latestRequest;
+        runningToken = token;
+        runningSource = request.source;
+        runningPlace = request.placeIndex;
+    }
+    FileSource* source = request.source;
     ClearRows();
     Ui().setItemCount(0, false);
-    UpdateTitle();
+    UpdateTitle(source, request.folder.c_str(), request.filter.c_str());
 
-    FileSource* source = currentSource.load();
     Ui().setWaitCursor(true);
-    const Outcome outcome = source ? Enumerate(source) : Outcome::kFailed;
+    const Outcome outcome = source ? Enumerate(request) : Outcome::kFailed;
     SettleRowOrder();
     Ui().setWaitCursor(false);
 
     Ui().setItemCount(FolderCount() + FileCount(), false);
-    UpdateTitle();
+    UpdateTitle(source, request.folder.c_str(), request.filter.c_str());
     if (FolderCount() == 0 && FileCount() == 0) {
         // Nothing at all, not even a ".." row: a failure shows the source's reason, if it has
         // one; an empty folder keeps its placeholder.
@@ -198,6 +261,11 @@ void ListingThread() {
     }
     FollowRememberedRow();
 
+    {
+        std::lock_guard<std::mutex> hold(requestMutex);
+        runningToken.reset();
+        runningSource = nullptr;
+    }
     listingLock.unlock();
     if (cancelListing.load()) RequestListing();  // a request came while this one ran
     ListingEnded();
@@ -206,6 +274,8 @@ void ListingThread() {
 }  // namespace
 
 void RequestListing() {
+    // A listing that asks again (it was cancelled while it ran) lists the latest request.
+    if (!onListingThread) TakeRequest();
     cancelListing = true;
     {
         std::lock_guard<std::mutex> lock(runningMutex);
@@ -222,4 +292,10 @@ void RequestListing() {
 void WaitForListingsToEnd() {
     std::unique_lock<std::mutex> lock(runningMutex);
     runningChanged.wait(lock, [] { return runningListings == 0; });
+}
+
+bool WaitForListingsToEnd(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(runningMutex);
+    return runningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [] { return runningListings == 0; });
 }

@@ -3,20 +3,16 @@
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
-void UpdateTitle() {
-    FileSource* source = currentSource.load();
+void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* filter) {
     if (!source) return;
     // folder (260) + filter (260) + counts (64) + " - Ftp Brisvane"
     char16_t title[kMaxPath * 2 + 64 + 32];
     const size_t capacity = sizeof title / sizeof(char16_t);
-    const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
     WideCopy(title, folder ? folder : u"", kMaxPath);
     const size_t folderLength = WideLength(title);
 
     const uint32_t titleInfo = source->titleInfo.load();
     if (titleInfo & 1) {
-        const char16_t* filter =
-            source->GetPlaceFilter ? source->GetPlaceFilter(source->placeIndex.load()) : nullptr;
         char16_t bounded[kMaxPath];
         WideCopy(bounded, filter ? filter : u"*", kMaxPath);
         WideAppend(title, bounded, capacity);

@@ -89,12 +89,18 @@ struct Place {
     // null. connectionSlot holds the control record.
     FtpConnection** browsingConnection = nullptr;
     FtpConnection* connectionSlot = nullptr;
+    // Taken, besides lock, while the two fields above change, and by another thread that
+    // aborts the connection (which must not wait for lock: it is held across network waits).
+    std::mutex abortLock;
 
     // The last failure: a reference code such as u"(QTX-CF-1)" (static text) and its
     // description (8-bit, owned, so it outlives the connection that produced it).
     // Null / empty: none.
     const char16_t* errorCode = nullptr;
     std::string errorText;
+    // Guards errorCode and errorText on their own: the error box and the listing's error
+    // text read them while another thread may hold lock across a network wait.
+    std::mutex errorLock;
 
     // Window thread only: the key under which the password lies in the credential store
     // (none for a place never loaded or saved), and whether the password or its key changed
@@ -103,8 +109,9 @@ struct Place {
     bool passwordDirty = false;
 };
 
-// Sets both error fields (callers hold place.lock).
+// Sets both error fields.
 inline void SetPlaceError(Place& place, const char16_t* code, std::string_view text) {
+    std::lock_guard<std::mutex> hold(place.errorLock);
     place.errorCode = code;
     place.errorText.assign(text.data(), text.size());
 }

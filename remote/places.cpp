@@ -1,8 +1,10 @@
 #include "remote/places.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/file_source.h"
@@ -10,12 +12,17 @@
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
 #include "platform/wide_text.h"
+#include "remote/connection_abort.h"
 #include "remote/place_credentials.h"
 #include "remote/place_editor_hook.h"
 
 const char16_t kPlacesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Places\\";
 
 namespace {
+
+// Guards the texts other threads read as copies (current folder, match pattern, the fallback
+// folder) against the window thread's writes. Held only while copying.
+std::mutex placeTextMutex;
 
 void WipeUnits(char16_t* units, size_t count) {
     volatile char16_t* p = units;
@@ -42,6 +49,7 @@ void ReleaseConnection(Place& place) {
     const char* reply = GetLastReply(handle);
     bool talked = (reply && reply[0]) || (*handle && (*handle)->socketHandle != 0);
     if (talked) QuitServer(handle, 1);
+    std::lock_guard<std::mutex> aborting(place.abortLock);
     FreeFtpConnection(handle);
     place.browsingConnection = nullptr;
     place.connectionSlot = nullptr;
@@ -276,8 +284,17 @@ int RemoteEditPlace(int index) {
         placeTable[slot] = place;
     }
     {
-        std::lock_guard<std::mutex> hold(place->lock);
-        TakeFromEditor(&place->record, editor);
+        // An operation still running on the old settings is cut short: the window thread
+        // must not wait for its server.
+        std::unique_lock<std::mutex> hold(place->lock, std::defer_lock);
+        while (!hold.try_lock()) {
+            AbortPlaceConnection(*place);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        {
+            std::lock_guard<std::mutex> texts(placeTextMutex);
+            TakeFromEditor(&place->record, editor);
+        }
         // The next Remote operation opens a new connection with the new settings.
         ReleaseConnection(*place);
     }
@@ -300,26 +317,41 @@ const char16_t* RemoteGetPlace(int index) {
     return place ? place->record.connectionName : nullptr;
 }
 
+// The folder and filter texts are handed out as copies, one per thread, taken under
+// placeTextMutex: a place may be edited or deleted by the window thread while another thread
+// still reads the text.
 const char16_t* RemoteGetPlaceFilter(int index) {
+    thread_local char16_t copy[kPlacePatternUnits];
     std::shared_ptr<Place> place = PlaceAt(index);
-    return place ? place->record.matchPattern : nullptr;
+    if (!place) return nullptr;
+    std::lock_guard<std::mutex> hold(placeTextMutex);
+    WideCopy(copy, place->record.matchPattern, kPlacePatternUnits);
+    return copy;
 }
 
 char16_t* RemoteGetCurrentFolder() {
+    // The caller may shorten the text in place and hand it back with SetCurrentFolder.
+    thread_local char16_t copy[kPlaceFolderUnits];
     std::shared_ptr<Place> place = CurrentPlaceResetting();
-    return place ? place->record.currentFolder : fallbackFolder;
+    std::lock_guard<std::mutex> hold(placeTextMutex);
+    WideCopy(copy, place ? place->record.currentFolder : fallbackFolder, kPlaceFolderUnits);
+    return copy;
 }
 
 int RemoteSetCurrentFolder(const char16_t* folder) {
     if (!folder) folder = u"";
     std::shared_ptr<Place> place = CurrentPlaceResetting();
     if (!place) {
+        std::lock_guard<std::mutex> hold(placeTextMutex);
         WideCopy(fallbackFolder, folder, kFallbackFolderUnits);
         ToServerForm(fallbackFolder);
         return 1;
     }
-    WideCopy(place->record.currentFolder, folder, kPlaceFolderUnits);
-    ToServerForm(place->record.currentFolder);
+    {
+        std::lock_guard<std::mutex> hold(placeTextMutex);
+        WideCopy(place->record.currentFolder, folder, kPlaceFolderUnits);
+        ToServerForm(place->record.currentFolder);
+    }
     if (place->record.rememberFolder == 1) RemoteSavePlaces();
     return 1;
 }

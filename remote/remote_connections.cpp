@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "browser/file_source.h"
 #include "browser/path_forms.h"
@@ -33,6 +35,7 @@ std::string Limited(std::string text) {
 // Makes the place's browsing connection record when it has none. False: no memory.
 bool HaveBrowsingConnection(Place& place) {
     if (place.browsingConnection) return true;
+    std::lock_guard<std::mutex> aborting(place.abortLock);
     if (!CreateFtpConnection(&place.connectionSlot)) {
         SetPlaceError(place, kCodeConnectFailed, "FTP:: Memory Error");
         return false;
@@ -76,7 +79,6 @@ void AskToAddFirstPlace() {
     // The operation that asked does not go on; its error box names the new place, so it
     // says why.
     if (std::shared_ptr<Place> place = PlaceAt(0)) {
-        std::lock_guard<std::mutex> hold(place->lock);
         SetPlaceError(*place, nullptr,
                       "No Ftp Place existed when the operation started. The new place is ready: "
                       "start the operation again.");
@@ -92,7 +94,7 @@ struct ErrorSnapshot {
 bool SnapshotError(ErrorSnapshot* out) {
     std::shared_ptr<Place> place = CurrentOrFirstPlace();
     if (!place) return false;
-    std::lock_guard<std::mutex> hold(place->lock);
+    std::lock_guard<std::mutex> hold(place->errorLock);
     out->name = place->record.connectionName;
     out->code = place->errorCode ? place->errorCode : u"";
     out->text = place->errorText;
@@ -190,7 +192,27 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
         }
         if (HasReplied(place->browsingConnection)) QuitServer(place->browsingConnection, 1);
     }
+    // A cancelled operation does not start a new conversation (it would wait again).
+    if (OperationCancelled()) {
+        SetPlaceError(*place, nullptr, kCancelledText);
+        return 0;
+    }
     return OpenPlaceConnection(*place, place->browsingConnection);
+}
+
+bool LockPlace(RemoteSession* session) {
+    // Another operation may hold the place across a long network wait: this one waits for it
+    // in steps, so that a cancel ends the wait too (and leaves the other operation alone).
+    session->lock = PlaceLock(session->place->lock, std::defer_lock);
+    while (!session->lock.try_lock()) {
+        if (OperationCancelled()) {
+            SetPlaceError(*session->place, nullptr, kCancelledText);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    session->abortable = std::make_unique<AbortableUse>(session->place);
+    return true;
 }
 
 bool BeginRemoteOperation(RemoteSession* session) {
@@ -199,23 +221,30 @@ bool BeginRemoteOperation(RemoteSession* session) {
         EnsureBrowsingConnection(nullptr, nullptr);
         return false;
     }
-    session->lock = PlaceLock(session->place->lock);
+    if (!LockPlace(session)) return false;
     if (EnsureBrowsingConnection(session->place.get(), &session->lock)) return true;
     session->lock.unlock();
+    session->abortable.reset();
     return false;
+}
+
+void MarkCurrentPlaceCancelled() {
+    std::shared_ptr<Place> place = CurrentOrFirstPlace();
+    if (!place) return;
+    std::lock_guard<std::mutex> hold(place->errorLock);
+    place->errorText = kCancelledText;
 }
 
 void SetCurrentPlaceError(const char16_t* code, const std::string& text) {
     std::shared_ptr<Place> place = CurrentPlace();
     if (!place) return;
-    std::lock_guard<std::mutex> hold(place->lock);
     SetPlaceError(*place, code, text);
 }
 
 void SetCurrentPlaceErrorCode(const char16_t* code) {
     std::shared_ptr<Place> place = CurrentPlace();
     if (!place) return;
-    std::lock_guard<std::mutex> hold(place->lock);
+    std::lock_guard<std::mutex> hold(place->errorLock);
     place->errorCode = code;
 }
 
@@ -243,6 +272,6 @@ const char16_t* RemoteGetErrorText() {
 std::string CurrentPlaceErrorText() {
     std::shared_ptr<Place> place = CurrentPlace();
     if (!place) return {};
-    std::lock_guard<std::mutex> hold(place->lock);
+    std::lock_guard<std::mutex> hold(place->errorLock);
     return place->errorText;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ftp/ftp_connection.h"
+#include "remote/connection_abort.h"
 #include "remote/place_record.h"
 
 // Reference codes: the short code of the last failure of a place.
@@ -84,8 +85,15 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock);
 struct RemoteSession {
     std::shared_ptr<Place> place;
     PlaceLock lock;
+    // The browsing connection can be aborted from another thread while the session lasts
+    // (declared last: it goes before the lock).
+    std::unique_ptr<AbortableUse> abortable;
     FtpHandle handle() const { return place ? place->browsingConnection : nullptr; }
 };
+// Takes session->place's lock for an operation, its browsing connection registered as
+// abortable meanwhile; waits for another operation in steps, so that a cancel ends the wait.
+// False: cancelled (the place's description says so), the lock is not held.
+bool LockPlace(RemoteSession* session);
 // Takes the current place (none: the "add a place" question when the index is 0) and its lock
 // and checks the browsing connection. False: the operation gives up (the lock is not held).
 bool BeginRemoteOperation(RemoteSession* session);
@@ -104,3 +112,8 @@ const char16_t* RemoteGetErrorText();
 
 // The current place's description of its last failure (empty without a place).
 std::string CurrentPlaceErrorText();
+
+// The description of an operation the user cancelled.
+inline constexpr char kCancelledText[] = "The operation was cancelled.\n";
+// After a cancelled operation: its description says so (the code stays).
+void MarkCurrentPlaceCancelled();

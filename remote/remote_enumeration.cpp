@@ -138,7 +138,7 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     s.place = CurrentPlace();
     // No current place: no question, nothing set.
     if (!s.place) return kInvalidFindHandle;
-    s.lock = PlaceLock(s.place->lock);
+    if (!LockPlace(&s)) return kInvalidFindHandle;
     if (!EnsureBrowsingConnection(s.place.get(), &s.lock)) return kInvalidFindHandle;
     FtpHandle h = s.handle();
 

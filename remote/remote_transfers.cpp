@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "browser/path_forms.h"
@@ -140,6 +141,8 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
     int done = 0;
     std::string failure;
     if (transfer.Open(login, &failure)) {
+        // Exit or a cancel aborts it; the registration ends before the connection is let go.
+        auto abortable = std::make_unique<AbortableUse>(transfer.handle());
         const bool showsProgress = OnQueueWorkerThread();
         if (showsProgress) {
             BeginTransferProgress(upload ? size : 0);
@@ -150,6 +153,7 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
         if (showsProgress) EndTransferProgress();
         if (!done) failure = localFailure.empty() ? LastReply(transfer.handle()) : localFailure;
+        abortable.reset();
         transfer.Finish(done != 0);
     }
 
@@ -204,6 +208,7 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     ReadPlaceLogin(*s.place, &login);
     FtpConnection* slot = nullptr;
     FtpHandle target = CreateFtpConnection(&slot);
+    auto abortable = target ? std::make_unique<AbortableUse>(target) : nullptr;
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
         result =
@@ -222,6 +227,7 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
         }
         QuitServer(target, result == 1 ? 0 : 1);
     }
+    abortable.reset();
     FreeFtpConnection(target);
     if (result == 1) return 1;
     SetPlaceError(*s.place, kCodeServerCopyFailed, "Fxp Error");

@@ -18,8 +18,11 @@
 #include "queue/operation_queue.h"
 #include "remote/place_editor_dialog.h"
 #include "remote/place_editor_hook.h"
+#include "remote/place_table.h"
+#include "remote/places.h"
 #include "remote/remote_connections.h"
 #include "shared/install_dialogs_dialog.h"
+#include "tests/support/scripted_ftp_server.h"
 
 namespace {
 
@@ -166,6 +169,60 @@ private slots:
         QCOMPARE(script.done, 1);
         QVERIFY2(shown.contains(QStringLiteral("550 <b>x</b> refused")), qPrintable(shown));
         QCOMPARE(format, Qt::PlainText);
+    }
+
+    // A server that stops answering: the Remote listing waits on it, New Folder waits for the
+    // place without holding up the window (busy strip, keys answered), Back cancels it with a
+    // box that says so, and the Device view lists its rows although the Remote listing waits.
+    void theWindowNeverWaitsOnTheServer() {
+        ScriptedFtpServer server;
+        server.Reply("331 password\r\n").Reply("230 in\r\n").Silence();
+        std::shared_ptr<Place> place = PlaceAt(0);
+        QVERIFY(place);
+        ReleaseBrowsingConnection(*place);
+        {
+            std::lock_guard<std::mutex> hold(place->lock);
+            place->record.port = uint32_t(server.port());
+            place->record.timeout = 600;
+        }
+        window_->RunCommand(kCmdViewRemote);
+        // The listing's login and its unanswered command.
+        QTRY_VERIFY_WITH_TIMEOUT(server.Commands().size() >= 3, 10000);
+
+        QString box;
+        ModalScript script({[&](QWidget* shown) {
+            auto* answer = qobject_cast<QMessageBox*>(shown);
+            QVERIFY(answer);
+            box = answer->text();
+            answer->button(QMessageBox::Ok)->click();
+        }});
+        // The command returns once its server call ended; meanwhile the window's own loop
+        // runs this timer: other commands are refused, Back cancels.
+        bool sawBusy = false, stripShown = false, refused = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (sawBusy || !window_->Busy()) return;
+            sawBusy = true;
+            stripShown = window_->BusyStrip()->isVisible();
+            window_->RunCommand(kCmdViewQueue);
+            refused = currentSource.load() == &remoteSource;
+            QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
+        });
+        poll.start(20);
+        window_->RunCommand(kCmdNewFolder);
+        poll.stop();
+        QVERIFY(sawBusy);
+        QVERIFY(stripShown);
+        QVERIFY(refused);
+        QVERIFY(!window_->Busy());
+        QTRY_COMPARE(script.done, 1);
+        QVERIFY2(box.contains(QStringLiteral("The operation was cancelled.")), qPrintable(box));
+        QVERIFY(!window_->BusyStrip()->isVisible());
+
+        window_->RunCommand(kCmdViewDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(WaitForListingsToEnd(0), 3000);
+        Settle();
+        QCOMPARE(window_->Model()->index(0).data().toString(), QStringLiteral("up"));
     }
 };
 

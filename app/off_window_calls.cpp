@@ -1,0 +1,130 @@
+#include "app/off_window_calls.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/main_window.h"
+#include "browser/file_source.h"
+#include "platform/last_error.h"
+#include "remote/connection_abort.h"
+#include "remote/remote_connections.h"
+
+namespace {
+
+// A call that ends within this time never shows the busy state (no flicker).
+constexpr auto kQuietWait = std::chrono::milliseconds(100);
+
+struct ServerSlots {
+    int (*MoveFile)(const char16_t*, const char16_t*);
+    int (*DeleteFile)(const char16_t*);
+    int (*RemoveFolder)(const char16_t*);
+    int (*CopyFile)(const char16_t*, const char16_t*, int);
+    int (*CopyFolder)(const char16_t*, const char16_t*, int);
+    int (*GetAttributes)(const char16_t*, int, FindData*);
+    int (*CreateFolder)(const char16_t*, void*);
+    FindHandle (*FindFirst)(const char16_t*, FindData*);
+} original{};
+
+bool OnWindowThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+template <class Result, class Call>
+Result OffWindow(Result failed, Call call) {
+    MainWindow* window = MainWindow::Instance();
+    if (!window || !OnWindowThread() || window->Busy()) return call();
+    // A command whose earlier server call was cancelled goes no further.
+    if (window->CommandCancelled()) {
+        MarkCurrentPlaceCancelled();
+        return failed;
+    }
+
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+    } shared;
+    auto token = std::make_shared<CancelToken>();
+    Result result = failed;
+    uint32_t lastError = GetLastErrorNumber();
+    QEventLoop loop;
+    std::thread helper([&] {
+        {
+            CancelScope scope(token);
+            SetLastErrorNumber(lastError);
+            result = call();
+            lastError = GetLastErrorNumber();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        std::lock_guard<std::mutex> hold(shared.mutex);
+        shared.done = true;
+        shared.doneChanged.notify_all();
+    });
+    bool done;
+    {
+        std::unique_lock<std::mutex> hold(shared.mutex);
+        done = shared.doneChanged.wait_for(hold, kQuietWait, [&] { return shared.done; });
+    }
+    if (!done) {
+        // The helper's questions and boxes are shown by this loop.
+        window->BeginBusy([token] { Cancel(*token); });
+        loop.exec();
+        window->EndBusy();
+    }
+    helper.join();
+    SetLastErrorNumber(lastError);
+    if (token->cancelled.load()) {
+        MarkCurrentPlaceCancelled();
+        window->SetCommandCancelled();
+        return failed;
+    }
+    return result;
+}
+
+int MoveFileOff(const char16_t* from, const char16_t* to) {
+    return OffWindow(0, [=] { return original.MoveFile(from, to); });
+}
+int DeleteFileOff(const char16_t* path) {
+    return OffWindow(0, [=] { return original.DeleteFile(path); });
+}
+int RemoveFolderOff(const char16_t* path) {
+    return OffWindow(0, [=] { return original.RemoveFolder(path); });
+}
+int CopyFileOff(const char16_t* from, const char16_t* to, int flag) {
+    return OffWindow(0, [=] { return original.CopyFile(from, to, flag); });
+}
+int CopyFolderOff(const char16_t* from, const char16_t* to, int flag) {
+    return OffWindow(0, [=] { return original.CopyFolder(from, to, flag); });
+}
+int GetAttributesOff(const char16_t* path, int level, FindData* data) {
+    return OffWindow(0, [=] { return original.GetAttributes(path, level, data); });
+}
+int CreateFolderOff(const char16_t* path, void* reserved) {
+    return OffWindow(0, [=] { return original.CreateFolder(path, reserved); });
+}
+FindHandle FindFirstOff(const char16_t* pattern, FindData* data) {
+    return OffWindow(kInvalidFindHandle, [=] { return original.FindFirst(pattern, data); });
+}
+
+}  // namespace
+
+void RunServerSlotsOffWindowThread(FileSource* source) {
+    if (!source || source->MoveFile == MoveFileOff) return;
+    original = {source->MoveFile,   source->DeleteFile,    source->RemoveFolder, source->CopyFile,
+                source->CopyFolder, source->GetAttributes, source->CreateFolder, source->FindFirst};
+    if (original.MoveFile) source->MoveFile = MoveFileOff;
+    if (original.DeleteFile) source->DeleteFile = DeleteFileOff;
+    if (original.RemoveFolder) source->RemoveFolder = RemoveFolderOff;
+    if (original.CopyFile) source->CopyFile = CopyFileOff;
+    if (original.CopyFolder) source->CopyFolder = CopyFolderOff;
+    if (original.GetAttributes) source->GetAttributes = GetAttributesOff;
+    if (original.CreateFolder) source->CreateFolder = CreateFolderOff;
+    if (original.FindFirst) source->FindFirst = FindFirstOff;
+}

@@ -1,0 +1,77 @@
+#include "remote/connection_abort.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "remote/place_record.h"
+
+namespace {
+
+struct Entry {
+    const AbortableUse* use;
+    std::shared_ptr<CancelToken> token;  // the operation it belongs to, if any
+    Place* place;                        // kept alive by the AbortableUse
+    FtpHandle handle;
+};
+
+std::mutex registryMutex;
+std::vector<Entry> registry;  // guarded by registryMutex
+bool closing = false;         // guarded by registryMutex
+
+// Under registryMutex: the entry's use ends only after taking it, so its connection lives.
+void AbortEntry(const Entry& entry) {
+    if (entry.place)
+        AbortPlaceConnection(*entry.place);
+    else if (entry.handle)
+        AbortFtpConnection(entry.handle);
+}
+
+}  // namespace
+
+void AbortPlaceConnection(Place& place) {
+    std::lock_guard<std::mutex> hold(place.abortLock);
+    if (place.browsingConnection && *place.browsingConnection)
+        AbortFtpConnection(place.browsingConnection);
+}
+
+void Cancel(CancelToken& token) {
+    std::lock_guard<std::mutex> hold(registryMutex);
+    token.cancelled = true;
+    for (const Entry& entry : registry)
+        if (entry.token.get() == &token) AbortEntry(entry);
+}
+
+AbortableUse::AbortableUse(std::shared_ptr<Place> place) : place_(std::move(place)) {
+    Register();
+}
+
+AbortableUse::AbortableUse(FtpHandle handle) : handle_(handle) {
+    Register();
+}
+
+void AbortableUse::Register() {
+    std::lock_guard<std::mutex> hold(registryMutex);
+    Entry entry{this, CurrentCancelToken(), place_.get(), handle_};
+    registry.push_back(entry);
+    // Asked to stop before it started: it never gets to wait.
+    if (closing || (entry.token && entry.token->cancelled.load())) AbortEntry(entry);
+}
+
+AbortableUse::~AbortableUse() {
+    std::lock_guard<std::mutex> hold(registryMutex);
+    registry.erase(std::remove_if(registry.begin(), registry.end(),
+                                  [this](const Entry& e) { return e.use == this; }),
+                   registry.end());
+}
+
+void AbortAllConnections() {
+    std::lock_guard<std::mutex> hold(registryMutex);
+    closing = true;
+    for (const Entry& entry : registry) AbortEntry(entry);
+}
+
+void AllowConnections() {
+    std::lock_guard<std::mutex> hold(registryMutex);
+    closing = false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Stopping network work from another thread. A connection in use registers itself for as long
+// as its owner may block on it; the window thread can then cancel one operation (Back while it
+// is busy), a view change can stop a listing, and Exit can stop everything, each by aborting
+// the sockets so that the blocked call returns at once.
+#include <memory>
+
+#include "ftp/ftp_connection.h"
+#include "platform/cancel_token.h"
+
+struct Place;
+
+// Cancels token's operation: every connection its thread uses is aborted, and so is every one
+// it registers later.
+void Cancel(CancelToken& token);
+
+// Registers a connection for the life of the object. A place's browsing connection is
+// registered through its place (its record may be replaced while registered); a connection of
+// one's own by its handle, which must stay valid until the object goes. The calling thread's
+// operation (CurrentCancelToken) is the one the connection belongs to.
+class AbortableUse {
+public:
+    explicit AbortableUse(std::shared_ptr<Place> place);
+    explicit AbortableUse(FtpHandle handle);
+    ~AbortableUse();
+    AbortableUse(const AbortableUse&) = delete;
+    AbortableUse& operator=(const AbortableUse&) = delete;
+
+private:
+    void Register();
+    std::shared_ptr<Place> place_;
+    FtpHandle handle_ = nullptr;
+};
+
+// Program end: aborts every connection in use, and every one registered from now on.
+void AbortAllConnections();
+// Back to normal after AbortAllConnections (tests).
+void AllowConnections();
+
+// Aborts a place's browsing connection; the caller holds no lock. Used by the registry and
+// when a place is edited or deleted while an operation blocks on it.
+void AbortPlaceConnection(Place& place);

@@ -1,0 +1,209 @@
+#!/bin/sh
+# Black-box run on a virtual X server, driven by keys only, against a server that stops
+# answering (pyftpdlib stopped with SIGSTOP) while the Remote view lists a folder: the Device
+# view still lists its rows, a Remote command leaves the window answering keys (busy strip,
+# Back cancels), Exit ends the process within 2 s, and the next start shows its window. Last,
+# a start while the running program does not answer its single-instance socket takes over.
+# Usage: xvfb_stalled_server.sh BRISVANE SHOT.png (more screenshots beside SHOT)
+# Exit 77 (skipped) without xvfb-run, xdotool or pyftpdlib.
+set -u
+program=$1
+shot=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
+    for tool in xvfb-run xdotool; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+    done
+    /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null ||
+        { echo "skipped: pyftpdlib is missing for /usr/bin/python3"; exit 77; }
+    BRISVANE_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
+        sh "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/brisvane-stall-XXXXXX)
+pid=
+pid2=
+server=
+cleanup() {
+    for p in $pid $pid2 $server; do
+        kill -CONT "$p" 2>/dev/null
+        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    printf 'FAIL: %s\n' "$*"
+    cat "$work/out.log" 2>/dev/null
+    command -v import >/dev/null 2>&1 && import -window root "$shot" 2>/dev/null &&
+        echo "screenshot of the failure at $shot"
+    exit 1
+}
+
+mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
+chmod 700 "$work/runtime"
+mkdir -p "$work/server/sub"
+printf 'on the server\n' >"$work/server/sub/far.txt"
+printf 'on the device\n' >"$work/root/near.txt"
+
+/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/server" --user tester \
+    --password secret-pass >"$work/server.log" 2>&1 &
+server=$!
+port=
+i=0
+while [ $i -lt 100 ] && [ -z "$port" ]; do
+    port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/server.log")
+    [ -n "$port" ] || sleep 0.1
+    i=$((i + 1))
+done
+[ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
+
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
+start() {
+    "$program" --device-root "$work/root" --config-dir "$work/config" >>"$work/out.log" 2>&1 &
+    pid=$!
+}
+start
+window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
+[ -n "$window" ] || fail "no main window"
+
+# Keys go to the window named last: there is no window manager to move the focus.
+target=
+focus() {
+    xdotool windowfocus --sync "${target:-$window}" 2>/dev/null || true
+}
+keys() {
+    focus
+    xdotool key --delay 120 "$@"
+    sleep 0.6
+}
+# Keys into an open popup menu, which holds the keyboard itself.
+menu_keys() {
+    sleep 0.4
+    xdotool key --delay 200 "$@"
+    sleep 0.6
+}
+type_text() {
+    focus
+    xdotool type --delay 40 "$1"
+    sleep 0.3
+}
+wait_title() {
+    i=0
+    while [ $i -lt "${2:-150}" ]; do
+        [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "title is '$(xdotool getwindowname "$window")', expected '$1'"
+}
+snap() {
+    command -v import >/dev/null 2>&1 || return 0
+    import -window root "${shot%.png}$1.png" || fail "no screenshot $1"
+}
+wait_window() {
+    # The newest window of that name (X gives later windows higher numbers).
+    target=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | sort -n | tail -n 1)
+    [ -n "$target" ] || fail "no window named '$1'"
+    sleep 0.5
+}
+
+xdotool windowfocus --sync "$window"
+sleep 1
+# A place for the server, made as a new user would (see xvfb_first_run.sh).
+keys F1
+wait_window '^Ftp Brisvane$'
+keys Return
+wait_window 'Ftp Connection'
+keys ctrl+a
+type_text 127.0.0.1
+keys Tab Tab
+type_text tester
+keys Tab
+type_text secret-pass
+keys F2
+menu_keys Down Return
+sleep 1
+wait_window '^Ftp Connection$'
+keys Tab
+type_text "$port"
+keys F1
+sleep 0.5
+wait_window '^Ftp Connection$'
+keys F1
+target=
+wait_title '/ - Ftp Brisvane'
+sleep 1
+
+# 1. The server stops answering; the Remote view opens its folder "sub" and waits on it.
+kill -STOP "$server"
+keys Down Return
+wait_title '/sub/ - Ftp Brisvane'
+sleep 1
+
+# 2. The Device view: its listing does not wait for the stalled one.
+keys F1
+wait_title '\ - Ftp Brisvane' 50
+sleep 1
+snap -device
+
+# 3. Back to the Remote view (its listing waits again) and a Remote command: New Folder.
+keys F1
+wait_title '/sub/ - Ftp Brisvane'
+sleep 1
+keys F2
+menu_keys Down Return Down Down Down Down Down Return
+sleep 1
+snap -busy
+# The window answers keys while it waits: Down is taken (nothing happens), Back cancels.
+keys Down
+kill -0 "$pid" 2>/dev/null || fail "the program ended while busy"
+keys Escape
+wait_window '^Ftp Error$'
+snap -cancelled
+keys Return
+target=
+sleep 0.5
+
+# 4. Exit (Menu, Options, Exit) while the listing still waits: gone within 2 s.
+keys F2
+menu_keys Down Down Down Down Down Return Down Down
+begin=$(date +%s%N)
+xdotool key Return
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+end=$(date +%s%N)
+kill -0 "$pid" 2>/dev/null && fail "the program still runs 5 s after Exit"
+elapsed=$(( (end - begin) / 1000000 ))
+[ "$elapsed" -le 2000 ] || fail "Exit took $elapsed ms"
+wait "$pid" 2>/dev/null
+pid=
+
+# 5. A new start shows its window.
+start
+window=$(timeout 20 xdotool search --sync --name ' - Ftp Brisvane$' | head -n 1)
+[ -n "$window" ] || fail "no window after the new start"
+sleep 1
+snap -again
+
+# 6. A running program that no longer answers its socket is taken over by the next start.
+kill -STOP "$pid"
+pid2=$pid
+start
+i=0
+found=
+while [ $i -lt 100 ] && [ -z "$found" ]; do
+    found=$(xdotool search --name ' - Ftp Brisvane$' 2>/dev/null | grep -vx "$window" | head -n 1)
+    [ -n "$found" ] || sleep 0.1
+    i=$((i + 1))
+done
+[ -n "$found" ] || fail "no window from a start beside a silent program"
+kill -0 "$pid" 2>/dev/null || fail "the new start ended"
+snap ""
+printf 'PASS: stalled server: Device rows, busy window cancelled, Exit in %s ms, new start, takeover; screenshots beside %s\n' \
+    "$elapsed" "$shot"
