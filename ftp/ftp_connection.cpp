@@ -181,6 +181,7 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     r->spaceLeft = r->lineBufferSize;
     r->readPos = r->writePos = r->lineBuffer;
     r->peerClosed = false;
+    r->transferType = 0;
     if (r->cancel.cancelled) {
         SetCancelledText(r);
         return 0;

@@ -94,6 +94,10 @@ struct FtpConnection {
     // Control record: the last data read or write failed by a time-out or a cancel (the final
     // reply may never come).
     bool dataStalled = false;
+    // Control record: the transfer type the server was last told and took ('A', 'I'), 0 when
+    // unknown. A TYPE the server already has is not sent again; a new connection or login
+    // forgets it.
+    char transferType = 0;
     // Control record only.
     FtpCancelState cancel;
 };

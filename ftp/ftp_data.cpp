@@ -150,8 +150,9 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
     }
 
     char line[kFtpMaxCommandText + 1];
+    // On a kept connection the type usually stands from the previous transfer.
     std::snprintf(line, sizeof line, "TYPE %c", transferMode);
-    if (!SendCommand(handle, line, '2', k)) return 0;
+    if (k->transferType != transferMode && !SendCommand(handle, line, '2', k)) return 0;
     if (serverSize && path && std::strlen(path) + 5 <= static_cast<size_t>(kFtpMaxCommandText)) {
         // Asked after TYPE: some servers refuse SIZE in ASCII mode. A refusal only means that
         // the size is not known; a broken exchange fails the open.

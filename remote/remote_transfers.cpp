@@ -131,7 +131,8 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 // transfer itself (only its error fields are touched afterwards), so that browsing goes on
 // during a long transfer.
 int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& hostFile,
-                            const char* serverPath, uint64_t size, const char16_t* code) {
+                            const char* serverPath, uint64_t size, const char16_t* code,
+                            int64_t listedSize = -1) {
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     s.lock.unlock();
@@ -146,6 +147,7 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
             (*transfer.handle())->progressHook = ProgressStep;
         }
         std::string localFailure;
+        if (!upload) (*transfer.handle())->expectedSize = listedSize;
         done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
         if (showsProgress) EndTransferProgress();
@@ -230,7 +232,12 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
 
 }  // namespace
 
-int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
+int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag) {
+    return RemoteCopyFileOfSize(source, destination, flag, -1);
+}
+
+int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, int,
+                         int64_t listedSize) {
     std::u16string a(source ? source : u"");
     std::u16string b(destination ? destination : u"");
     char from[kServerPathBytes];
@@ -274,5 +281,5 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
         return TransferOnOwnConnection(s, true, hostFile, to, static_cast<uint64_t>(st.st_size),
                                        kCodeCreateOrUploadFailed);
     }
-    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed);
+    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed, listedSize);
 }
