@@ -150,6 +150,9 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
         if (!upload) (*transfer.handle())->expectedSize = listedSize;
         done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
+        // A download that stopped before asking the server must not pass its size on to the
+        // next file of a kept connection.
+        (*transfer.handle())->expectedSize = -1;
         if (showsProgress) EndTransferProgress();
         if (!done) failure = localFailure.empty() ? LastReply(transfer.handle()) : localFailure;
         transfer.Finish(done != 0);
