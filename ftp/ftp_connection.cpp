@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "ftp/ftp_internal.h"
 #include "platform/diagnostics.h"
@@ -28,12 +29,27 @@ constexpr int kDefaultPort = 21;
 // "USER " or "PASS " plus the text must fit in 64 bytes with the terminator.
 constexpr size_t kMaxLoginText = 57;
 
-// Splits "host[:port]". False when a ':' is not followed by a digit.
+// Splits "host[:port]" and "[IPv6 address][:port]"; a host with more than one ':' and no
+// brackets is a bare IPv6 address. False when a ':' is not followed by a digit, or a '[' has
+// no ']'.
 bool SplitAddress(const char* address, std::string& host, uint16_t& port) {
     host = address ? address : "";
     port = kDefaultPort;
-    const size_t colon = host.find(':');
-    if (colon == std::string::npos) return true;
+    size_t colon = std::string::npos;
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        const std::string rest = host.substr(close + 1);
+        host = host.substr(1, close - 1);
+        if (rest.empty()) return true;
+        if (rest[0] != ':') return false;
+        host += rest;
+        colon = close - 1;
+    } else {
+        colon = host.find(':');
+        if (colon == std::string::npos) return true;
+        if (host.find(':', colon + 1) != std::string::npos) return true;
+    }
     const std::string rest = host.substr(colon + 1);
     host.resize(colon);
     if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0]))) return false;
@@ -47,17 +63,46 @@ bool SplitAddress(const char* address, std::string& host, uint16_t& port) {
     return true;
 }
 
-bool ResolveHost(const std::string& host, in_addr& out) {
-    if (inet_aton(host.c_str(), &out) != 0) return true;
+struct ServerAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// The addresses of host, in the resolver's order (IPv6 and IPv4 as the system prefers); the
+// short IPv4 forms that inet_aton takes ("127.1") stay a single IPv4 address.
+std::vector<ServerAddress> ResolveHost(const std::string& host, uint16_t port) {
+    std::vector<ServerAddress> out;
+    in_addr v4{};
+    if (inet_aton(host.c_str(), &v4) != 0) {
+        ServerAddress a;
+        auto* in = reinterpret_cast<sockaddr_in*>(&a.address);
+        in->sin_family = AF_INET;
+        in->sin_addr = v4;
+        in->sin_port = htons(port);
+        a.length = sizeof *in;
+        out.push_back(a);
+        return out;
+    }
+    if (host.empty()) return out;
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), "21", &hints, &found) != 0 || !found) return false;
-    out = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return out;
+    for (const addrinfo* i = found; i; i = i->ai_next) {
+        if ((i->ai_family != AF_INET && i->ai_family != AF_INET6) ||
+            i->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        ServerAddress a;
+        std::memcpy(&a.address, i->ai_addr, i->ai_addrlen);
+        a.length = i->ai_addrlen;
+        out.push_back(a);
+    }
     freeaddrinfo(found);
-    return true;
+    return out;
 }
 
 // Every live control record, so that an abort from another thread only ever touches a record
@@ -78,13 +123,14 @@ void AbortRecord(FtpConnection* r) {
 
 // Connects fd without blocking past the time-out or a cancel. 1 connected, 0 refused or
 // failed, -1 timed out or cancelled (the text is set then).
-int ConnectBounded(FtpConnection* r, int fd, const sockaddr_in& server) {
+int ConnectBounded(FtpConnection* r, int fd, const sockaddr* server, socklen_t serverLength,
+                   Deadline deadline) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return 0;
-    int result = connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+    int result = connect(fd, server, serverLength);
     if (result != 0 && errno != EINPROGRESS) return 0;
     if (result != 0) {
-        const WaitResult waited = WaitForSocket(r, fd, POLLOUT, DeadlineOf(r));
+        const WaitResult waited = WaitForSocket(r, fd, POLLOUT, deadline);
         if (waited == WaitResult::TimedOut || waited == WaitResult::Cancelled) {
             if (waited == WaitResult::Cancelled)
                 SetCancelledText(r);
@@ -103,8 +149,14 @@ int ConnectBounded(FtpConnection* r, int fd, const sockaddr_in& server) {
 
 }  // namespace
 
-int ftp_detail::ConnectSocket(FtpConnection* control, int fd, const sockaddr_in& address) {
-    return ConnectBounded(control, fd, address);
+int ftp_detail::ConnectSocket(FtpConnection* control, int fd, const sockaddr* address,
+                              socklen_t length) {
+    return ConnectBounded(control, fd, address, length, DeadlineOf(control));
+}
+
+int ftp_detail::ConnectSocketBy(FtpConnection* control, int fd, const sockaddr* address,
+                                socklen_t length, Deadline deadline) {
+    return ConnectBounded(control, fd, address, length, deadline);
 }
 
 FtpHandle CreateFtpConnection(FtpConnection** slot) {
@@ -181,6 +233,9 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     r->spaceLeft = r->lineBufferSize;
     r->readPos = r->writePos = r->lineBuffer;
     r->peerClosed = false;
+    r->transferType = 0;
+    r->extendedPassiveRefused = false;
+    r->extendedActiveRefused = false;
     if (r->cancel.cancelled) {
         SetCancelledText(r);
         return 0;
@@ -193,35 +248,52 @@ int ConnectToServer(FtpHandle handle, const char* address) {
         DebugOutput(u"FTP:: getservbyname");
         return 0;
     }
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    if (!ResolveHost(host, server.sin_addr)) {
+    const std::vector<ServerAddress> addresses = ResolveHost(host, port);
+    if (addresses.empty()) {
         SetResponse(r, "unable to resolve host address.\n");
         DebugOutput(u"FTP:: getaddrinfo");
         return 0;
     }
-    int fd = NewTcpSocket();
-    if (fd < 0) {
-        SetResponse(r, "unable to create socket.\n");
-        DebugOutput(u"FTP:: socket");
-        return 0;
-    }
-    const int on = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        SetResponse(r, "unable to set socket options.\n");
-        DebugOutput(u"FTP:: setsockopt");
-        CloseSocket(fd);
-        return 0;
-    }
-    // Tracked from here, so that an abort also ends the connect.
-    r->socketHandle = fd;
-    TrackControlSocket(r);
-    const int connected = ConnectBounded(r, fd, server);
-    if (connected != 1) {
-        if (connected == 0) SetResponse(r, "unable to connect to server.\n");
+    // Every address gets its share of the time that is left, so that one that never answers
+    // leaves time for the next, and the whole connect stays within the time-out.
+    const Deadline end = DeadlineOf(r);
+    bool timedOut = false;
+    bool connected = false;
+    for (size_t i = 0; i < addresses.size() && !connected; ++i) {
+        const ServerAddress& a = addresses[i];
+        int fd = NewTcpSocket(a.address.ss_family);
+        if (fd < 0) {
+            DebugOutput(u"FTP:: socket");
+            continue;
+        }
+        const int on = 1;
+        if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+            DebugOutput(u"FTP:: setsockopt");
+            CloseSocket(fd);
+            continue;
+        }
+        // Tracked from here, so that an abort also ends the connect.
+        r->socketHandle = fd;
+        TrackControlSocket(r);
+        const Deadline now = Clock::now();
+        const Deadline attemptEnd =
+            end <= now ? now : now + (end - now) / static_cast<int>(addresses.size() - i);
+        const int result = ConnectBounded(r, fd, reinterpret_cast<const sockaddr*>(&a.address),
+                                          a.length, attemptEnd);
+        if (result == 1) {
+            connected = true;
+            break;
+        }
         DebugOutput(u"FTP:: connect");
         CloseControlSocket(r);
+        if (IsCancelled(r)) return 0;  // the cancel text is set
+        if (result < 0) timedOut = true;
+    }
+    if (!connected) {
+        if (timedOut)
+            SetTimeoutText(r, kNoAnswerForm);
+        else
+            SetResponse(r, "unable to connect to server.\n");
         return 0;
     }
     bool replied = false;

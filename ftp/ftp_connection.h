@@ -1,6 +1,7 @@
 #pragma once
 // The FTP control connection: the connection record, connecting and greeting, the line and reply
-// readers, sending a command, login, quit and the last reply text (RFC 959 over TCP/IPv4).
+// readers, sending a command, login, quit and the last reply text (RFC 959 over TCP, IPv4 and
+// IPv6).
 //
 // A caller owns a slot (one FtpConnection pointer); CreateFtpConnection fills it and answers the
 // slot's address, the connection handle, which every other operation takes first. One thread at a
@@ -29,8 +30,8 @@ constexpr int kFtpDataRead = 1;
 constexpr int kFtpDataWrite = 2;
 
 // connectionMode
-constexpr int kFtpPassive = 1;  // data connections by PASV
-constexpr int kFtpActive = 2;   // data connections by PORT
+constexpr int kFtpPassive = 1;  // data connections by EPSV, else PASV
+constexpr int kFtpActive = 2;   // data connections by EPRT, else PORT
 
 // Time-out of a new record: how long any network wait may go without progress.
 constexpr int kFtpDefaultTimeoutMilliseconds = 30000;
@@ -94,6 +95,14 @@ struct FtpConnection {
     // Control record: the last data read or write failed by a time-out or a cancel (the final
     // reply may never come).
     bool dataStalled = false;
+    // Control record: the transfer type the server was last told and took ('A', 'I'), 0 when
+    // unknown. A TYPE the server already has is not sent again; a new connection or login
+    // forgets it.
+    char transferType = 0;
+    // Control record: the server refused EPSV or EPRT on this connection (RFC 2428), so PASV or
+    // PORT is used at once. A new connection asks again.
+    bool extendedPassiveRefused = false;
+    bool extendedActiveRefused = false;
     // Control record only.
     FtpCancelState cancel;
 };
@@ -109,8 +118,10 @@ void FreeFtpConnection(FtpHandle handle);
 // mode kFtpPassive or kFtpActive.
 void SetConnectionMode(FtpHandle handle, int mode);
 
-// address: "host" or "host:port" (dotted IPv4 or a name resolved for IPv4); port 21 by default.
-// 1 when connected and greeted with 2xx, 0 on failure with the reason in `response`.
+// address: "host" or "host:port", where host is a dotted IPv4 address, a name, or an IPv6
+// address in brackets ("[::1]", "[::1]:2121"; a bare IPv6 address without port is taken too);
+// port 21 by default. A name's IPv6 and IPv4 addresses are tried in turn, all within the
+// time-out. 1 when connected and greeted with 2xx, 0 on failure with the reason in `response`.
 int ConnectToServer(FtpHandle handle, const char* address);
 // USER, then PASS when USER asks for it (3xx). 1 logged in, 0 failed. Names and passwords longer
 // than 57 bytes fail without traffic.

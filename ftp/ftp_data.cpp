@@ -1,6 +1,7 @@
 // Data connections: opening (passive and active), accepting, reading, writing and closing.
 #include "ftp/ftp_data.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -99,11 +100,73 @@ void FreeDataRecord(FtpConnection* d) {
     delete d;
 }
 
-bool SameHost(const sockaddr_in& a, int controlSocket) {
-    sockaddr_in peer{};
+bool SameHost(const sockaddr_storage& a, int controlSocket) {
+    sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     if (getpeername(controlSocket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
-    return peer.sin_family == AF_INET && a.sin_addr.s_addr == peer.sin_addr.s_addr;
+    if (peer.ss_family != a.ss_family) return false;
+    if (peer.ss_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr ==
+               reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr;
+    if (peer.ss_family == AF_INET6)
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                           &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr,
+                           sizeof(in6_addr)) == 0;
+    return false;
+}
+
+// The control connection's peer (its family decides the data connection's), with port set.
+bool ControlPeer(FtpConnection* k, uint16_t port, sockaddr_storage* out, socklen_t* length) {
+    *length = sizeof *out;
+    if (k->socketHandle <= 0 ||
+        getpeername(k->socketHandle, reinterpret_cast<sockaddr*>(out), length) != 0) {
+        DebugOutput(u"FTP:: getpeername");
+        return false;
+    }
+    if (out->ss_family == AF_INET) {
+        reinterpret_cast<sockaddr_in*>(out)->sin_port = htons(port);
+        return true;
+    }
+    if (out->ss_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6*>(out)->sin6_port = htons(port);
+        return true;
+    }
+    return false;
+}
+
+// The server's data address for a passive transfer: EPSV (RFC 2428) names only a port on the
+// control connection's peer and works over IPv6; PASV is the fallback for servers without it,
+// which stop being asked for EPSV once they refused it. False on failure (the reason in k's
+// `response`).
+bool PassiveAddress(FtpHandle handle, FtpConnection* k, sockaddr_storage* server,
+                    socklen_t* length) {
+    if (!k->extendedPassiveRefused) {
+        bool replied = false;
+        if (SendCommandNoting(k, "EPSV", '2', &replied)) {
+            const int port = ParseEpsvReply(k->response);
+            if (port < 0) return false;  // the 229 line says why it is no use
+            if (ControlPeer(k, static_cast<uint16_t>(port), server, length)) return true;
+            SetResponse(k, "PASV Connect failed\n");
+            return false;
+        }
+        if (!replied) return false;
+        // 500, 502 or 522: the server has no EPSV (for this address family). A 4xx may pass.
+        if (k->response[0] == '5') k->extendedPassiveRefused = true;
+    }
+    if (!SendCommand(handle, "PASV", '2', k)) return false;
+    uint8_t numbers[6];
+    // A reply without '(' or without six numbers of at most 255 names no usable address.
+    if (!ParsePasvReply(k->response, numbers)) return false;
+    const uint16_t port = static_cast<uint16_t>(numbers[4] * 256 + numbers[5]);
+    if (!ControlPeer(k, port, server, length)) {
+        CloseControlSocket(k);
+        return false;
+    }
+    // Over IPv6 the four numbers cannot name the server: its control address stands in.
+    if (server->ss_family == AF_INET && !k->usePeerAddress) {
+        std::memcpy(&reinterpret_cast<sockaddr_in*>(server)->sin_addr, numbers, 4);
+    }
+    return true;
 }
 
 const char* VerbOf(int openType, int& direction) {
@@ -150,8 +213,9 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
     }
 
     char line[kFtpMaxCommandText + 1];
+    // On a kept connection the type usually stands from the previous transfer.
     std::snprintf(line, sizeof line, "TYPE %c", transferMode);
-    if (!SendCommand(handle, line, '2', k)) return 0;
+    if (k->transferType != transferMode && !SendCommand(handle, line, '2', k)) return 0;
     if (serverSize && path && std::strlen(path) + 5 <= static_cast<size_t>(kFtpMaxCommandText)) {
         // Asked after TYPE: some servers refuse SIZE in ASCII mode. A refusal only means that
         // the size is not known; a broken exchange fails the open.
@@ -202,14 +266,12 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     if (length > static_cast<size_t>(kFtpMaxCommandText) || RefuseLineBreak(k, commandLine))
         return -1;
 
-    if (!SendCommand(handle, "PASV", '2', k)) return -1;
-    uint8_t numbers[6];
-    // A reply without '(' or without six numbers of at most 255 names no usable address.
-    if (!ParsePasvReply(k->response, numbers)) return -1;
-    if (k->usePeerAddress && !GetServerAddress(handle, numbers)) return -1;
+    sockaddr_storage server{};
+    socklen_t serverLength = 0;
+    if (!PassiveAddress(handle, k, &server, &serverLength)) return -1;
     if (!SendRestart(handle, k)) return -1;
 
-    int fd = NewTcpSocket();
+    int fd = NewTcpSocket(server.ss_family);
     if (fd < 0) {
         DebugOutput(u"FTP:: socket");
         return -1;
@@ -219,11 +281,8 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
         return -1;
     }
     TrackDataSocket(k, fd);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    std::memcpy(&server.sin_addr, numbers, 4);
-    server.sin_port = htons(static_cast<uint16_t>(numbers[4] * 256 + numbers[5]));
-    const int connected = ConnectSocket(k, fd, server);
+    const int connected =
+        ConnectSocket(k, fd, reinterpret_cast<const sockaddr*>(&server), serverLength);
     if (connected != 1) {
         if (connected == 0) SetResponse(k, "PASV Connect failed\n");
         CloseDataSocket(k, fd);
@@ -262,13 +321,17 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
     if (!commandLine) commandLine = "";
     if (RefuseLineBreak(k, commandLine)) return -1;
 
-    sockaddr_in local{};
+    // The data connection comes to the address the control connection leaves from, in its
+    // family.
+    sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(k->socketHandle, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (getsockname(k->socketHandle, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        (local.ss_family != AF_INET && local.ss_family != AF_INET6)) {
         DebugOutput(u"FTP:: getsockname");
         return -1;
     }
-    int fd = NewTcpSocket();
+    const bool v6 = local.ss_family == AF_INET6;
+    int fd = NewTcpSocket(local.ss_family);
     if (fd < 0) {
         DebugOutput(u"FTP:: socket");
         return -1;
@@ -277,8 +340,11 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         CloseSocket(fd);
         return -1;
     }
-    local.sin_port = 0;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (v6)
+        reinterpret_cast<sockaddr_in6*>(&local)->sin6_port = 0;
+    else
+        reinterpret_cast<sockaddr_in*>(&local)->sin_port = 0;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
         DebugOutput(u"FTP:: bind");
         CloseSocket(fd);
         return -1;
@@ -296,12 +362,36 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         return -1;
     }
 
-    const auto* a = reinterpret_cast<const uint8_t*>(&local.sin_addr);
-    const uint16_t port = ntohs(local.sin_port);
-    char line[64];
-    std::snprintf(line, sizeof line, "PORT %hhu,%hhu,%hhu,%hhu,%hhu,%hhu", a[0], a[1], a[2], a[3],
-                  static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port & 0xFF));
-    if (!SendCommand(handle, line, '2', k) || !SendRestart(handle, k)) {
+    const uint16_t port = ntohs(v6 ? reinterpret_cast<const sockaddr_in6&>(local).sin6_port
+                                   : reinterpret_cast<const sockaddr_in&>(local).sin_port);
+    const void* host =
+        v6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(local).sin6_addr)
+           : &reinterpret_cast<const sockaddr_in&>(local).sin_addr;
+    // EPRT (RFC 2428) first: the only form for IPv6. PORT is the fallback for servers without
+    // it, which stop being asked once they refused it.
+    bool told = false;
+    char line[128];
+    if (!k->extendedActiveRefused) {
+        char text[INET6_ADDRSTRLEN] = {};
+        inet_ntop(local.ss_family, host, text, sizeof text);
+        std::snprintf(line, sizeof line, "EPRT |%d|%s|%u|", v6 ? 2 : 1, text,
+                      static_cast<unsigned>(port));
+        bool replied = false;
+        told = SendCommandNoting(k, line, '2', &replied) == 1;
+        if (!told && !replied) {
+            CloseDataSocket(k, fd);
+            return -1;
+        }
+        if (!told && k->response[0] == '5') k->extendedActiveRefused = true;
+    }
+    if (!told && !v6) {
+        const auto* a = static_cast<const uint8_t*>(host);
+        std::snprintf(line, sizeof line, "PORT %hhu,%hhu,%hhu,%hhu,%hhu,%hhu", a[0], a[1], a[2],
+                      a[3], static_cast<uint8_t>(port >> 8), static_cast<uint8_t>(port & 0xFF));
+        told = SendCommand(handle, line, '2', k) == 1;
+    }
+    // Over IPv6 without EPRT the server's refusal stays the reason.
+    if (!told || !SendRestart(handle, k)) {
         CloseDataSocket(k, fd);
         return -1;
     }
@@ -358,7 +448,7 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         if (ready == 0 && !replyBuffered) continue;
         if (IsCancelled(k)) continue;
         if (waits[0].revents & POLLIN) {
-            sockaddr_in peer{};
+            sockaddr_storage peer{};
             socklen_t length = sizeof peer;
             int accepted = OffZero(accept4(d->socketHandle, reinterpret_cast<sockaddr*>(&peer),
                                            &length, SOCK_CLOEXEC));

@@ -1,7 +1,8 @@
 #pragma once
-// FTP data connections: opening one for a transfer command in passive (PASV) or active (PORT)
-// mode, reading and writing it in ASCII ('A') or image ('I') transfer mode, closing it (which
-// reads the transfer's final reply), and server-to-server copies.
+// FTP data connections: opening one for a transfer command in passive (EPSV, else PASV) or
+// active (EPRT, else PORT) mode, over IPv4 or IPv6 as the control connection goes; reading and
+// writing it in ASCII ('A') or image ('I') transfer mode, closing it (which reads the
+// transfer's final reply), and server-to-server copies.
 //
 // A data connection is an FtpConnection record with direction kFtpDataRead or kFtpDataWrite.
 // While it is open the control connection must not be used for other commands.
@@ -17,10 +18,10 @@ constexpr int kFtpOpenUpload = 4;        // "STOR", writes, path required
 constexpr int kFtpOpenDownloadMore = 5;  // "RETR" appending to a local file
 constexpr int kFtpOpenUploadFrom = 6;    // "STOR" from a local file offset
 
-// Sends "TYPE mode", then the transfer command (with REST first when the handle's restartOffset
-// is not 0) over a passive or active data connection as control's connectionMode says. 1 with the
-// data record in *slot; 0 on failure with the reason in control's `response` and *slot untouched
-// (null after a failed accept).
+// Sends "TYPE mode" (unless the server has that type already), then the transfer command (with REST
+// first when the handle's restartOffset is not 0) over a passive or active data connection as
+// control's connectionMode says. 1 with the data record in *slot; 0 on failure with the reason in
+// control's `response` and *slot untouched (null after a failed accept).
 int OpenDataConnection(FtpHandle handle, const char* path, int openType, char transferMode,
                        FtpConnection* control, FtpConnection** slot);
 // Steps of OpenDataConnection. commandLine is the verb with its blank and path. 1 with *slot

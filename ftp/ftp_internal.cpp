@@ -24,8 +24,8 @@ int OffZero(int fd) {
     return moved;
 }
 
-int NewTcpSocket() {
-    return OffZero(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+int NewTcpSocket(int family) {
+    return OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
 }
 
 void CloseSocket(int& fd) {
@@ -184,6 +184,19 @@ bool ParsePasvReply(const char* reply, uint8_t numbers[6]) {
         numbers[i] = static_cast<uint8_t>(value);
     }
     return true;
+}
+
+int ParseEpsvReply(const char* reply) {
+    const char* open = reply ? std::strchr(reply, '(') : nullptr;
+    if (!open) return -1;
+    const char d = open[1];
+    if (d < 33 || d > 126 || (d >= '0' && d <= '9') || open[2] != d || open[3] != d) return -1;
+    const char* p = open + 4;
+    long port = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && port <= 65535) port = port * 10 + (*p++ - '0');
+    if (p == digits || *p != d || p[1] != ')' || port < 1 || port > 65535) return -1;
+    return static_cast<int>(port);
 }
 
 int64_t ParseSizeReply(const char* reply) {

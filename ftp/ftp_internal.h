@@ -1,6 +1,7 @@
 #pragma once
 // Socket and text helpers shared by the parts of the FTP client (not for callers outside ftp/).
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,9 +12,9 @@
 
 namespace ftp_detail {
 
-// A new IPv4 TCP socket (close-on-exec). Never descriptor 0, which the record reserves for "no
-// socket". -1 on failure.
-int NewTcpSocket();
+// A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0, which the
+// record reserves for "no socket". -1 on failure.
+int NewTcpSocket(int family = AF_INET);
 // Moves a descriptor that landed on 0 (standard input was closed) elsewhere; answers the result.
 int OffZero(int fd);
 // Closes fd when it holds a socket and sets it to 0.
@@ -57,7 +58,10 @@ void BreakControl(FtpConnection* control, WaitResult why, const char* form,
 
 // Connects fd to address within control's time-out (cut short by its cancel). 1 connected, 0
 // refused or failed (no text set), -1 timed out or cancelled (the text is set on control).
-int ConnectSocket(FtpConnection* control, int fd, const sockaddr_in& address);
+int ConnectSocket(FtpConnection* control, int fd, const sockaddr* address, socklen_t length);
+// ConnectSocket that waits until deadline.
+int ConnectSocketBy(FtpConnection* control, int fd, const sockaddr* address, socklen_t length,
+                    Deadline deadline);
 
 // Closes and releases a data record without reading the transfer's final reply: for a transfer
 // that failed on the data side, whose control connection is then no longer in step.
@@ -92,6 +96,9 @@ extern const char kOverlongReply[];
 // The six numbers after the first '(' of a PASV reply: four address bytes, then the port's high
 // and low byte. False when there is no '(', fewer than six numbers or a number above 255.
 bool ParsePasvReply(const char* reply, uint8_t numbers[6]);
+// The port of an EPSV reply, "229 text (|||port|)" with any printable delimiter in place of
+// '|' (RFC 2428); -1 when the reply names no port from 1 to 65535.
+int ParseEpsvReply(const char* reply);
 
 // printf into record's `response` (cut to fit, always terminated).
 void SetResponse(FtpConnection* record, const char* format, ...)

@@ -212,13 +212,20 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
     std::memcpy(line, text, length);
     line[length] = '\r';
     line[length + 1] = '\n';
+    // Whatever the outcome, the server's type is unknown until a TYPE is taken; a new login may
+    // start a new session with the server's default type.
+    const bool typeCommand = length == 6 && std::strncmp(text, "TYPE ", 5) == 0;
+    if (typeCommand || std::strncmp(text, "USER ", 5) == 0 || std::strcmp(text, "REIN") == 0)
+        r->transferType = 0;
     WaitResult why = WaitResult::Failed;
     if (SendAll(r, r->socketHandle, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
         DebugOutput(u"FTP:: write");
         ReportControlFailure(r, why == WaitResult::Ready ? WaitResult::Failed : why);
         return 0;
     }
-    return ReadReplyNoting(r, expected, replied);
+    const int result = ReadReplyNoting(r, expected, replied);
+    if (typeCommand && *replied && r->response[0] == '2') r->transferType = text[5];
+    return result;
 }
 
 }  // namespace ftp_detail

@@ -35,6 +35,7 @@ struct RemoteEnumeration {
     FILE* listing = nullptr;  // open from the first read to the end; keeps the read position
     bool finished = false;
     bool lastWasLink = false;
+    int64_t lastListedSize = -1;
 };
 
 RemoteEnumeration* EnumerationOf(FindHandle handle) {
@@ -127,6 +128,9 @@ int RemoteFindNext(FindHandle handle, FindData* data) {
         // "." is the folder itself: never handed out.
         if (data->name[0] == u'.' && data->name[1] == 0) continue;
         e->lastWasLink = e->entry.isFolder && e->entry.isFile;
+        const bool plainFile = e->entry.isFile && !e->entry.isFolder;
+        e->lastListedSize =
+            plainFile && e->entry.sizeKind && e->entry.sizeWide >= 0 ? e->entry.sizeWide : -1;
         return 1;
     }
 }
@@ -203,6 +207,11 @@ int RemoteFindClose(FindHandle handle) {
 bool RemoteEntryIsLink(FindHandle handle) {
     RemoteEnumeration* e = EnumerationOf(handle);
     return e && e->lastWasLink;
+}
+
+int64_t RemoteEntryListedSize(FindHandle handle) {
+    RemoteEnumeration* e = EnumerationOf(handle);
+    return e ? e->lastListedSize : -1;
 }
 
 std::string RemoteListingFile(FindHandle handle) {

@@ -25,6 +25,10 @@ uintptr_t RemoteGetFileInfo(const char16_t* path, uint32_t attributes, FileInfo*
 // Whether the entry that the enumeration handed out last is a symbolic link on the server.
 // Folder copies never walk into one.
 bool RemoteEntryIsLink(FindHandle handle);
+// The size in bytes that the listing gave for the entry handed out last, when it is a plain
+// file with a listed size; -1 otherwise (a link's listed size is that of the link, a folder's
+// means nothing, and some layouts give none). A copy that knows it need not ask the server.
+int64_t RemoteEntryListedSize(FindHandle handle);
 // The host path of the enumeration's listing file (tests look for it).
 std::string RemoteListingFile(FindHandle handle);
 // The private folder of the listing files; empty when it cannot be made.

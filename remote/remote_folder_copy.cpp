@@ -43,6 +43,9 @@ struct FolderWalk {
     bool IsLink(const FindData& data) const {
         return onDevice ? (data.attributes & kAttrReparsePoint) != 0 : RemoteEntryIsLink(handle);
     }
+    // A server file's size from the listing, -1 when unknown (always for a device file, whose
+    // upload reads it itself).
+    int64_t ListedSize() const { return onDevice ? -1 : RemoteEntryListedSize(handle); }
 };
 
 bool IsDotName(const char16_t* name) {
@@ -135,14 +138,16 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
         } else {
             // Files, and server links (copied as what they lead to; RETR fails on a folder).
             SetLastErrorNumber(0);
-            copied = RemoteCopyFile(itemFrom.c_str(), itemTo.c_str(), flag) != 0;
+            const int64_t listedSize = walk.ListedSize();
+            copied = RemoteCopyFileOfSize(itemFrom.c_str(), itemTo.c_str(), flag, listedSize) != 0;
             if (!copied && GetLastErrorNumber() == kErrorAccessDenied) {
                 int answer =
                     Ui().messageBox(u"The file already exists, would you like to overwrite?",
                                     u"Replace File?", kBoxYesNo | kBoxIconQuestion);
                 if (answer == kAnswerYes) {
                     flag = 0;
-                    copied = RemoteCopyFile(itemFrom.c_str(), itemTo.c_str(), flag) != 0;
+                    copied = RemoteCopyFileOfSize(itemFrom.c_str(), itemTo.c_str(), flag,
+                                                  listedSize) != 0;
                 }
             } else if (!copied) {
                 SetCurrentPlaceErrorCode(kCodeFolderCopyFileFailed);

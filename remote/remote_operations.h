@@ -6,6 +6,8 @@
 // device marker "file://" at its start (and only there) followed by the device path. A copy
 // goes up when the source is on the device, down when only the destination is, and from server
 // to server when neither is.
+#include <cstdint>
+
 #include "browser/file_source.h"
 
 int RemoteMoveFile(const char16_t* source, const char16_t* destination);
@@ -13,6 +15,10 @@ int RemoteDeleteFile(const char16_t* path);
 int RemoveRemoteFolder(const char16_t* path);
 // flag: no effect (an existing destination is replaced).
 int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag);
+// RemoteCopyFile for a caller that knows a download's size from a listing (-1: unknown), so
+// that the server is not asked for it again. The download must still bring exactly that size.
+int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, int flag,
+                         int64_t listedSize);
 // Copies a folder tree, recording every file and subfolder as a finished queue operation.
 int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag);
 // Fills data up to sizeLow from the first entry that a listing of path gives.

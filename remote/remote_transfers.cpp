@@ -132,7 +132,8 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 // transfer itself (only its error fields are touched afterwards), so that browsing goes on
 // during a long transfer.
 int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& hostFile,
-                            const char* serverPath, uint64_t size, const char16_t* code) {
+                            const char* serverPath, uint64_t size, const char16_t* code,
+                            int64_t listedSize = -1) {
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     s.lock.unlock();
@@ -149,8 +150,12 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
             (*transfer.handle())->progressHook = ProgressStep;
         }
         std::string localFailure;
+        if (!upload) (*transfer.handle())->expectedSize = listedSize;
         done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
+        // A download that stopped before asking the server must not pass its size on to the
+        // next file of a kept connection.
+        (*transfer.handle())->expectedSize = -1;
         if (showsProgress) EndTransferProgress();
         if (!done) failure = localFailure.empty() ? LastReply(transfer.handle()) : localFailure;
         abortable.reset();
@@ -236,7 +241,12 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
 
 }  // namespace
 
-int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
+int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag) {
+    return RemoteCopyFileOfSize(source, destination, flag, -1);
+}
+
+int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, int,
+                         int64_t listedSize) {
     std::u16string a(source ? source : u"");
     std::u16string b(destination ? destination : u"");
     char from[kServerPathBytes];
@@ -280,5 +290,5 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
         return TransferOnOwnConnection(s, true, hostFile, to, static_cast<uint64_t>(st.st_size),
                                        kCodeCreateOrUploadFailed);
     }
-    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed);
+    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed, listedSize);
 }

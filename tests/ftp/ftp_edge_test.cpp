@@ -372,6 +372,54 @@ TEST_F(FtpEdge, PeerAddressReplacesThePassiveAddress) {
     EXPECT_EQ(TempFolder::ReadFile(local), "payload");
 }
 
+// Consecutive downloads on one connection: TYPE only when it changes (and again after a new
+// connection or a refused TYPE), SIZE only when the caller does not know the size.
+TEST_F(FtpEdge, KeptConnectionSkipsKnownTypeAndSize) {
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n")
+        .Reply("213 3\r\n")
+        .Passive()
+        .SendData("150 here\r\n", "one", "226 done\r\n")
+        .Passive()
+        .SendData("150 here\r\n", "four", "226 done\r\n")
+        .Passive()
+        .SendData("150 here\r\n", "", "226 done\r\n")  // a listed size of 0
+        .Passive()
+        .SendData("150 here\r\n", "xx", "226 done\r\n")  // short of the listed size
+        .Reply("500 no ascii today\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 here\r\n", "a", "226 done\r\n");
+    Connect(server);
+    const std::string local = folder_.path() + "/got";
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "a", 'I', 0), 1) << Reply();
+    slot_->expectedSize = 4;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "b", 'I', 0), 1) << Reply();
+    EXPECT_EQ(TempFolder::ReadFile(local), "four");
+    slot_->expectedSize = 0;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "c", 'I', 0), 1) << Reply();
+    slot_->expectedSize = 3;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "d", 'I', 0), 0);
+    EXPECT_EQ(Reply(),
+              "The server sent 2 bytes, but the file has 3 bytes; the download was not "
+              "kept.\n");
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "e", 'A', 0), 0);
+    EXPECT_EQ(Reply(), "500 no ascii today\n");
+    slot_->expectedSize = 1;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    EXPECT_EQ(server.Commands(),
+              (Commands{"TYPE I", "SIZE a", "PASV", "RETR a", "PASV", "RETR b", "PASV", "RETR c",
+                        "PASV", "RETR d", "TYPE A", "TYPE I", "PASV", "RETR f"}));
+    QuitServer(handle(), 1);
+
+    ScriptedFtpServer again;
+    again.Reply("200 type\r\n").Passive().SendData("150 here\r\n", "z", "226 done\r\n");
+    Connect(again);
+    slot_->expectedSize = 1;
+    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "z", 'I', 0), 1) << Reply();
+    EXPECT_EQ(again.Commands(), (Commands{"TYPE I", "PASV", "RETR z"}));
+}
+
 TEST_F(FtpEdge, RetrRefusedInBothModes) {
     for (int mode : {kFtpPassive, kFtpActive}) {
         SCOPED_TRACE(mode);
@@ -481,10 +529,7 @@ TEST_F(FtpEdge, ActiveAcceptTimesOut) {
 
 TEST_F(FtpEdge, OpenArgumentChecks) {
     ScriptedFtpServer server;
-    server.Reply("504 not implemented\r\n")
-        .Reply("200 type E\r\n")
-        .Reply("200 type I\r\n")
-        .Reply("200 type I\r\n");
+    server.Reply("504 not implemented\r\n").Reply("200 type E\r\n").Reply("200 type I\r\n");
     Connect(server);
     FtpConnection* data = nullptr;
     EXPECT_EQ(OpenDataConnection(handle(), nullptr, kFtpOpenDownload, 'I', slot_, &data), 0);
@@ -499,7 +544,8 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     EXPECT_EQ(OpenDataConnection(handle(), path.c_str(), kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(Reply(), "Path too long.\n");  // never the previous reply
-    EXPECT_EQ(server.Commands(), (Commands{"TYPE E", "TYPE E", "TYPE I", "TYPE I"}));
+    // The type taken by the server stands: the last open needs no TYPE.
+    EXPECT_EQ(server.Commands(), (Commands{"TYPE E", "TYPE E", "TYPE I"}));
 }
 
 TEST_F(FtpEdge, AsciiLineEnds) {
@@ -507,8 +553,7 @@ TEST_F(FtpEdge, AsciiLineEnds) {
     server.Reply("200 type\r\n")
         .Passive()
         .ReceiveData("150 send\r\n", "226 stored\r\n")
-        .Reply("200 type\r\n")
-        .Passive()
+        .Passive()  // the type stands
         .SendData("150 here\r\n", "x\r\ny\r\nlonger\r\n", "226 sent\r\n");
     Connect(server);
     FtpConnection* data = nullptr;

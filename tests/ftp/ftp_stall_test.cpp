@@ -183,7 +183,6 @@ TEST_F(FtpStall, ACallerSizeReplacesSizeAndLongerDataFailsToo) {
     server.Reply("200 type\r\n")
         .Passive()
         .SendData("150 go\r\n", std::string(20, 'x'), "226 done\r\n")
-        .Reply("200 type\r\n")
         .Passive()
         .SendData("150 go\r\n", std::string(10, 'y'), "226 done\r\n");
     Connect(server);
@@ -196,7 +195,7 @@ TEST_F(FtpStall, ACallerSizeReplacesSizeAndLongerDataFailsToo) {
     EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
     EXPECT_EQ(TempFolder::ReadFile(local), std::string(10, 'y'));
     EXPECT_EQ(server.Commands(),
-              (std::vector<std::string>{"TYPE I", "PASV", "RETR f", "TYPE I", "PASV", "RETR f"}));
+              (std::vector<std::string>{"TYPE I", "PASV", "RETR f", "PASV", "RETR f"}));
 }
 
 TEST_F(FtpStall, AnUploadTheServerHoldsShortFails) {
@@ -205,7 +204,6 @@ TEST_F(FtpStall, AnUploadTheServerHoldsShortFails) {
         .Passive()
         .ReceiveData("150 go\r\n", "226 stored\r\n")
         .Reply("213 3\r\n")
-        .Reply("200 type\r\n")
         .Passive()
         .ReceiveData("150 go\r\n", "226 stored\r\n")
         .Reply("550 SIZE not here\r\n");
@@ -245,7 +243,6 @@ TEST_F(FtpStall, AsciiLineEndsSplitAcrossBlocks) {
     server.Reply("200 type\r\n")
         .Passive()
         .ReceiveData("150 go\r\n", "226 stored\r\n")
-        .Reply("200 type\r\n")
         .Passive()
         .SendData("150 go\r\n", wire, "226 sent\r\n");
     Connect(server);

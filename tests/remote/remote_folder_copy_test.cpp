@@ -188,6 +188,67 @@ TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
     StoreCloseDatabase();
 }
 
+// A plain file's listed size spares the SIZE of its download, and is held against what comes; a
+// link's listed size is the link's own, so the server is asked for its target's.
+TEST(RemoteListedSizes, PlainFilesAreNotAskedForTheirSizeLinksAre) {
+    TempFolder config;
+    TempFolder device;
+    ScriptedUi ui;
+    SetConfigFolder(config.path());
+    SetCredentialBackend(CredentialBackend::FileOnly);
+    std::string error;
+    ASSERT_TRUE(StoreOpenDatabase(config.path(), config.path() + "/volatile", &error));
+    ASSERT_TRUE(SetDeviceRoot(device.path(), &error));
+    BuildRemoteSource(&remoteSource);
+    ASSERT_TRUE(WaitForQueueIdle(60000));
+    ClearFinishedOperations();
+
+    ScriptedFtpServer server;
+    server.Reply("331 password\r\n")
+        .Reply("230 in\r\n")
+        .Reply("250 changed\r\n")
+        .Reply("200 type\r\n")
+        .Passive()
+        .SendData("150 here\r\n",
+                  "-rw-r--r--   1 u g 3 Jan 01  2001 a.txt\r\n"
+                  "-rw-r--r--   1 u g 0 Jan 01  2001 empty\r\n"
+                  "lrwxrwxrwx   1 u g 5 Jan 01  2001 l -> a.txt\r\n"
+                  "-rw-r--r--   1 u g 9 Jan 01  2001 grew\r\n",
+                  "226 done\r\n")
+        .Reply("250 root\r\n");
+    auto download = [&](const char* data, bool askedSize, const std::string& sizeReply) {
+        server.Reply("331 password\r\n").Reply("230 in\r\n").Reply("200 type\r\n");
+        if (askedSize) server.Reply(sizeReply);
+        server.Passive().SendData("150 here\r\n", data, "226 done\r\n").Reply("221 bye\r\n");
+    };
+    download("abc", false, "");
+    download("", false, "");
+    download("abc", true, "213 3\r\n");
+    download("0123456789", false, "");  // grew since it was listed
+    server.Reply("221 bye\r\n");
+    PlaceSettings s;
+    s.port = server.port();
+    s.user = "u";
+    s.password = "p";
+    InstallPlace(s);
+
+    EXPECT_EQ(remoteSource.CopyFolder(u"/src", u"file://\\dst", 1), 0);
+    EXPECT_EQ(Tree(device.path()),
+              (std::vector<std::string>{"dst/", "dst/a.txt=abc", "dst/empty=", "dst/l=abc"}));
+    EXPECT_EQ(Destinations(kListFailed), (std::vector<std::string>{"file://\\dst/grew"}));
+    const std::vector<std::string> commands = server.Commands();
+    std::vector<std::string> transfers;
+    for (const std::string& c : commands)
+        if (c.rfind("SIZE", 0) == 0 || c.rfind("RETR", 0) == 0) transfers.push_back(c);
+    EXPECT_EQ(transfers,
+              (std::vector<std::string>{"RETR /src/a.txt", "RETR /src/empty", "SIZE /src/l",
+                                        "RETR /src/l", "RETR /src/grew"}));
+
+    ClearFinishedOperations();
+    ShutdownRemoteSource();
+    StoreCloseDatabase();
+}
+
 // A link on the device is never walked into: a link to a folder is left out (a loop would never
 // end), a link to a file is copied with its target's content.
 TEST_F(RemoteFolderCopy, DeviceLinksAreNotWalkedInto) {

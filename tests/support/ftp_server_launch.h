@@ -40,7 +40,7 @@ void KillGroup(pid_t pid);
 bool HasExited(pid_t pid, std::string* how);
 std::string ReadLineWithin(int fd, std::chrono::milliseconds limit);
 // Waits (bounded) until the server at 127.0.0.1:port sends its "220" greeting.
-bool WaitForGreeting(pid_t pid, int port, std::string* error);
+bool WaitForGreeting(pid_t pid, int port, std::string* error, bool ipv6 = false);
 std::string LogTail(const std::string& path);
 bool WriteTextFile(const std::string& path, const std::string& text);
 // Runs a program to its end (bounded) and answers its standard output; ok false on failure.

@@ -236,7 +236,7 @@ bool ReadGreeting(int fd, Clock::time_point deadline, std::string* reply) {
 
 }  // namespace
 
-bool WaitForGreeting(pid_t pid, int port, std::string* error) {
+bool WaitForGreeting(pid_t pid, int port, std::string* error, bool ipv6) {
     auto deadline = Clock::now() + kStartTimeout;
     std::string lastProblem = "no answer";
     while (Clock::now() < deadline) {
@@ -245,7 +245,7 @@ bool WaitForGreeting(pid_t pid, int port, std::string* error) {
             *error = "the server " + how;
             return false;
         }
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             *error = std::string("socket: ") + std::strerror(errno);
             return false;
@@ -254,7 +254,13 @@ bool WaitForGreeting(pid_t pid, int port, std::string* error) {
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        sockaddr_in6 addr6{};
+        addr6.sin6_family = AF_INET6;
+        addr6.sin6_port = htons(static_cast<uint16_t>(port));
+        addr6.sin6_addr = in6addr_loopback;
+        const int connected = ipv6 ? connect(fd, reinterpret_cast<sockaddr*>(&addr6), sizeof addr6)
+                                   : connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        if (connected == 0) {
             std::string reply;
             bool good = ReadGreeting(fd, deadline, &reply);
             static const char kQuit[] = "QUIT\r\n";
@@ -268,8 +274,9 @@ bool WaitForGreeting(pid_t pid, int port, std::string* error) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    *error = "no FTP greeting on 127.0.0.1:" + std::to_string(port) + " within " +
-             std::to_string(kStartTimeout.count()) + " s (" + lastProblem + ")";
+    *error = std::string("no FTP greeting on ") + (ipv6 ? "[::1]:" : "127.0.0.1:") +
+             std::to_string(port) + " within " + std::to_string(kStartTimeout.count()) + " s (" +
+             lastProblem + ")";
     return false;
 }
 

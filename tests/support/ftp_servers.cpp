@@ -71,7 +71,7 @@ const char* FtpTestServer::KindName(FtpServerKind kind) {
 }
 
 std::string FtpTestServer::hostAndPort() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return (options_.ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 std::string FtpTestServer::PutFile(const std::string& relative, const std::string& content) const {

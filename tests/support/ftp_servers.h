@@ -15,6 +15,7 @@ struct FtpServerOptions {
     bool allowAnonymous = false;  // "anonymous" may also log in, to look but not to change
     int passivePortLow = 0;       // 0: the harness's range, 61000-65000 (above the kernel's
     int passivePortHigh = 0;      // ephemeral ports, so the servers never search long for one)
+    bool ipv6 = false;            // listen on ::1 instead of 127.0.0.1 (pyftpdlib only)
 };
 
 class FtpTestServer {
@@ -28,7 +29,7 @@ public:
     bool ok() const { return ok_; }
     const std::string& skipReason() const { return skipReason_; }
     int port() const { return port_; }
-    std::string hostAndPort() const;                   // "127.0.0.1:PORT"
+    std::string hostAndPort() const;                   // "127.0.0.1:PORT" or "[::1]:PORT"
     const std::string& root() const { return root_; }  // host folder the login sees as "/"
     const std::string& user() const { return options_.user; }
     const std::string& password() const { return options_.password; }

@@ -28,6 +28,7 @@ LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string&
         "--passive-high", std::to_string(options.passivePortHigh),
         "--log",          log};
     if (options.allowAnonymous) argv.push_back("--anonymous");
+    if (options.ipv6) argv.insert(argv.end(), {"--host", "::1"});
     int out = -1;
     r.pid = Spawn(argv, work + "/pyftpdlib.out", &out, &r.error);
     if (r.pid < 0) return r;
@@ -40,7 +41,7 @@ LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string&
         return r;
     }
     r.port = std::atoi(line.c_str() + 5);
-    if (!WaitForGreeting(r.pid, r.port, &r.error)) r.error += " " + LogTail(log);
+    if (!WaitForGreeting(r.pid, r.port, &r.error, options.ipv6)) r.error += " " + LogTail(log);
     return r;
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A pyftpdlib server for tests, listening on 127.0.0.1 only.
+"""A pyftpdlib server for tests, listening on 127.0.0.1 (or ::1) only.
 
 Prints "PORT <n>" on standard output once it listens, then serves until killed.
 Run with Debian's /usr/bin/python3, which sees the python3-pyftpdlib package.
@@ -26,6 +26,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--anonymous", action="store_true")
+    parser.add_argument("--host", choices=["127.0.0.1", "::1"], default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--passive-low", type=int, default=0)
     parser.add_argument("--passive-high", type=int, default=0)
@@ -62,9 +63,9 @@ def main():
         handler.passive_ports = range(args.passive_low, args.passive_high + 1)
 
     try:
-        server = FTPServer(("127.0.0.1", args.port), handler)
+        server = FTPServer((args.host, args.port), handler)
     except OSError as err:
-        print("ERROR cannot listen on 127.0.0.1:%d: %s" % (args.port, err), flush=True)
+        print("ERROR cannot listen on %s port %d: %s" % (args.host, args.port, err), flush=True)
         return 3
     server.max_cons = 512
     server.max_cons_per_ip = 0

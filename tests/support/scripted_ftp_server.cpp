@@ -91,6 +91,18 @@ ScriptedFtpServer& ScriptedFtpServer::Reply(std::string text) {
 ScriptedFtpServer& ScriptedFtpServer::Passive(std::string host) {
     return Add({ScriptStep::Kind::Passive, std::move(host), {}, {}});
 }
+ScriptedFtpServer& ScriptedFtpServer::ExtendedPassive() {
+    return Add({ScriptStep::Kind::ExtendedPassive, {}, {}, {}});
+}
+ScriptedFtpServer& ScriptedFtpServer::ScriptExtended() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptExtended_ = true;
+    return *this;
+}
+int ScriptedFtpServer::ExtendedRefused() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return extendedRefused_;
+}
 ScriptedFtpServer& ScriptedFtpServer::SendData(std::string text, std::string data,
                                                std::string finalText) {
     return Add(
@@ -267,7 +279,13 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
         ScriptStep step;
         bool scripted = false;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!scriptExtended_ && (line == "EPSV" || line.rfind("EPRT ", 0) == 0)) {
+                ++extendedRefused_;
+                lock.unlock();
+                SendText(control, "500 Command not understood.\r\n");
+                continue;
+            }
             commands_.push_back(line);
             if (!steps_.empty()) {
                 step = std::move(steps_.front());
@@ -286,6 +304,7 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
             case ScriptStep::Kind::Reply:
                 SendText(control, step.text);
                 break;
+            case ScriptStep::Kind::ExtendedPassive:
             case ScriptStep::Kind::Passive: {
                 CloseData(session);
                 session.passiveListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -297,6 +316,11 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 listen(session.passiveListener, 1);
                 getsockname(session.passiveListener, reinterpret_cast<sockaddr*>(&addr), &length);
                 const int port = ntohs(addr.sin_port);
+                if (step.kind == ScriptStep::Kind::ExtendedPassive) {
+                    SendText(control, "229 Entering Extended Passive Mode (|||" +
+                                          std::to_string(port) + "|)\r\n");
+                    break;
+                }
                 SendText(control, "227 Entering Passive Mode (" + step.text + "," +
                                       std::to_string(port >> 8) + "," +
                                       std::to_string(port & 0xFF) + ").\r\n");

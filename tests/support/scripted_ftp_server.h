@@ -3,8 +3,13 @@
 // gives. A thread accepts control connections and serves each on a thread of its own (a client
 // may hold one connection open while it opens another), greets each with the greeting and
 // answers every command line with the next step of the script, recording what it received.
-// Data connections: a step can open a passive listener (answering 227 with its address) or use
-// the address of the last PORT command, and send or receive the data of a transfer.
+// Data connections: a step can open a passive listener (answering 227 with its address, or 229
+// with its port) or use the address of the last PORT command, and send or receive the data of a
+// transfer.
+//
+// Unless ScriptExtended() is called, the server stands for one without EPSV and EPRT: it refuses
+// them itself with 500, outside the script and the command record, so that scripts written for
+// PASV and PORT need not spell out the client's first try on each connection.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,8 +33,9 @@ private:
 
 struct ScriptStep {
     enum class Kind {
-        Reply,          // send text
-        Passive,        // open a data listener, send "227 ... (h1,h2,h3,h4,p1,p2)" (text: h1..h4)
+        Reply,            // send text
+        Passive,          // open a data listener, send "227 ... (h1,h2,h3,h4,p1,p2)" (text: h1..h4)
+        ExtendedPassive,  // open a data listener, send "229 ... (|||port|)"
         SendData,       // send text, open the data connection, send data, close it, send finalText
         ReceiveData,    // send text, open the data connection, read it to the end, send finalText
         AcceptAndDrop,  // send text, accept the passive data connection, wait for the client to
@@ -70,6 +76,11 @@ public:
     // Script building; steps are taken in order by the commands of every connection.
     ScriptedFtpServer& Reply(std::string text);
     ScriptedFtpServer& Passive(std::string host = "127,0,0,1");
+    ScriptedFtpServer& ExtendedPassive();
+    // EPSV and EPRT go to the script and the record like any other command.
+    ScriptedFtpServer& ScriptExtended();
+    // EPSV and EPRT commands refused outside the script.
+    int ExtendedRefused();
     ScriptedFtpServer& SendData(std::string text, std::string data, std::string finalText);
     ScriptedFtpServer& ReceiveData(std::string text, std::string finalText);
     ScriptedFtpServer& AcceptAndDrop(std::string text, std::string finalText);
@@ -133,4 +144,6 @@ private:
     int dataClosedByClient_ = 0;
     bool sessionOver_ = false;
     bool gateOpen_ = false;
+    bool scriptExtended_ = false;
+    int extendedRefused_ = 0;
 };
