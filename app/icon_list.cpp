@@ -49,6 +49,25 @@ int IndexFor(const QMimeType& type) {
     return index;
 }
 
+// Matching a name against the database's patterns costs regular expressions per call, which a
+// folder of many thousand files feels: the answer is kept per suffix (from the name's first
+// dot, case kept). Names without one, and hidden ones, are asked each time.
+struct SuffixType {
+    int index;
+    QString typeName;
+};
+QHash<QString, SuffixType>& TypeBySuffix() {
+    static QHash<QString, SuffixType> bySuffix;
+    return bySuffix;
+}
+
+QString SuffixKey(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.indexOf(QLatin1Char('.'), slash + 1);
+    if (dot <= slash + 1 || dot == path.size() - 1) return QString();
+    return path.mid(dot);
+}
+
 bool ThemeInstalled(const QString& name) {
     for (const QString& folder : QIcon::themeSearchPaths())
         if (QFile::exists(QDir(folder).filePath(name + QStringLiteral("/index.theme"))))
@@ -99,11 +118,27 @@ int IconIndexForHostPath(const char* hostPath, uint32_t attributes, bool useGive
         return kIconFolder;
     }
     // By name only: opening every file of a listing to sniff its content would be slow.
-    QMimeType type = database.mimeTypeForFile(QFile::decodeName(hostPath ? hostPath : ""),
+    const QString name = QFile::decodeName(hostPath ? hostPath : "");
+    const QString key = SuffixKey(name);
+    if (!key.isEmpty()) {
+        std::lock_guard<std::mutex> lock(iconMutex);
+        auto found = TypeBySuffix().constFind(key);
+        if (found != TypeBySuffix().constEnd()) {
+            if (typeName) *typeName = found->typeName;
+            return found->index;
+        }
+    }
+    // A name pattern of the database may take the whole name ("CMakeLists.txt"); what a suffix
+    // stands for is asked with a neutral stem, so the answer holds for every name with it.
+    QMimeType type = database.mimeTypeForFile(key.isEmpty() ? name : QStringLiteral("x") + key,
                                               QMimeDatabase::MatchExtension);
+    const int index = !type.isValid() || type.isDefault() ? kIconFile : IndexFor(type);
     if (typeName) *typeName = type.comment();
-    if (!type.isValid() || type.isDefault()) return kIconFile;
-    return IndexFor(type);
+    if (!key.isEmpty()) {
+        std::lock_guard<std::mutex> lock(iconMutex);
+        TypeBySuffix().insert(key, {index, type.comment()});
+    }
+    return index;
 }
 
 QIcon IconAt(int index) {

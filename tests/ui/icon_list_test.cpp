@@ -26,6 +26,13 @@ private slots:
                                  << "DOS/Windows executable";
         QTest::newRow("text") << "notes.txt"
                               << "plain text document";
+        // A second name with a suffix already met, and one with two suffixes.
+        QTest::newRow("photo again") << "/some/where/beach.jpg"
+                                     << "JPEG image";
+        QTest::newRow("tarball") << "src.tar.gz"
+                                 << "Tar archive (gzip-compressed)";
+        QTest::newRow("gzip") << "log.gz"
+                              << "Gzip archive";
     }
 
     void typesHaveTheirOwnIconsAndNames() {
