@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/help.h"
+
 namespace {
 
 std::string FromEnvironment(const char* name, const std::string& fallback) {
@@ -79,6 +81,17 @@ bool ParseCommandLine(int argc, const char* const* argv, StartOptions* options,
     return true;
 }
 
+namespace {
+
+// Where the program finds its help page: an installed program shows that it found its own.
+std::string HelpPageLine() {
+    const HelpLocation help = FindHelpPage(kHelpTopicMain);
+    return help.found ? "Help page: " + help.pagePath + "\n"
+                      : "Help page: not installed (looked for " + help.pagePath + ")\n";
+}
+
+}  // namespace
+
 std::string UsageText() {
     return "Usage: brisvane [options]\n"
            "Ftp Brisvane: an FTP client and file manager.\n"
@@ -93,5 +106,6 @@ std::string UsageText() {
            "  --version             show the version\n"
            "\n"
            "A second start brings the running window to the front.\n"
-           "BRISVANE_TRACE=1 sends diagnostics to standard error.\n";
+           "BRISVANE_TRACE=1 sends diagnostics to standard error.\n" +
+           HelpPageLine();
 }

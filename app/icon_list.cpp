@@ -1,9 +1,13 @@
 #include "app/icon_list.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QStyle>
 #include <mutex>
 #include <vector>
@@ -45,26 +49,65 @@ int IndexFor(const QMimeType& type) {
     return index;
 }
 
+bool ThemeInstalled(const QString& name) {
+    for (const QString& folder : QIcon::themeSearchPaths())
+        if (QFile::exists(QDir(folder).filePath(name + QStringLiteral("/index.theme"))))
+            return true;
+    return false;
+}
+
 }  // namespace
 
-int IconIndexForHostPath(const QString& hostPath, uint32_t attributes, bool useGivenAttributes,
+void SelectIconTheme() {
+    static bool selected = false;  // window thread only
+    if (selected) return;
+    selected = true;
+    // Some platforms (offscreen, a bare X server) name no icon folders: the XDG data folders
+    // hold the installed themes.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                    QStringLiteral("icons"),
+                                                    QStandardPaths::LocateDirectory);
+    folders.prepend(QDir::homePath() + QStringLiteral("/.icons"));
+    for (const QString& folder : folders)
+        if (!paths.contains(folder) && QDir(folder).exists()) paths << folder;
+    if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);
+
+    const QString fallback = QString::fromLatin1(kFallbackIconTheme);
+    if (!ThemeInstalled(fallback)) return;  // the style's own icons remain
+    // "hicolor" is only the base every theme inherits: it has next to no file type icons.
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QStringLiteral("hicolor") || !ThemeInstalled(current))
+        QIcon::setThemeName(fallback);
+    const QString fallbackNow = QIcon::fallbackThemeName();
+    if (fallbackNow.isEmpty() || fallbackNow == QStringLiteral("hicolor"))
+        QIcon::setFallbackThemeName(fallback);
+}
+
+int IconIndexForHostPath(const char* hostPath, uint32_t attributes, bool useGivenAttributes,
                          QString* typeName) {
     QMimeDatabase database;  // thread-safe
-    bool folder =
-        useGivenAttributes ? (attributes & kAttrFolder) != 0 : QFileInfo(hostPath).isDir();
+    bool folder = (attributes & kAttrFolder) != 0;
+    if (!folder && !useGivenAttributes && hostPath) {
+        // The bytes themselves: a name that is not UTF-8 would not survive a QString.
+        struct stat st;
+        folder = stat(hostPath, &st) == 0 && S_ISDIR(st.st_mode);
+    }
     if (folder) {
         if (typeName)
             *typeName = database.mimeTypeForName(QStringLiteral("inode/directory")).comment();
         return kIconFolder;
     }
     // By name only: opening every file of a listing to sniff its content would be slow.
-    QMimeType type = database.mimeTypeForFile(hostPath, QMimeDatabase::MatchExtension);
+    QMimeType type = database.mimeTypeForFile(QFile::decodeName(hostPath ? hostPath : ""),
+                                              QMimeDatabase::MatchExtension);
     if (typeName) *typeName = type.comment();
     if (!type.isValid() || type.isDefault()) return kIconFile;
     return IndexFor(type);
 }
 
 QIcon IconAt(int index) {
+    SelectIconTheme();
     IconEntry entry;
     {
         std::lock_guard<std::mutex> lock(iconMutex);

@@ -18,14 +18,19 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/details_columns.h"
 #include "app/menu_builder.h"
 #include "app/off_window_calls.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
+#include "app/queue_view_refresh.h"
 #include "app/rename_editor.h"
 #include "app/row_model.h"
 #include "app/screen_routines.h"
 #include "app/soft_key_bar.h"
+#include "app/transfer_status.h"
+#include "app/view_choices.h"
+#include "app/window_fit.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
@@ -120,7 +125,7 @@ MainWindow::MainWindow() {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
-    renamer_ = new RenameDelegate(listView_);
+    renamer_ = new DetailsDelegate(listView_);
     listView_->setItemDelegate(renamer_);
     // The end of a rename runs once Qt has finished closing the editor.
     connect(
@@ -138,6 +143,9 @@ MainWindow::MainWindow() {
                     renamer_->DiscardOnClose();
             });
     layout->addWidget(listView_, 1);
+    KeepIconGridFitted(listView_);
+    new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
+    new DetailsColumns(listView_);
     startRenameHook = StartRenameFromBrowser;
 
     busyStrip_ = new QWidget(this);
@@ -158,8 +166,8 @@ MainWindow::MainWindow() {
     MakeViewBar();
 
     FileSource* source = currentSource.load();
-    source->largeIcons = 0;  // the list starts in the small-icon view
-    SetLargeIconMode(false);
+    // The icon size the user chose last time (saved when it was changed).
+    SetLargeIconMode(source->largeIcons.load() != 0);
     if (source->GetPlace && !source->GetPlace(source->placeIndex)) {
         source->placeIndex = 0;
         if (!source->GetPlace(0)) PostCommand(kCmdNewPlace);
@@ -197,8 +205,9 @@ MainWindow::MainWindow() {
     tapHoldTimer_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(&tapHoldTimer_, &QTimer::timeout, this, &MainWindow::TapHeld);
     qApp->installEventFilter(this);  // keys of every widget and the list's touches
+    StartQueueViewRefresh(this);
 
-    resize(420, 560);
+    FitWindowToScreen(this, QSize(420, 560));
     FillPlaceList();
     PostCommand(kCmdRefresh);
     FocusListView();
@@ -305,6 +314,7 @@ void MainWindow::RunCommand(int command) {
 }
 
 void MainWindow::RunCommandNow(int command) {
+    ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
     switch (command) {
         case kCmdExit:
             if (Renaming()) return;
@@ -497,6 +507,7 @@ void MainWindow::FillPlaceList() {
 }
 
 void MainWindow::PlaceSelected(int index) {
+    ViewChoicesGuard saveChoices;
     currentSource.load()->placeIndex = index;
     PostCommand(kCmdRefresh);
 }
@@ -571,7 +582,7 @@ void MainWindow::SetLargeIconMode(bool large) {
         listView_->setFlow(QListView::LeftToRight);
         listView_->setWrapping(true);
         listView_->setIconSize(QSize(32, 32));
-        listView_->setGridSize(QSize(96, 72));
+        listView_->setGridSize(IconGridSize(listView_->viewport()->width()));
         listView_->setMovement(QListView::Static);
         listView_->setResizeMode(QListView::Adjust);
         listView_->setWordWrap(true);

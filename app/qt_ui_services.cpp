@@ -231,7 +231,7 @@ int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttr
                     char16_t* typeName, int typeNameCapacity) {
     if (!hostPath) return -1;
     QString type;
-    int index = IconIndexForHostPath(QFile::decodeName(hostPath), attributes, useGivenAttributes,
+    int index = IconIndexForHostPath(hostPath, attributes, useGivenAttributes,
                                      typeName ? &type : nullptr);
     if (typeName && typeNameCapacity > 0 &&
         !CopyOut(type.left(typeNameCapacity - 1), typeName, typeNameCapacity))

@@ -3,6 +3,12 @@
 // and icon is read from the browser's rows when the view asks.
 #include <QAbstractListModel>
 
+// The details of a row as texts, for the details columns: empty for the ".." row, placeholder
+// rows and what a row does not have (a folder's size, a time the source did not give).
+constexpr int kRowSizeTextRole = Qt::UserRole + 1;
+constexpr int kRowTypeTextRole = Qt::UserRole + 2;
+constexpr int kRowDateTextRole = Qt::UserRole + 3;
+
 class RowModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -16,5 +22,7 @@ public:
     void SetItemCount(int count, bool noInvalidateAll);
 
 private:
+    QString DetailText(int index, int role) const;
+
     int count_ = 0;
 };

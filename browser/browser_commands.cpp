@@ -65,7 +65,12 @@ void OpenFile(FileSource* source, const char16_t* path) {
     // has nothing here to open.
     if (source != &deviceSource) return;
     std::string hostPath;
-    if (DeviceToHostPath(path, &hostPath)) Ui().openWithAssociatedProgram(hostPath.c_str());
+    if (!DeviceToHostPath(path, &hostPath)) return;
+    if (Ui().openWithAssociatedProgram(hostPath.c_str())) return;
+    // No launcher, or none that takes the file: say so rather than do nothing.
+    char16_t text[kMaxPath + 80];
+    WideFormat(text, kMaxPath + 80, u"No program is set up to open '%s' on this computer.", path);
+    Ui().messageBox(text, u"Open", kBoxOk | kBoxIconWarning);
 }
 
 void Open(FileSource* source) {

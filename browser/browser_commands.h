@@ -85,6 +85,9 @@ extern std::atomic<bool> renaming;
 extern void (*startRenameHook)(int listIndex);
 // Put From Device: the open-file dialog. Writes the chosen device path into buffer (capacity
 // units) and answers 1 when a file was chosen. Null: Ui().chooseDeviceFile serves.
+// Told, on the window thread, when Copy To, Move To or Put From Device has queued its copy:
+// the screen says so briefly (the queue works on in the background).
+extern void (*queuedNoteHook)(const char16_t* text);
 extern int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
                                  char16_t* buffer, int capacity);
 // Properties (45114): the properties dialog for a row. Null: nothing is shown.

@@ -106,28 +106,14 @@ int AddMadeRow(FileSource* source, const std::u16string& path, int kind) {
         return kNoAttributes;
     const bool isFolder =
         kind == kKindUnknown ? (data.attributes & kAttrFolder) != 0 : kind == kKindFolder;
-    const uint32_t timeLow = static_cast<uint32_t>(data.lastWriteTime);
-    const uint32_t timeHigh = static_cast<uint32_t>(data.lastWriteTime >> 32);
-    int index = -1;
-    if (isFolder) {
-        const int before = FolderCount();
-        AddFolderRow(path.c_str(), data.sizeLow, timeLow, timeHigh);
-        if (FolderCount() > before) index = before;
-    } else {
-        const int before = FileCount();
-        AddFileRow(path.c_str(), data.sizeLow, timeLow, timeHigh);
-        if (FileCount() > before) {
-            // The new file row sits at its sorted place: find it by its path.
-            std::lock_guard<std::mutex> lock(RowsLock());
-            const int total = FolderCount() + FileCount();
-            for (int i = FolderCount(); i < total; ++i) {
-                const RowRecord* row = RowAt(i);
-                if (row && WideEqual(row->path, path.c_str())) index = i;
-            }
-        }
+    // A server answers for a folder with its first entry: that entry's size is not the row's.
+    if (isFolder && !(data.attributes & kAttrFolder)) {
+        data = FindData{};
+        data.attributes = kAttrFolder;
     }
+    const int index = AddEntryRow(isFolder, path.c_str(), data);
     if (index < 0) {
-        // The list is full: the next listing shows the entry, selected.
+        // No row (no memory for one): the next listing shows the entry, selected.
         SetRememberedPath(path.c_str());
         RequestListing();
         return kListFull;

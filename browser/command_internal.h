@@ -44,8 +44,8 @@ void ErrorBeep();
 
 // Adds a row for an entry the command just made, sets the item count and selects the row (which
 // scrolls it into view). Answers the new row's list index, or -1 when no row was added: the
-// attributes could not be read, or the list is full (then the next listing shows the entry,
-// selected).
+// attributes could not be read, or there was no memory for the row (then the next listing
+// shows the entry, selected).
 constexpr int kNoAttributes = -1;
 constexpr int kListFull = -2;
 // kind: whether the entry is a folder when the command knows it (a server answers for a folder

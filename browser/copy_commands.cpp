@@ -3,6 +3,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
+#include "browser/confirmations.h"
 #include "browser/path_forms.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
@@ -11,9 +12,17 @@
 int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
                           char16_t* buffer, int capacity) = nullptr;
 
+void (*queuedNoteHook)(const char16_t* text) = nullptr;
+
 namespace {
 
 constexpr uint32_t kPathAndFileMustExist = 0x1800;
+
+void NoteQueued(bool move, const std::u16string& name) {
+    if (!queuedNoteHook) return;
+    const std::u16string text = (move ? u"Move queued: " : u"Copy queued: ") + name;
+    queuedNoteHook(text.c_str());
+}
 
 // Whether the folder holds any entry (an unreadable folder counts as empty: its delete
 // then fails and says why).
@@ -46,7 +55,8 @@ void CopyToOtherSide(FileSource* source, bool move) {
     }
     const std::u16string path(normalized);
     const std::u16string name = LastComponent(path);
-    std::u16string from, to;
+    std::u16string from, to, target;  // target: the destination as its side names it
+    FileSource* side = source == &deviceSource ? &remoteSource : &deviceSource;
     if (source == &deviceSource) {
         from = kDeviceMarker + path;
         const std::u16string folder = CurrentFolderOf(&remoteSource);
@@ -54,6 +64,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
             ErrorBeep();
             return;
         }
+        target = to;
     } else {
         from = path;
         std::u16string local;
@@ -63,17 +74,22 @@ void CopyToOtherSide(FileSource* source, bool move) {
             return;
         }
         to = kDeviceMarker + local;
+        target = local;
     }
     if (name.empty() || !FitsPath(from) || !FitsPath(to)) {
         ErrorBeep();
         return;
     }
+    if (!ConfirmOverwrite(source, side, target.c_str(), entry.isFolder)) return;
     if (!move) {
+        int queued = 0;
         if (entry.isFolder) {
-            if (queueSource.CopyFolder) queueSource.CopyFolder(from.c_str(), to.c_str(), 0);
+            if (queueSource.CopyFolder)
+                queued = queueSource.CopyFolder(from.c_str(), to.c_str(), 0);
         } else {
-            if (queueSource.CopyFile) queueSource.CopyFile(from.c_str(), to.c_str(), 0);
+            if (queueSource.CopyFile) queued = queueSource.CopyFile(from.c_str(), to.c_str(), 0);
         }
+        if (queued) NoteQueued(false, name);
         return;
     }
     // The delete that ends the move asks nothing when it runs, so a folder with contents is
@@ -81,8 +97,9 @@ void CopyToOtherSide(FileSource* source, bool move) {
     if (entry.isFolder && FolderHasEntries(source, entry.row.path) &&
         !ConfirmTreeDelete(entry.row.path))
         return;
-    EnqueueMoveOperation(entry.isFolder ? kOperationCopyFolder : kOperationCopyFile, from.c_str(),
-                         to.c_str());
+    if (EnqueueMoveOperation(entry.isFolder ? kOperationCopyFolder : kOperationCopyFile,
+                             from.c_str(), to.c_str()))
+        NoteQueued(true, name);
 }
 
 void PutFromDevice(FileSource* source) {
@@ -106,5 +123,6 @@ void PutFromDevice(FileSource* source) {
         ErrorBeep();
         return;
     }
-    if (queueSource.CopyFile) queueSource.CopyFile(from, to.c_str(), 0);
+    if (queueSource.CopyFile && queueSource.CopyFile(from, to.c_str(), 0))
+        NoteQueued(false, LastComponent(from));
 }

@@ -3,6 +3,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
+#include "browser/confirmations.h"
 #include "browser/recursive_delete.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
@@ -62,6 +63,7 @@ void DeleteEntry(FileSource* source) {
     EntryRow entry;
     if (!TakeFocusedEntry(&entry)) return;
     const char16_t* path = entry.row.path;
+    if (!ConfirmEntryDelete(source, path, entry.isFolder)) return;
     if (!entry.isFolder) {
         DeleteAsFile(source, path);
         return;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // pattern: "*", "*.*" (everything) or elements separated by ";", each "*." and an extension;
-// null counts as "*". Names are compared with case. An element of any other form matches
-// nothing.
+// null counts as "*". Empty elements are left out, so "*;" is "*". Names are compared with
+// case. An element of any other form (a lone "*" among others) matches nothing.
 bool FilterMatches(const char16_t* pattern, const char16_t* name);
 
 // showFiles: 0 shows every file; else bit 0 standard, bit 1 hidden, bit 2 system, bit 3 in ROM.

@@ -9,8 +9,10 @@
 // Asks a running listing to stop. Every request sets it; a listing clears it when it starts.
 extern std::atomic<bool> cancelListing;
 
-// Row store, for the listing thread.
+// Row store, for the listing thread. ClearRows starts a listing's rows: they are kept in
+// arrival order until SettleRowOrder sorts them once, when the entries are in.
 void ClearRows();
+void SettleRowOrder();
 // RowAt for the commands that change a row in place; call with RowsLock() held.
 RowRecord* MutableRowAt(int index);
 // Writes text into folder row 0. When no folder row exists, slot 0 first becomes a blank
@@ -22,9 +24,8 @@ void CountPlaceholderRow();
 // the selection at its new index.
 void FollowRememberedRow();
 
-// Fills a row record: icons and display name from the source's GetFileInfo.
-void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, uint32_t size,
-                   uint64_t time, RowRecord* row);
+// Fills a row record's path, icons and display name (from the source's GetFileInfo).
+void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, RowRecord* row);
 
 // The browser's image list: made on the first row after a reset, sized for largeIcons then.
 void EnsureImageList(FileSource* source, bool large);

@@ -1,7 +1,11 @@
 #include "browser/listing_model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "browser/file_source.h"
 #include "browser/listing_internal.h"
@@ -13,43 +17,97 @@ std::atomic<bool> cancelListing{false};
 
 namespace {
 
+// Row records in chunks: a row keeps its address while later rows arrive, and a store of any
+// size grows without copying the rows it holds.
+class RowStore {
+public:
+    int Size() const { return count_; }
+    RowRecord& operator[](int index) { return chunks_[index >> kShift][index & kMask]; }
+    // A new zeroed record at the end; throws std::bad_alloc when there is no room.
+    RowRecord& Append() {
+        if (static_cast<size_t>(count_) == chunks_.size() << kShift)
+            chunks_.push_back(std::make_unique<RowRecord[]>(kChunkRows));
+        RowRecord& row = (*this)[count_++];
+        std::memset(&row, 0, sizeof row);
+        return row;
+    }
+    void Truncate(int count) { count_ = std::min(count_, count); }
+    void Release() {
+        chunks_.clear();
+        count_ = 0;
+    }
+
+private:
+    static constexpr int kShift = 8;
+    static constexpr int kChunkRows = 1 << kShift;
+    static constexpr int kMask = kChunkRows - 1;
+    std::vector<std::unique_ptr<RowRecord[]>> chunks_;
+    int count_ = 0;
+};
+
+// One kind of row: the records in arrival order and the display order over them.
+struct RowList {
+    RowStore rows;
+    std::vector<int32_t> order;
+
+    RowRecord& Displayed(int position) { return rows[order[position]]; }
+    void Release() {
+        rows.Release();
+        order.clear();
+        order.shrink_to_fit();
+    }
+};
+
 // Rows are written under rowsMutex; counts are atomics so that readers that only need the
-// numbers (title, commands) do not take the lock.
+// numbers (title, commands) do not take the lock. A list may hold one record more than its
+// count: the blank placeholder slot of an empty listing.
 std::mutex rowsMutex;
-RowRecord folderRows[kMaxFolderRows];
-RowRecord fileRows[kMaxFileRows];
-int32_t fileOrder[kMaxFileRows + 1];  // display order of the file rows
+RowList folders;
+RowList files;
 std::atomic<int> folderCount{0};
 std::atomic<int> fileCount{0};
 
 // Guarded by rowsMutex.
+bool listingOpen = false;  // a listing's rows arrive: they are sorted once, at the end
 char16_t rememberedPath[kMaxPath];
-int followedFileRow = -1;  // the remembered file row selected in this listing, if any
-int followedIndex = -1;    // the list index it was selected at
+// The remembered row selected in this listing, if any, and the list index it was selected at.
+bool followedIsFolder = false;
+int followedRow = -1;
+int followedIndex = -1;
 
-// Where the new row goes in the file order: the first position whose row it goes before.
-// Every row of the order was placed by the same rule, so the positions where it goes before
-// form one run at the end, and a binary search finds the first of them.
-int InsertPosition(int sortCode, const RowRecord& added, int count) {
-    if (sortCode % 10 < 1 || sortCode % 10 > 4 || sortCode > 14) return count;
-    int low = 0;
-    int high = count;
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (GoesBefore(sortCode, added, fileRows[fileOrder[middle]]))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
+bool IsParentRow(const RowRecord& row) {
+    const size_t length = WideLength(row.path);
+    return length >= 2 && row.path[length - 1] == u'.' && row.path[length - 2] == u'.' &&
+           (length == 2 || row.path[length - 3] == u'\\' || row.path[length - 3] == u'/');
 }
 
-void AddRow(bool isFolder, const char16_t* path, uint32_t size, uint32_t timeLow,
-            uint32_t timeHigh) {
-    const int cap = isFolder ? kMaxFolderRows : kMaxFileRows;
-    if ((isFolder ? folderCount : fileCount).load() >= cap) return;
+// Where sorting starts: the ".." row stays at the head of the folders.
+int SortStart(RowList& list, bool isFolder) {
+    return isFolder && !list.order.empty() && IsParentRow(list.rows[list.order[0]]) ? 1 : 0;
+}
+
+void Sort(RowList& list, bool isFolder, const RowOrder& order) {
+    if (order.key == 0 || list.order.size() < 2) return;
+    const auto less = [&list, &order](int32_t a, int32_t b) {
+        return order.Before(list.rows[a], list.rows[b]);
+    };
+    std::stable_sort(list.order.begin() + SortStart(list, isFolder), list.order.end(), less);
+}
+
+// The display position of a new row outside a listing: after every row it does not go
+// before, so equal rows keep their arrival order.
+int SortedPosition(RowList& list, bool isFolder, int32_t added, const RowOrder& order) {
+    const auto begin = list.order.begin() + SortStart(list, isFolder);
+    const auto end = list.order.end() - 1;  // the added row itself is last
+    if (order.key == 0) return static_cast<int>(end - list.order.begin());
+    const auto at = std::upper_bound(begin, end, added, [&list, &order](int32_t a, int32_t b) {
+        return order.Before(list.rows[a], list.rows[b]);
+    });
+    return static_cast<int>(at - list.order.begin());
+}
+
+int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
     FileSource* source = currentSource.load();
-    const uint64_t time = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
 
     // A cancelled listing is about to be replaced: its rows are counted but not filled, and
     // the source is not asked about them.
@@ -57,43 +115,57 @@ void AddRow(bool isFolder, const char16_t* path, uint32_t size, uint32_t timeLow
     RowRecord record;
     std::memset(&record, 0, sizeof record);
     record.icon = record.selectedIcon = -1;
-    if (!cancelled && source) FillRowRecord(source, isFolder, path, size, time, &record);
-    const int sortCode = source ? SortCode(*source) : 0;
+    if (!cancelled && source) FillRowRecord(source, isFolder, path, &record);
+    record.size = entry.sizeLow;
+    record.sizeHigh = entry.sizeHigh;
+    record.time = entry.lastWriteTime;
+    record.attributes = entry.attributes | (isFolder ? kAttrFolder : 0);
+    const RowOrder order = isFolder ? FolderRowOrder(source) : FileRowOrder(source);
     const int rowsPerPage = Ui().rowsPerPage();
 
     int selectIndex = -1;
     int itemCount = -1;
     bool noInvalidateAll = false;
+    int index = -1;
     {
         std::lock_guard<std::mutex> lock(rowsMutex);
-        const int folders = folderCount.load();
-        const int files = fileCount.load();
-        if ((isFolder ? folders : files) >= cap) return;
-        const bool first = folders == 0 && files == 0;
+        const int folderRows = folderCount.load();
+        const int fileRows = fileCount.load();
+        const bool first = folderRows == 0 && fileRows == 0;
+        RowList& list = isFolder ? folders : files;
+        const int count = isFolder ? folderRows : fileRows;
+        // A blank placeholder slot beyond the count gives way to the row.
+        list.rows.Truncate(count);
+        list.order.resize(count);
+        try {
+            list.order.push_back(count);
+            list.rows.Append() = record;
+        } catch (const std::bad_alloc&) {
+            // No room for one more row: the listing shows the rows it could hold.
+            list.rows.Truncate(count);
+            list.order.resize(count);
+            return -1;
+        }
+        int position = count;
+        if (!listingOpen && !cancelled) {
+            position = SortedPosition(list, isFolder, count, order);
+            std::rotate(list.order.begin() + position, list.order.end() - 1, list.order.end());
+        }
+        (isFolder ? folderCount : fileCount) = count + 1;
+        index = isFolder ? position : folderRows + position;
+
         bool remembered = false;
         if (!cancelled && rememberedPath[0] && WideEqual(record.path, rememberedPath)) {
             rememberedPath[0] = 0;  // matches once
             remembered = true;
+            followedIsFolder = isFolder;
+            followedRow = count;
+            followedIndex = index;
         }
-        int index;
         if (isFolder) {
-            folderRows[folders] = record;
-            index = folders;
-            folderCount = folders + 1;
-            if (folders + 1 <= rowsPerPage) itemCount = folders + 1 + files;
+            if (folderRows + 1 <= rowsPerPage) itemCount = folderRows + 1 + fileRows;
         } else {
-            fileRows[files] = record;
-            const int position = cancelled ? files : InsertPosition(sortCode, record, files);
-            std::memmove(&fileOrder[position + 1], &fileOrder[position],
-                         sizeof(int32_t) * (files - position));
-            fileOrder[position] = files;
-            fileCount = files + 1;
-            index = folders + position;
-            if (remembered) {
-                followedFileRow = files;
-                followedIndex = index;
-            }
-            const int total = folders + files + 1;
+            const int total = folderRows + fileRows + 1;
             if (total <= rowsPerPage) {
                 itemCount = total;
             } else if (total % 25 == 0) {
@@ -107,6 +179,24 @@ void AddRow(bool isFolder, const char16_t* path, uint32_t size, uint32_t timeLow
     // takes the lock to draw rows.
     if (selectIndex >= 0) Ui().selectRow(selectIndex);
     if (itemCount >= 0) Ui().setItemCount(itemCount, noInvalidateAll);
+    return index;
+}
+
+FindData EntryOf(uint32_t attributes, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
+    FindData entry{};
+    entry.attributes = attributes;
+    entry.sizeLow = size;
+    entry.lastWriteTime = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
+    return entry;
+}
+
+// Makes slot 0 of the folder rows exist while no folder row is counted: a blank placeholder
+// record (empty path, no icon), so no path of an earlier listing survives in it.
+void EnsurePlaceholderSlot() {
+    if (folderCount.load() > 0 || folders.rows.Size() > 0) return;
+    folders.order.assign(1, 0);
+    RowRecord& blank = folders.rows.Append();
+    blank.icon = blank.selectedIcon = -1;
 }
 
 }  // namespace
@@ -125,23 +215,27 @@ int FileCount() {
 
 RowRecord* MutableRowAt(int index) {
     if (index < 0) return nullptr;
-    const int folders = folderCount.load();
-    if (index < folders) return &folderRows[index];
-    const int position = index - folders;
+    const int folderRows = folderCount.load();
+    if (index < folderRows) return &folders.Displayed(index);
+    const int position = index - folderRows;
     if (position >= fileCount.load()) return nullptr;
-    return &fileRows[fileOrder[position]];
+    return &files.Displayed(position);
 }
 
 const RowRecord* RowAt(int index) {
     return MutableRowAt(index);
 }
 
-void AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
-    AddRow(true, path, size, timeLow, timeHigh);
+int AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
+    return AddRow(true, path, EntryOf(kAttrFolder, size, timeLow, timeHigh));
 }
 
-void AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
-    AddRow(false, path, size, timeLow, timeHigh);
+int AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
+    return AddRow(false, path, EntryOf(0, size, timeLow, timeHigh));
+}
+
+int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry) {
+    return AddRow(isFolder, path, entry);
 }
 
 void SetRememberedPath(const char16_t* path) {
@@ -153,22 +247,32 @@ void ClearRows() {
     std::lock_guard<std::mutex> lock(rowsMutex);
     folderCount = 0;
     fileCount = 0;
-    followedFileRow = followedIndex = -1;
-    std::memset(&folderRows[0], 0, sizeof(RowRecord));
-    folderRows[0].icon = folderRows[0].selectedIcon = -1;
+    // The memory of a long listing goes back with it.
+    folders.Release();
+    files.Release();
+    listingOpen = true;
+    followedRow = followedIndex = -1;
+}
+
+void SettleRowOrder() {
+    FileSource* source = currentSource.load();
+    std::lock_guard<std::mutex> lock(rowsMutex);
+    listingOpen = false;
+    if (cancelListing.load()) return;  // the rows are about to be replaced
+    Sort(folders, true, FolderRowOrder(source));
+    Sort(files, false, FileRowOrder(source));
 }
 
 void SetPlaceholderText(const char16_t* text) {
     std::lock_guard<std::mutex> lock(rowsMutex);
-    if (folderCount.load() == 0) {
-        std::memset(&folderRows[0], 0, sizeof(RowRecord));
-        folderRows[0].icon = folderRows[0].selectedIcon = -1;
-    }
-    WideCopy(folderRows[0].text, text, sizeof folderRows[0].text / sizeof(char16_t));
+    EnsurePlaceholderSlot();
+    RowRecord& row = folders.Displayed(0);
+    WideCopy(row.text, text, sizeof row.text / sizeof(char16_t));
 }
 
 void CountPlaceholderRow() {
     std::lock_guard<std::mutex> lock(rowsMutex);
+    EnsurePlaceholderSlot();
     folderCount = 1;
 }
 
@@ -176,16 +280,17 @@ void FollowRememberedRow() {
     int index = -1;
     {
         std::lock_guard<std::mutex> lock(rowsMutex);
-        if (followedFileRow < 0) return;
-        const int files = fileCount.load();
-        for (int position = 0; position < files; ++position) {
-            if (fileOrder[position] == followedFileRow) {
-                index = folderCount.load() + position;
-                break;
-            }
+        if (followedRow < 0) return;
+        const RowList& list = followedIsFolder ? folders : files;
+        const int count = followedIsFolder ? folderCount.load() : fileCount.load();
+        const auto end = list.order.begin() + std::min<size_t>(count, list.order.size());
+        const auto at = std::find(list.order.begin(), end, followedRow);
+        if (at != end) {
+            index = static_cast<int>(at - list.order.begin());
+            if (!followedIsFolder) index += folderCount.load();
         }
         if (index == followedIndex) index = -1;
-        followedFileRow = followedIndex = -1;
+        followedRow = followedIndex = -1;
     }
     if (index >= 0) Ui().selectRow(index);
 }

@@ -2,6 +2,10 @@
 // The model behind the list view: folder rows, file rows in display order, placeholder rows,
 // the listing thread, and the window title. The list view (owner-data) holds no rows; it asks
 // RowAt for each visible index while holding RowsLock().
+//
+// Every entry of a folder gets a row; the store grows with the folder. Folder rows come first,
+// by name (the ".." row leads them); file rows follow in the chosen sort, by name when none is
+// chosen, except in the Queue, whose rows keep the queue's order.
 #include <cstdint>
 #include <mutex>
 
@@ -10,19 +14,23 @@
 struct CancelToken;
 struct FileSource;
 
-constexpr int kMaxFolderRows = 48;
-constexpr int kMaxFileRows = 1024;
-
 struct RowRecord {
     char16_t path[kMaxPath];
     char16_t text[kMaxPath + 8];  // room for "." and an extension
-    uint32_t size;
-    uint64_t time;
-    int32_t icon;          // normal state: 2 x system icon index
-    int32_t selectedIcon;  // selected state: 2 x system icon index + 1
+    uint32_t size;                // low half of the entry's size
+    uint64_t time;                // last write, as the source listed it
+    int32_t icon;                 // normal state: 2 x system icon index
+    int32_t selectedIcon;         // selected state: 2 x system icon index + 1
     // Both are -1 when the row has no icon (a placeholder row at a root, or a source that
     // gave no answer).
+    uint32_t attributes;  // the entry's attributes as listed (folder rows carry kAttrFolder)
+    uint32_t sizeHigh;    // high half of the entry's size
 };
+
+// The whole size of the row's entry.
+inline uint64_t RowSize(const RowRecord& row) {
+    return (static_cast<uint64_t>(row.sizeHigh) << 32) | row.size;
+}
 
 // Guards the row arrays and counts; the list view takes it briefly for each data request.
 std::mutex& RowsLock();
@@ -47,9 +55,13 @@ bool WaitForListingsToEnd(int timeoutMs);
 // is asked for.
 extern void (*abortListingHook)(CancelToken& listing);
 
-// Rows added outside the listing (New Folder, Paste, Paste Shortcut) and by the listing.
-void AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
-void AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
+// Rows added outside the listing (New Folder, Paste, Paste Shortcut) and by the listing. Each
+// answers the row's list index, or -1 when no row was added. Outside a listing the row goes
+// straight to its sorted place; a listing sorts its rows once when its entries are in.
+int AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
+int AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
+// The same with everything the source said of the entry: attributes, 64-bit size, time.
+int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry);
 
 // The full path of the row to select in the next listing (matches once).
 void SetRememberedPath(const char16_t* path);

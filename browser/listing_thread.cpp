@@ -11,6 +11,7 @@
 #include "browser/listing_model.h"
 #include "platform/cancel_token.h"
 #include "platform/diagnostics.h"
+#include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
@@ -136,8 +137,10 @@ void SkipEntry(const char16_t* name) {
     DebugOutput(text);
 }
 
-// Produces the rows of the requested folder. False when the listing was cancelled.
-bool Enumerate(const ListingRequest& request) {
+enum class Outcome { kListed, kEmpty, kFailed, kCancelled };
+
+// Produces the rows of the requested folder.
+Outcome Enumerate(const ListingRequest& request) {
     FileSource* source = request.source;
     const bool namesArePaths = source == &queueSource;
     const char16_t* pattern = request.pattern.c_str();
@@ -149,13 +152,21 @@ bool Enumerate(const ListingRequest& request) {
     if (length > 1 && showParent) AddParentRow(folder);
 
     FindData data{};
+    SetLastErrorNumber(0);
     const FindHandle handle =
         source->FindFirst ? source->FindFirst(pattern, &data) : kInvalidFindHandle;
     if (handle == kInvalidFindHandle) {
+        // A folder with no entries at all ends its enumeration at once with "no more files";
+        // any other reason is a failure.
+        if (source->FindFirst && GetLastErrorNumber() == kErrorNoMoreFiles) {
+            SetPlaceholderText(u".. (No Files)");
+            Ui().setItemCount(1, false);
+            return Outcome::kEmpty;
+        }
         // A failed folder still offers the way up.
         if (FolderCount() == 0 && length > 1) AddParentRow(folder);
         SetPlaceholderText(u".. (No Files Error)");
-        return true;
+        return Outcome::kFailed;
     }
 
     const char16_t* filter = request.filter.c_str();
@@ -166,18 +177,16 @@ bool Enumerate(const ListingRequest& request) {
     do {
         if (cancelListing.load()) {
             if (source->FindClose) source->FindClose(handle);
-            return false;
+            return Outcome::kCancelled;
         }
         data.name[kMaxPath - 1] = 0;
-        const uint32_t time[2] = {static_cast<uint32_t>(data.lastWriteTime),
-                                  static_cast<uint32_t>(data.lastWriteTime >> 32)};
         if (data.attributes & kAttrFolder) {
             if (WideEqual(data.name, u"..")) continue;
             if (!EntryPath(folder, data.name, namesArePaths, path)) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddFolderRow(path, data.sizeLow, time[0], time[1]);
+            AddEntryRow(true, path, data);
             addedEntry = true;
         } else {
             if (!FilterMatches(filter, data.name)) continue;
@@ -186,7 +195,7 @@ bool Enumerate(const ListingRequest& request) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddFileRow(path, data.sizeLow, time[0], time[1]);
+            AddEntryRow(false, path, data);
             addedEntry = true;
         }
     } while (source->FindNext && source->FindNext(handle, &data));
@@ -195,8 +204,9 @@ bool Enumerate(const ListingRequest& request) {
     if (!addedEntry) {
         SetPlaceholderText(u".. (No Files)");
         Ui().setItemCount(1, false);
+        return Outcome::kEmpty;
     }
-    return true;
+    return Outcome::kListed;
 }
 
 void ListingThread() {
@@ -228,14 +238,18 @@ void ListingThread() {
     UpdateTitle(source, request.folder.c_str(), request.filter.c_str());
 
     Ui().setWaitCursor(true);
-    if (source) Enumerate(request);
+    const Outcome outcome = source ? Enumerate(request) : Outcome::kFailed;
+    SettleRowOrder();
     Ui().setWaitCursor(false);
 
     Ui().setItemCount(FolderCount() + FileCount(), false);
     UpdateTitle(source, request.folder.c_str(), request.filter.c_str());
     if (FolderCount() == 0 && FileCount() == 0) {
-        // Nothing at all, not even a ".." row: the source's reason, if it has one.
-        const char16_t* error = source && source->GetErrorText ? source->GetErrorText() : nullptr;
+        // Nothing at all, not even a ".." row: a failure shows the source's reason, if it has
+        // one; an empty folder keeps its placeholder.
+        const char16_t* error = outcome == Outcome::kFailed && source && source->GetErrorText
+                                    ? source->GetErrorText()
+                                    : nullptr;
         if (error && error[0]) SetPlaceholderText(error);
         CountPlaceholderRow();
         Ui().setItemCount(1, false);

@@ -25,8 +25,7 @@ int32_t ImageIndex(const FileInfo& info, int variant) {
 
 }  // namespace
 
-void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, uint32_t size,
-                   uint64_t time, RowRecord* row) {
+void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, RowRecord* row) {
     const bool large = source->largeIcons.load() != 0;
     const uint32_t iconSize = large ? 0 : kInfoSmallIcon;
     EnsureImageList(source, large);
@@ -59,7 +58,4 @@ void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, uint
             ? ImageIndex(selected, 1)
             : -1;
     if (row->selectedIcon >= 0) PlaceIcon(row->selectedIcon);
-
-    row->size = size;
-    row->time = time;
 }

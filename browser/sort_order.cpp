@@ -2,6 +2,16 @@
 
 #include "platform/wide_text.h"
 
+namespace {
+
+// -1, 0 or 1 as a compares to b by key, ascending.
+template <typename T>
+int Compare(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
 int SortCode(const FileSource& source) {
     return source.sortKey.load() + (source.ascending.load() ? 0 : 10);
 }
@@ -14,25 +24,43 @@ const char16_t* TypeSortExtension(const char16_t* path) {
     return path + length;
 }
 
-bool GoesBefore(int sortCode, const RowRecord& added, const RowRecord& existing) {
-    switch (sortCode) {
+bool RowOrder::Before(const RowRecord& a, const RowRecord& b) const {
+    int order = 0;
+    switch (key) {
         case 1:  // the whole paths compare: every row shares the folder
-            return WideCompare(existing.path, added.path) > 0;
-        case 11:
-            return WideCompare(existing.path, added.path) < 0;
+            order = WideCompare(a.path, b.path);
+            break;
         case 2:
-            return WideCompare(TypeSortExtension(existing.path), TypeSortExtension(added.path)) > 0;
-        case 12:
-            return WideCompare(TypeSortExtension(existing.path), TypeSortExtension(added.path)) < 0;
-        case 3:  // sizes are the low halves, compared signed
-            return static_cast<int32_t>(existing.size) > static_cast<int32_t>(added.size);
-        case 13:
-            return static_cast<int32_t>(existing.size) < static_cast<int32_t>(added.size);
+            order = WideCompare(TypeSortExtension(a.path), TypeSortExtension(b.path));
+            break;
+        case 3:  // the whole 64-bit sizes: a file of 2 GiB or more is no smaller than others
+            order = Compare(RowSize(a), RowSize(b));
+            break;
         case 4:
-            return existing.time > added.time;
-        case 14:
-            return existing.time < added.time;
+            order = Compare(a.time, b.time);
+            break;
         default:
             return false;
     }
+    return descending ? order > 0 : order < 0;
+}
+
+RowOrder FileRowOrder(const FileSource* source) {
+    RowOrder order;
+    if (!source) return order;
+    const int code = SortCode(*source);
+    order.descending = code >= 10;
+    order.key = code % 10;
+    if (code < 0 || code > 14 || order.key > 4) order.key = 0;
+    if (order.key == 0 && source != &queueSource) order.key = 1;
+    return order;
+}
+
+RowOrder FolderRowOrder(const FileSource* source) {
+    RowOrder files = FileRowOrder(source);
+    RowOrder order;
+    if (files.key == 0) return order;
+    order.key = 1;
+    order.descending = files.key == 1 && files.descending;
+    return order;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The order of file rows: sortKey 0 none, 1 name, 2 type, 3 size, 4 date; 10 more when the
-// order is descending.
+// The order of rows: sortKey 0 none, 1 name, 2 type, 3 size, 4 date; 10 more when the order
+// is descending.
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 
@@ -10,6 +10,18 @@ int SortCode(const FileSource& source);
 // of path (so only extensions of up to three characters count), or "" without one.
 const char16_t* TypeSortExtension(const char16_t* path);
 
-// True when the new row goes in front of the existing row. Equal rows never do, so rows
-// that compare equal keep their arrival order.
-bool GoesBefore(int sortCode, const RowRecord& added, const RowRecord& existing);
+// How a listing orders its rows. A key of 0 keeps the arrival order.
+struct RowOrder {
+    int key = 0;  // 0 none, 1 name, 2 type, 3 size, 4 date
+    bool descending = false;
+
+    // True when a goes strictly before b; rows that compare equal keep their arrival order.
+    bool Before(const RowRecord& a, const RowRecord& b) const;
+};
+
+// The file rows' order for source. No key means name order, because sources such as the
+// host's folders hand out their entries in no order; the Queue keeps its rows in queue order.
+RowOrder FileRowOrder(const FileSource* source);
+// Folder rows go by name, in the direction of a name sort, in any other sort ascending; in the
+// Queue with no key they keep the queue's order too.
+RowOrder FolderRowOrder(const FileSource* source);

@@ -66,6 +66,22 @@ void CopyPattern(char16_t* out, const char16_t* pattern) {
     WideCopy(out, pattern, keep + 1);
 }
 
+// A built-in filter longer than the stored field ("Common Files Types") is stored cut short.
+// The record keeps the cut text; matching uses the built-in's whole pattern when the record
+// still holds the built-in's name and its pattern cut at whole elements or at the field's end.
+const char16_t* WholeBuiltInPattern(const FilterRecord& record) {
+    const size_t room = static_cast<size_t>(kFilterPatternUnits) - 1;
+    for (const BuiltInFilter& builtIn : kBuiltInFilters) {
+        if (WideLength(builtIn.pattern) <= room || !WideEqual(record.name, builtIn.name)) continue;
+        char16_t cut[kFilterPatternUnits];
+        CopyPattern(cut, builtIn.pattern);
+        if (WideEqual(record.pattern, cut)) return builtIn.pattern;
+        WideCopy(cut, builtIn.pattern, kFilterPatternUnits);
+        if (WideEqual(record.pattern, cut)) return builtIn.pattern;
+    }
+    return nullptr;
+}
+
 FilterRecord* LoadStored(StoreKey key, int index) {
     char16_t name[16];
     ValueName(index, name);
@@ -131,6 +147,9 @@ int LoadPlaces() {
 }
 
 int SavePlaces() {
+    // One transaction: a kill or a failed write leaves the old list or the new one, never a
+    // mix of the two (a filter twice, or one lost).
+    SettingsBatch batch;
     StoreKey key = StoreCreateKey(kDeviceFiltersKey, 0, nullptr);
     if (!key) return 0;
     char16_t name[16];
@@ -146,7 +165,7 @@ int SavePlaces() {
         if (!StoreDeleteValue(key, name)) break;
     }
     StoreCloseKey(key);
-    return 1;
+    return batch.Commit() ? 1 : 0;
 }
 
 int DeletePlace(int index) {
@@ -166,7 +185,9 @@ const char16_t* GetPlace(int index) {
 const char16_t* GetPlaceFilter(int index) {
     if (index < 0 || index >= kFilterTableSlots) return nullptr;
     FilterRecord* record = filterTable[index].load();
-    return record ? record->pattern : nullptr;
+    if (!record) return nullptr;
+    const char16_t* whole = WholeBuiltInPattern(*record);
+    return whole ? whole : record->pattern;
 }
 
 }  // namespace device

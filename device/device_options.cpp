@@ -63,6 +63,7 @@ int LoadOptions() {
 
 void SaveDeviceOptions() {
     FileSource* s = instance;
+    SettingsBatch batch;  // the ten values in one transaction
     StoreKey key = StoreCreateKey(kDeviceOptionsKey, 0, nullptr);
     if (!key) return;
     WriteValue(key, u"Filter", s->placeIndex);
@@ -76,4 +77,5 @@ void SaveDeviceOptions() {
     WriteValue(key, u"Confirm", s->confirmMode);
     WriteValue(key, u"Title Info", s->titleInfo);
     StoreCloseKey(key);
+    batch.Commit();
 }

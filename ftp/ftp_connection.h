@@ -4,7 +4,7 @@
 //
 // A caller owns a slot (one FtpConnection pointer); CreateFtpConnection fills it and answers the
 // slot's address, the connection handle, which every other operation takes first. One thread at a
-// time per handle: the client takes no locks.
+// time per handle; only AbortFtpConnection and AbortAllFtpConnections may come from any thread.
 //
 // Results, never exceptions: 1 success, 0 failure (-1 for ReadBufferedLine). The reason is left in
 // the control record's `response`, which GetLastReply answers.
@@ -139,7 +139,9 @@ const char* GetLastReply(FtpHandle handle);
 // connection and of its open data connection (connect, send, receive, accept) ends at once, and
 // every later call on it fails, with "The operation was cancelled." in `response`. The owner
 // then quits and frees the record as after any failure; a later ConnectToServer on the record
-// starts a new, uncancelled conversation. Nothing is closed here (the owner may still be using
+// starts a new, uncancelled conversation (an abort that comes while the owner is between calls
+// still fails its next call; one that comes before ConnectToServer begins is forgotten by it).
+// Nothing is closed here (the owner may still be using
 // the sockets): they are shut down.
 //
 // The caller must keep the slot (the FtpConnection pointer the handle points to) alive for the

@@ -51,8 +51,11 @@ int WriteAsciiData(FtpHandle handle, const char* bytes, int count, FtpConnection
 // without a control record), 0 otherwise (also for a record that is no data record).
 int CloseDataConnection(FtpHandle handle, FtpConnection* data);
 
+// How many time-outs CopyBetweenServers waits for the final replies of a copy.
+constexpr int kFtpServerCopyWaitFactor = 20;
 // Tells two control connections to move a file between their servers: the listener (source when
-// sourceListens, else target) gets PASV, the other side PORT with the listener's address. 1
+// sourceListens, else target) gets PASV, the other side PORT with the listener's address. The
+// final replies may take kFtpServerCopyWaitFactor time-outs (the copy shows no progress). 1
 // success; 0 when a transfer command was refused, a path was unusable or a final reply was not
 // 2xx; -1 when TYPE, PASV or PORT failed.
 int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePath,

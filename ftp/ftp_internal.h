@@ -86,6 +86,8 @@ bool HasLineBreak(std::string_view text);
 // Sets record's `response` to the refusal text when text has a line break; answers true then.
 bool RefuseLineBreak(FtpConnection* record, const char* text);
 extern const char kLineBreakRefusal[];
+// The text of a reply whose line was too long to keep (the line itself is dropped).
+extern const char kOverlongReply[];
 
 // The six numbers after the first '(' of a PASV reply: four address bytes, then the port's high
 // and low byte. False when there is no '(', fewer than six numbers or a number above 255.

@@ -12,6 +12,9 @@
 #include "platform/diagnostics.h"
 
 namespace ftp_detail {
+
+const char kOverlongReply[] = "The server sent a reply line too long to read.\n";
+
 namespace {
 
 void ResetBuffer(FtpConnection* r) {
@@ -124,18 +127,29 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
             r->spaceLeft = r->lineBufferSize - r->bytesAvailable;
         }
         const FtpConnection* governor = GovernorOf(r);
-        const WaitResult waited = WaitForSocket(governor, r->socketHandle, POLLIN,
-                                                deadline ? *deadline : DeadlineOf(governor));
-        if (waited != WaitResult::Ready) {
-            if (why) *why = waited;
+        if (r->socketHandle <= 0) {
             DebugOutput(u"FTP:: Readline Read Error");
             return -1;
         }
+        // The receive is tried first; only when nothing is there yet does it wait.
         ssize_t got;
-        do {
+        for (;;) {
+            if (IsCancelled(governor)) {
+                if (why) *why = WaitResult::Cancelled;
+                return -1;
+            }
             got = recv(r->socketHandle, r->writePos, r->spaceLeft, MSG_DONTWAIT);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (got >= 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+            const WaitResult waited = WaitForSocket(governor, r->socketHandle, POLLIN,
+                                                    deadline ? *deadline : DeadlineOf(governor));
+            if (waited != WaitResult::Ready) {
+                if (why) *why = waited;
+                DebugOutput(u"FTP:: Readline Read Error");
+                return -1;
+            }
+        }
         // A shutdown by an abort reads as the end of the stream: it is no end.
         if (got >= 0 && IsCancelled(governor)) {
             if (why) *why = WaitResult::Cancelled;
@@ -172,13 +186,17 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
         // Multi-line reply: it ends with the line that starts with the same code and a blank.
         char last[5] = {r->response[0], r->response[1], r->response[2], ' ', '\0'};
         do {
-            if (ReadReplyLine(r, deadline, &why) < 0) {
+            // A server that keeps sending continuation lines never lets a wait run out.
+            if (Clock::now() >= deadline) why = WaitResult::TimedOut;
+            if (why == WaitResult::TimedOut || ReadReplyLine(r, deadline, &why) < 0) {
                 DebugOutput(u"FTP:: Control socket read 2 failed.");
                 ReportControlFailure(r, why);
                 return 0;
             }
         } while (std::strncmp(r->response, last, 4) != 0);
     }
+    // An over-long line was dropped: the failure must still say something.
+    if (r->response[0] == '\0') SetResponse(r, "%s", kOverlongReply);
     return r->response[0] == expected && expected != '\0' ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 // Server-to-server copy: one control connection listens (PASV), the other is told its address
 // (PORT), and the two servers move the file between themselves.
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,12 @@
 using namespace ftp_detail;
 
 namespace {
+
+int LongerWait(const FtpConnection* record) {
+    const int timeout = TimeoutOf(record);
+    return timeout > INT_MAX / kFtpServerCopyWaitFactor ? INT_MAX
+                                                        : timeout * kFtpServerCopyWaitFactor;
+}
 
 std::string TransferCommand(const char* verb, const char* path) {
     std::string line = verb;
@@ -49,8 +56,17 @@ int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePat
     const std::string& second = sourceListens ? retr : stor;
     if (!SendCommand(other, first.c_str(), '1', o)) return 0;
     if (SendCommand(listener, second.c_str(), '1', l)) {
+        // The final replies come only once the whole file has moved between the servers, and
+        // nothing here sees progress meanwhile: they get kFtpServerCopyWaitFactor times the
+        // time-out that a stall would.
+        const int sourceTimeout = s->timeoutMilliseconds;
+        const int targetTimeout = t->timeoutMilliseconds;
+        s->timeoutMilliseconds = LongerWait(s);
+        t->timeoutMilliseconds = LongerWait(t);
         const int sourceDone = ReadReply(source, '2', s);
         const int targetDone = ReadReply(target, '2', t);
+        s->timeoutMilliseconds = sourceTimeout;
+        t->timeoutMilliseconds = targetTimeout;
         return sourceDone && targetDone ? 1 : 0;
     }
     // The listener refused: drop its pending listen and collect the other side's aborted transfer.

@@ -2,9 +2,17 @@
 // Protected storage of passwords: the desktop's Secret Service (libsecret) when one answers,
 // else an owner-only file "credentials" (mode 0600) in the config folder. Never the settings
 // store, never the diagnostics.
+//
+// The policy: every call asks the Secret Service first. A call that fails for a passing reason
+// (an error reply, a dropped bus) is tried again twice, briefly. Only when no Secret Service
+// answers at all (no session bus, no service on it, or one with nowhere to keep a password)
+// does that call use the file; the next call asks the service again. A password is kept in
+// one place: a store in the service removes the file's copy, and a copy that the file took
+// while the service was away moves into the service once it answers.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a password is filed under (attributes of the Secret Service item).
 struct CredentialKey {
@@ -23,14 +31,23 @@ enum class CredentialBackend {
 void SetCredentialBackend(CredentialBackend backend);
 
 // Files secret under key, replacing what was there; an empty secret forgets the key.
-// Answers true when the secret is kept (or forgotten).
+// Answers true when the secret is kept (or forgotten); false when the service answered but
+// did not keep it (the caller keeps it and tries again later).
 bool StoreCredential(const CredentialKey& key, std::u16string_view secret);
 // Answers true and sets *secret when a secret is filed under key.
 bool LookupCredential(const CredentialKey& key, std::u16string* secret);
-// Removes whatever is filed under key, from both stores.
-void ForgetCredential(const CredentialKey& key);
+// Removes whatever is filed under key, from both stores. True when nothing is left in
+// either (a service that is not there holds nothing this run can reach).
+bool ForgetCredential(const CredentialKey& key);
+// Removes the file's passwords filed under none of keep, and any temporary file that an
+// interrupted write left beside it. The file belongs to this config folder alone, so a
+// password no saved place names is an orphan there. (The Secret Service is shared by every
+// config folder: nothing is swept in it.)
+bool PruneCredentialFile(const std::vector<CredentialKey>& keep);
+// Removes the temporary files that an interrupted write left beside the file.
+void RemoveStaleCredentialFiles();
 
 // Where the fallback file lives: ConfigFolder() + "/credentials".
 std::string CredentialFilePath();
-// Whether the Secret Service has answered in this run (false after it failed once).
+// Whether a Secret Service answers now (asked again on every call).
 bool SecretServiceAvailable();

@@ -1,12 +1,19 @@
 // Attribute queries and folder enumeration on device paths.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/magic.h>
+#include <linux/securebits.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +30,7 @@ constexpr int64_t kUnixEpochIn1601Seconds = 11644473600LL;
 
 bool ReadOnlyMount(int dirFd, const char* path) {
     struct statvfs vfs;
-    int rc = dirFd >= 0 ? fstatvfs(dirFd, &vfs) : statvfs(path, &vfs);
+    int rc = dirFd >= 0 ? fstatvfs(dirFd, &vfs) : path ? statvfs(path, &vfs) : -1;
     return rc == 0 && (vfs.f_flag & ST_RDONLY);
 }
 
@@ -31,12 +38,89 @@ uint64_t TimeFrom(const struct statx_timestamp& t) {
     return FileTimeFromUnix(t.tv_sec, t.tv_nsec);
 }
 
+// How the read-only bit of a listed entry can be worked out without asking the kernel about
+// each entry with faccessat(W_OK), giving the same answer.
+enum class WriteRule {
+    kAsk,        // ask per entry
+    kOwnerMode,  // the user's own entries: the owner's write bit and the immutable flag
+    kOverride,   // root with the override capability: every entry but an immutable one
+};
+
+// The process's side of the rule: real uid root in the first user namespace with
+// CAP_DAC_OVERRIDE kept for faccessat, or another user; and no security module (SELinux)
+// that may refuse more than the mode does.
+WriteRule ProcessWriteRule() {
+    static const WriteRule rule = [] {
+        struct stat st;
+        if (stat("/sys/fs/selinux/enforce", &st) == 0) return WriteRule::kAsk;
+        if (getuid() != 0) return WriteRule::kOwnerMode;
+        // faccessat keeps root's permitted capabilities unless the fix-up is switched off.
+        const int securebits = prctl(PR_GET_SECUREBITS);
+        if (securebits < 0 || (securebits & SECBIT_NO_SETUID_FIXUP)) return WriteRule::kAsk;
+        std::ifstream uidMap("/proc/self/uid_map");
+        std::string inside, outside, count;
+        if (!(uidMap >> inside >> outside >> count) || inside != "0" || outside != "0" ||
+            count != "4294967295")
+            return WriteRule::kAsk;
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("CapPrm:", 0) != 0) continue;
+            const unsigned long long permitted = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return (permitted >> CAP_DAC_OVERRIDE) & 1 ? WriteRule::kOverride : WriteRule::kAsk;
+        }
+        return WriteRule::kAsk;
+    }();
+    return rule;
+}
+
+// The rule for the entries of the folder open as dirFd: only on writable local file systems
+// whose permission check is the mode (owner bits, the ACL's owner entry) and the immutable
+// flag; network and user-space file systems are asked entry by entry.
+WriteRule FolderWriteRule(int dirFd) {
+    const WriteRule rule = ProcessWriteRule();
+    if (rule == WriteRule::kAsk) return rule;
+    struct statfs fs;
+    if (fstatfs(dirFd, &fs) != 0 || (fs.f_flags & ST_RDONLY)) return WriteRule::kAsk;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case OVERLAYFS_SUPER_MAGIC:
+        case F2FS_SUPER_MAGIC:
+            return rule;
+        default:
+            return WriteRule::kAsk;
+    }
+}
+
+// Whether faccessat(W_OK) would refuse the entry, when the rule decides it; false when the
+// kernel must be asked (*decided stays false then).
+bool RuleRefusesWrite(WriteRule rule, const struct statx& sx, bool* decided) {
+    *decided = false;
+    // A link's target may lie anywhere, and devices have checks of their own: the kernel
+    // answers for those.
+    if (rule == WriteRule::kAsk || !(S_ISREG(sx.stx_mode) || S_ISDIR(sx.stx_mode))) return false;
+    static const uid_t user = getuid();
+    if (rule == WriteRule::kOwnerMode && sx.stx_uid != user) return false;
+    *decided = true;
+    const bool immutable = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) &&
+                           (sx.stx_attributes & STATX_ATTR_IMMUTABLE);
+    if (immutable) return true;
+    return rule == WriteRule::kOwnerMode && !(sx.stx_mode & S_IWUSR);
+}
+
 // Fills the attribute level of data for the entry name relative to dirFd (or AT_FDCWD).
 // The hidden bit is the caller's: it depends on the entry's name, not on the path given.
-bool FillAttributes(int dirFd, const char* name, bool inRom, FindData* data) {
+// rule: FolderWriteRule of dirFd.
+bool FillAttributes(int dirFd, const char* name, bool inRom, FindData* data,
+                    WriteRule rule = WriteRule::kAsk) {
     struct statx sx;
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return false;
+    bool decided = false;
+    const bool refused = RuleRefusesWrite(rule, sx, &decided);
     uint32_t attributes = 0;
     if (S_ISLNK(sx.stx_mode)) {
         attributes |= kAttrReparsePoint;
@@ -56,7 +140,11 @@ bool FillAttributes(int dirFd, const char* name, bool inRom, FindData* data) {
         attributes |= kAttrArchive;
     else if (!S_ISLNK(sx.stx_mode))
         attributes |= kAttrSystem;
-    if (faccessat(dirFd, name, W_OK, 0) != 0 && errno != ENOENT) attributes |= kAttrReadOnly;
+    if (decided) {
+        if (refused) attributes |= kAttrReadOnly;
+    } else if (faccessat(dirFd, name, W_OK, 0) != 0 && errno != ENOENT) {
+        attributes |= kAttrReadOnly;
+    }
     if (inRom) attributes |= kAttrInRom;
     if (S_ISDIR(sx.stx_mode)) sx.stx_size = 0;
 
@@ -102,6 +190,7 @@ struct FindRecord {
     DIR* dir = nullptr;
     std::string pattern;  // empty: every entry
     bool inRom = false;
+    WriteRule writeRule = WriteRule::kAsk;  // FolderWriteRule of the folder
     ~FindRecord() {
         if (dir) closedir(dir);
     }
@@ -139,7 +228,8 @@ bool NextEntry(FindRecord& record, FindData* data) {
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
         if (!record.pattern.empty() && !WildcardMatch(record.pattern.c_str(), name)) continue;
         // Entries that vanish between the listing and the query are left out.
-        if (!FillAttributes(dirfd(record.dir), name, record.inRom, data)) continue;
+        if (!FillAttributes(dirfd(record.dir), name, record.inRom, data, record.writeRule))
+            continue;
         if (!FillName(name, data)) continue;
         if (name[0] == '.') data->attributes |= kAttrHidden;
         data->objectId = 0;
@@ -200,8 +290,12 @@ intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
         return -1;
     }
     record->inRom = ReadOnlyMount(dirfd(record->dir), nullptr);
+    if (!record->inRom) record->writeRule = FolderWriteRule(dirfd(record->dir));
     if (!NextEntry(*record, data)) {
-        SetLastErrorNumber(errno ? ErrorNumberFromErrno(errno) : kErrorFileNotFound);
+        // A folder with no entries at all has no more files; a name pattern that matches
+        // nothing found no file.
+        const uint32_t end = record->pattern.empty() ? kErrorNoMoreFiles : kErrorFileNotFound;
+        SetLastErrorNumber(errno ? ErrorNumberFromErrno(errno) : end);
         return -1;
     }
     intptr_t handle;

@@ -1,6 +1,8 @@
 // The settings store over SQLite: one row per value (key path, value name, type, bytes) and
 // one row per key. Volatile keys live in a second database under the runtime folder, which
-// is gone at logout.
+// is gone at logout. The databases run in WAL mode with synchronous=NORMAL: a commit is
+// atomic and survives a killed process; only a power cut may lose the last few commits,
+// never half of one, which is fine for settings and spares the window a disk sync per value.
 #include "platform/settings_store.h"
 
 #include <fcntl.h>
@@ -23,9 +25,16 @@ struct StoreKeyRecord {
 
 namespace {
 
-std::mutex storeMutex;
+// Recursive: a SettingsBatch holds it for its whole life, and the writes inside take it again.
+std::recursive_mutex storeMutex;
+using StoreLock = std::lock_guard<std::recursive_mutex>;
 sqlite3* mainDb = nullptr;
 sqlite3* volatileDb = nullptr;
+
+// The open batch, touched only by the thread holding storeMutex for it.
+int batchDepth = 0;
+bool batchBegun = false;   // its transaction is open on mainDb
+bool batchFailed = false;  // a write failed: the batch ends in a rollback
 
 // Makes folder and any missing parents, owner-only for the ones made here.
 bool MakeFolders(const std::string& folder, std::string* error) {
@@ -75,7 +84,7 @@ sqlite3* OpenOne(const std::string& folder, const std::string& fileName, bool sh
         nullptr);
     const char* schema =
         "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;"
+        "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS keys(path TEXT PRIMARY KEY NOT NULL);"
         "CREATE TABLE IF NOT EXISTS vals(key TEXT NOT NULL, name TEXT NOT NULL,"
         " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name));";
@@ -135,12 +144,57 @@ sqlite3* DatabaseOf(StoreKey key) {
     return key->isVolatile ? volatileDb : mainDb;
 }
 
+bool InBatch(sqlite3* db) {
+    return batchDepth > 0 && db && db == mainDb;
+}
+
+// Before a write to db: joins the open batch, beginning its transaction on the first write.
+// False when the write must not run: the batch failed already, or SQLite rolled its
+// transaction back after an error (a later write would then commit on its own).
+bool JoinBatch(sqlite3* db) {
+    if (!InBatch(db)) return true;
+    if (batchFailed) return false;
+    if (!batchBegun) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            batchFailed = true;
+            return false;
+        }
+        batchBegun = true;
+    } else if (sqlite3_get_autocommit(db)) {
+        batchFailed = true;
+        return false;
+    }
+    return true;
+}
+
+// After a write to db: a database error fails the batch it belongs to.
+void NoteWrite(sqlite3* db, bool ok) {
+    if (!ok && InBatch(db)) batchFailed = true;
+}
+
+// Ends the outermost batch's transaction: commit, or roll back after a failure.
+bool EndBatch(bool commit) {
+    bool ok = commit && !batchFailed;
+    if (batchBegun && mainDb) {
+        if (ok) ok = sqlite3_exec(mainDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!sqlite3_get_autocommit(mainDb))
+            sqlite3_exec(mainDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    batchBegun = false;
+    batchFailed = false;
+    return ok;
+}
+
 }  // namespace
 
 bool StoreOpenDatabase(const std::string& configFolder, const std::string& volatileFolder,
                        std::string* error) {
     std::string reason;
-    std::lock_guard<std::mutex> lock(storeMutex);
+    StoreLock lock(storeMutex);
+    if (batchDepth > 0) {
+        EndBatch(false);
+        batchFailed = true;  // the batch's writes belonged to the database closed here
+    }
     sqlite3_close(mainDb);
     sqlite3_close(volatileDb);
     mainDb = OpenOne(configFolder, "registry.sqlite3", false, &reason);
@@ -157,7 +211,11 @@ bool StoreOpenDatabase(const std::string& configFolder, const std::string& volat
 }
 
 void StoreCloseDatabase() {
-    std::lock_guard<std::mutex> lock(storeMutex);
+    StoreLock lock(storeMutex);
+    if (batchDepth > 0) {
+        EndBatch(false);
+        batchFailed = true;  // the batch's writes belonged to the database closed here
+    }
     sqlite3_close(mainDb);
     sqlite3_close(volatileDb);
     mainDb = volatileDb = nullptr;
@@ -165,7 +223,7 @@ void StoreCloseDatabase() {
 
 StoreKey StoreOpenKey(const char16_t* path) {
     std::string keyPath = KeyPath(path);
-    std::lock_guard<std::mutex> lock(storeMutex);
+    StoreLock lock(storeMutex);
     if (KeyExists(mainDb, keyPath)) return new StoreKeyRecord{keyPath, false};
     if (KeyExists(volatileDb, keyPath)) return new StoreKeyRecord{keyPath, true};
     return nullptr;
@@ -173,7 +231,7 @@ StoreKey StoreOpenKey(const char16_t* path) {
 
 StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     std::string keyPath = KeyPath(path);
-    std::lock_guard<std::mutex> lock(storeMutex);
+    StoreLock lock(storeMutex);
     if (!mainDb || !volatileDb) return nullptr;
     // An existing key keeps where it lives, as the platform ignores the option then.
     for (bool isVolatile : {false, true}) {
@@ -184,18 +242,23 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     }
     bool isVolatile = (options & kStoreVolatile) != 0;
     sqlite3* db = isVolatile ? volatileDb : mainDb;
-    // The key and its missing parents come in one transaction.
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+    // The key and its missing parents come in one transaction: the batch's, or their own.
+    bool own = !InBatch(db);
+    if (!JoinBatch(db)) return nullptr;
+    if (own && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
     bool ok = true;
     for (size_t pos = 1; ok && pos < keyPath.size(); ++pos) {
         if (keyPath[pos] != '\\') continue;
         Statement s(db, "INSERT OR IGNORE INTO keys(path) VALUES(?1)");
         ok = s.ok() && s.Text(1, keyPath.substr(0, pos + 1)).Step() == SQLITE_DONE;
     }
-    if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    NoteWrite(db, ok);
+    if (own && (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return nullptr;
     }
+    if (!ok) return nullptr;
     if (created) *created = true;
     return new StoreKeyRecord{keyPath, isVolatile};
 }
@@ -203,7 +266,7 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
 bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* data,
                      uint32_t* size) {
     if (!key || (data && !size)) return false;
-    std::lock_guard<std::mutex> lock(storeMutex);
+    StoreLock lock(storeMutex);
     Statement s(DatabaseOf(key), "SELECT type, data FROM vals WHERE key=?1 AND name=?2");
     if (!s.ok() || s.Text(1, key->path).Text(2, ValueName(name)).Step() != SQLITE_ROW) return false;
     uint32_t storedType = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 0));
@@ -225,30 +288,64 @@ bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* d
 bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void* data,
                    uint32_t size) {
     if (!key || (size && !data) || size > static_cast<uint32_t>(INT32_MAX)) return false;
-    std::lock_guard<std::mutex> lock(storeMutex);
-    // One statement, so one transaction: a crash never leaves half a value.
-    Statement s(DatabaseOf(key),
-                "INSERT OR REPLACE INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
-    if (!s.ok()) return false;
+    StoreLock lock(storeMutex);
+    // One statement: its own transaction, or part of the batch's; never half a value.
+    sqlite3* db = DatabaseOf(key);
+    if (!JoinBatch(db)) return false;
+    Statement s(db, "INSERT OR REPLACE INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
+    if (!s.ok()) {
+        NoteWrite(db, false);
+        return false;
+    }
     s.Text(1, key->path).Text(2, ValueName(name));
     sqlite3_bind_int64(s.get(), 3, type);
     if (size)
         sqlite3_bind_blob(s.get(), 4, data, static_cast<int>(size), SQLITE_TRANSIENT);
     else
         sqlite3_bind_zeroblob(s.get(), 4, 0);
-    return s.Step() == SQLITE_DONE;
+    bool ok = s.Step() == SQLITE_DONE;
+    NoteWrite(db, ok);
+    return ok;
 }
 
 bool StoreDeleteValue(StoreKey key, const char16_t* name) {
     if (!key) return false;
-    std::lock_guard<std::mutex> lock(storeMutex);
+    StoreLock lock(storeMutex);
     sqlite3* db = DatabaseOf(key);
+    if (!JoinBatch(db)) return false;
     Statement s(db, "DELETE FROM vals WHERE key=?1 AND name=?2");
-    if (!s.ok() || s.Text(1, key->path).Text(2, ValueName(name)).Step() != SQLITE_DONE)
-        return false;
-    return sqlite3_changes(db) > 0;
+    // A value that is not there fails the delete, not the batch.
+    bool ok = s.ok() && s.Text(1, key->path).Text(2, ValueName(name)).Step() == SQLITE_DONE;
+    NoteWrite(db, ok);
+    return ok && sqlite3_changes(db) > 0;
 }
 
 void StoreCloseKey(StoreKey key) {
     delete key;
+}
+
+SettingsBatch::SettingsBatch() {
+    storeMutex.lock();
+    ++batchDepth;
+}
+
+SettingsBatch::~SettingsBatch() {
+    if (ended_) return;
+    if (batchDepth > 1)
+        batchFailed = true;  // an inner batch given up gives up the whole
+    else
+        EndBatch(false);
+    --batchDepth;
+    storeMutex.unlock();
+}
+
+bool SettingsBatch::Commit() {
+    if (ended_) return false;
+    ended_ = true;
+    // Later writes of this thread are outside the batch: their own transactions, or the
+    // outer batch's.
+    bool ok = batchDepth > 1 ? !batchFailed : EndBatch(true);
+    --batchDepth;
+    storeMutex.unlock();
+    return ok;
 }

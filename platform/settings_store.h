@@ -1,6 +1,7 @@
 #pragma once
 // The settings store: keys holding named values with a type and bytes, kept in SQLite.
-// Every write is its own transaction. Value sizes are kept exactly as written.
+// A write is its own transaction unless a SettingsBatch of the writing thread is open; then it
+// joins the batch's. Value sizes are kept exactly as written.
 #include <cstdint>
 #include <string>
 
@@ -32,3 +33,23 @@ bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void
 // Fails when the value does not exist.
 bool StoreDeleteValue(StoreKey key, const char16_t* name);
 void StoreCloseKey(StoreKey key);
+
+// Groups the writes of one thread into one transaction on the settings database, so a list
+// that takes several values is stored whole or not at all, with one commit. The transaction
+// begins with the first write; Commit() ends it. A batch that ends without Commit(), or in
+// which a write failed, leaves the store as it was. While a batch is open, other threads wait
+// for the store. Batches nest: an inner one joins the outer one, and its failure fails the
+// outer one. Volatile keys stay outside batches (each of their writes is its own transaction).
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // Ends the batch: true when every write of it is in the store (for an inner batch: so
+    // far). Later writes are no longer part of it.
+    bool Commit();
+
+private:
+    bool ended_ = false;
+};

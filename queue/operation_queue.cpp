@@ -115,6 +115,7 @@ int LinkRecords(QueueOperation* const* records, int count, int list) {
             if (index == 3) ++q.failedInsertions;
         }
         if (count == 2) records[1]->afterCopy = records[0]->sequence;
+        ++q.changes;
         q.everQueued = true;
         // Only pending work needs a worker: records filed straight into another list are
         // never run.
@@ -162,6 +163,7 @@ int ClearFinishedOperations() {
     std::lock_guard<std::mutex> guard(q.lock);
     FreeList(q.lists[2]);
     FreeList(q.lists[3]);
+    ++q.changes;
     return 1;
 }
 
@@ -173,6 +175,7 @@ void ShutdownQueue() {
     FreeList(q.lists[0]);
     FreeList(q.lists[2]);
     FreeList(q.lists[3]);
+    ++q.changes;
     q.stopRequested = true;
     q.waitMs = q.timing.idleLimitMs + 1;
     int patience = q.timing.shutdownWaitMs;
@@ -207,6 +210,12 @@ QueueTiming GetQueueTiming() {
     QueueState& q = Queue();
     std::lock_guard<std::mutex> guard(q.lock);
     return q.timing;
+}
+
+uint64_t QueueChangeCount() {
+    QueueState& q = Queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.changes;
 }
 
 bool QueueWorkerRunning() {

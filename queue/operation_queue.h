@@ -85,5 +85,15 @@ bool WaitForQueueIdle(int timeoutMs);
 // Waits until no worker runs (true), or until timeoutMs passed (false).
 bool WaitForQueueWorkerEnd(int timeoutMs);
 
+// Counts every change of the four lists, so that a view can tell whether it is out of date.
+uint64_t QueueChangeCount();
+
+// Whether the calling thread is the queue's worker.
+bool OnQueueWorkerThread();
+// Called on the worker thread when the queue has run dry (nothing pending after the short wait
+// that follows an operation): whatever the copies kept for the next item (a logged-in transfer
+// connection) is let go then. One hook; null removes it.
+void SetQueueIdleHook(void (*hook)());
+
 // The platform's file time of now (system clock, UTC).
 uint64_t CurrentFileTime();

@@ -2,11 +2,14 @@
 #include "queue/queue_source.h"
 
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
+#include "queue/transfer_progress.h"
 
 namespace {
 
@@ -111,13 +114,41 @@ int FindClose(FindHandle handle) {
     return 1;
 }
 
+void TakeDestination(const QueueOperation& operation, void* context) {
+    auto* destination = static_cast<std::u16string*>(context);
+    if (destination->empty()) *destination = operation.destinationPath;
+}
+
+// Whether path is the row of the operation that runs now (rows carry their destination at
+// the end of the path).
+bool IsRunningOperation(const char16_t* path) {
+    std::u16string destination;
+    VisitQueueList(kListActive, TakeDestination, &destination);
+    if (destination.empty()) return false;
+    const size_t length = WideLength(path);
+    return length >= destination.size() &&
+           std::u16string_view(path + length - destination.size()) == destination;
+}
+
+// In front of the running operation's name: its progress (the extension, when shown, follows
+// the name).
+void AddProgress(const char16_t* path, FileInfo* info) {
+    if (!theQueueSource || theQueueSource->placeIndex.load() != kListActive - 1) return;
+    const std::u16string progress = ProgressText(CurrentTransferProgress());
+    if (progress.empty() || !IsRunningOperation(path)) return;
+    const std::u16string text = u"[" + progress + u"] " + info->displayName;
+    WideCopy(info->displayName, text.c_str(), kMaxPath);
+}
+
 // Rows get the icon and type of their destination's extension from the Device source. No
 // row names an object to open: the destination may not exist yet, or be on the server.
 uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t infoSize,
                       uint32_t flags) {
-    if (!deviceSource.GetFileInfo) return 0;
+    if (!deviceSource.GetFileInfo || !path || !info) return 0;
     if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
-    return deviceSource.GetFileInfo(path, attributes, info, infoSize, flags);
+    const uintptr_t result = deviceSource.GetFileInfo(path, attributes, info, infoSize, flags);
+    if (flags & kInfoDisplayName) AddProgress(path, info);
+    return result;
 }
 
 // The browser may shorten the folder text in place (Up Folder) and hand it back; the

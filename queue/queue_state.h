@@ -38,6 +38,7 @@ struct QueueState {
     int waitMs = 100;
     uint64_t nextSequence = 1;
     uint64_t failedInsertions = 0;  // records ever filed into the failed list
+    uint64_t changes = 0;           // every link, unlink and clear of a record
 
     // The last operation the worker finished, for the delete that may follow it.
     uint64_t lastSequence = 0;

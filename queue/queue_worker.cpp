@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -11,8 +12,16 @@
 #include "platform/wide_text.h"
 #include "queue/queue_state.h"
 #include "queue/queued_delete.h"
+#include "queue/transfer_progress.h"
 
 namespace {
+
+thread_local bool isQueueWorker = false;
+std::atomic<void (*)()> idleHook{nullptr};
+
+void RunIdleHook() {
+    if (void (*hook)() = idleHook.load()) hook();
+}
 
 // One step below normal priority, so that the browser stays responsive during transfers.
 // Linux keeps a nice value per thread; raising it needs no privilege. Should the call fail,
@@ -60,9 +69,11 @@ int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
 }
 
 void WorkerMain() {
+    isQueueWorker = true;
     LowerOwnPriority();
     QueueState& q = Queue();
     std::unique_lock<std::mutex> guard(q.lock);
+    bool ranSinceIdle = false;
     for (;;) {
         // Work left from before (several records queued on one signal) starts at once.
         if (!q.lists[0].head) {
@@ -73,6 +84,15 @@ void WorkerMain() {
         }
 
         QueueOperation* record = q.lists[0].head;
+        if (!record && ranSinceIdle) {
+            // Run dry: no next item will use what the last one kept. Nothing may wait here
+            // (the hook quits without waiting for the server's answer).
+            ranSinceIdle = false;
+            guard.unlock();
+            RunIdleHook();
+            guard.lock();
+            record = q.lists[0].head;
+        }
         if (!record) {
             if (!q.stopRequested) {
                 q.waitMs += q.timing.waitStepMs;
@@ -90,6 +110,8 @@ void WorkerMain() {
         AppendRecord(q.lists[1], record);
         record->startedTime = CurrentFileTime();
         record->state = kOperationActive;
+        ++q.changes;
+        ranSinceIdle = true;
         TakenOperation op{};
         op.kind = record->kind;
         op.copiedKind = record->copiedKind;
@@ -103,6 +125,7 @@ void WorkerMain() {
         guard.unlock();
 
         int32_t state = RunOperation(op, mayDelete);
+        EndTransferProgress();
         uint64_t finished = CurrentFileTime();
 
         guard.lock();
@@ -115,11 +138,20 @@ void WorkerMain() {
         // A folder copy may succeed while some of its items failed (declined, or failed
         // subfolders); the move's delete must not run then either.
         q.lastItemFailures = q.failedInsertions - failedBefore;
+        ++q.changes;
         q.changed.notify_all();
     }
 }
 
 }  // namespace
+
+bool OnQueueWorkerThread() {
+    return isQueueWorker;
+}
+
+void SetQueueIdleHook(void (*hook)()) {
+    idleHook.store(hook);
+}
 
 bool StartQueueWorker() {
     try {

@@ -98,6 +98,7 @@ int RemoteLoadOptions() {
 }
 
 void SaveFtpOptions() {
+    SettingsBatch batch;  // the options in one transaction
     StoreKey key = StoreCreateKey(kOptionsKey, 0, nullptr);
     if (!key) return;
     const FileSource& s = remoteSource;
@@ -116,6 +117,7 @@ void SaveFtpOptions() {
     WriteText(key, u"Template Host", templateHost);
     WriteText(key, u"Anonymous Password", anonymousPassword);
     StoreCloseKey(key);
+    batch.Commit();
 }
 
 const char16_t* TemplateHostName() {

@@ -1,5 +1,6 @@
 #include "remote/places.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -12,16 +13,12 @@
 #include "platform/settings_store.h"
 #include "platform/wide_text.h"
 #include "remote/connection_abort.h"
+#include "remote/place_credentials.h"
 #include "remote/place_editor_hook.h"
 
 const char16_t kPlacesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Places\\";
 
 namespace {
-
-// Keys of passwords whose places were deleted or renamed since the last save. They are
-// removed from the credential store when the next save succeeds (a deletion that is never
-// saved leaves the stored place, and so its password, in place).
-std::vector<CredentialKey> pendingForget;
 
 // Guards the texts other threads read as copies (current folder, match pattern, the fallback
 // folder) against the window thread's writes. Held only while copying.
@@ -76,25 +73,33 @@ void EmptyTable() {
     }
 }
 
+// Whether the place's password or its key changed since it was put into the credential store.
+bool NeedsProtecting(const Place& place) {
+    return place.passwordDirty || !place.savedCredential ||
+           !(*place.savedCredential == KeyOf(place.record));
+}
+
 // Puts the place's password into the credential store when it or its key changed.
 void ProtectPassword(Place& place) {
+    if (!NeedsProtecting(place)) return;
     CredentialKey key = KeyOf(place.record);
-    if (!place.passwordDirty && place.savedCredential && *place.savedCredential == key) return;
     if (!StoreCredential(key, place.record.password)) return;  // kept in memory; next save retries
-    if (place.savedCredential && !(*place.savedCredential == key))
-        pendingForget.push_back(*place.savedCredential);
     place.savedCredential = key;
     place.passwordDirty = false;
 }
 
-void ForgetUnusedCredentials(const std::vector<std::shared_ptr<Place>>& places) {
-    for (const auto& key : pendingForget) {
-        bool inUse = false;
-        for (const auto& place : places)
-            if (place->savedCredential && *place->savedCredential == key) inUse = true;
-        if (!inUse) ForgetCredential(key);
-    }
-    pendingForget.clear();
+void AddKey(std::vector<CredentialKey>* keys, const CredentialKey& key) {
+    if (std::find(keys->begin(), keys->end(), key) == keys->end()) keys->push_back(key);
+}
+
+// Adds the key of the stored record named name, if it is one, to keys.
+void AddStoredKey(StoreKey key, const char16_t* name, std::vector<CredentialKey>* keys) {
+    uint8_t image[kPlaceRecordSize];
+    uint32_t type = 0, size = sizeof image;
+    if (!StoreQueryValue(key, name, &type, image, &size) || size != kPlaceRecordSize) return;
+    PlaceRecord r{};
+    ParsePlaceRecord(image, &r);
+    AddKey(keys, KeyOf(r));
 }
 
 std::vector<std::shared_ptr<Place>> Snapshot() {
@@ -157,7 +162,7 @@ void ReleaseBrowsingConnection(Place& place) {
 
 int RemoteLoadPlaces() {
     EmptyTable();
-    pendingForget.clear();
+    RemoveStaleCredentialFiles();
     StoreKey key = StoreOpenKey(kPlacesKey);
     if (!key) return 1;
     for (int n = 0; n < kPlaceTableSize; ++n) {
@@ -190,30 +195,66 @@ int RemoteLoadPlaces() {
         std::lock_guard<std::mutex> hold(placeTableMutex);
         placeTable[static_cast<size_t>(n)] = std::move(place);
     }
+    // What an interrupted save left: passwords that no stored place names. Every stored record
+    // counts, loaded or not.
+    std::vector<CredentialKey> stored;
+    for (int n = 0; n < kPlaceTableSize; ++n) {
+        char16_t name[12];
+        ValueName(n, name);
+        AddStoredKey(key, name, &stored);
+    }
     StoreCloseKey(key);
+    SettleCredentials(stored);
+    PruneCredentialFile(stored);
     return 1;
 }
 
 int RemoteSavePlaces() {
-    StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
-    if (!key) return 0;
+    // A store that cannot take the list takes nothing, not even the passwords.
+    StoreKey probe = StoreCreateKey(kPlacesKey, 0, nullptr);
+    if (!probe) return 0;
+    StoreCloseKey(probe);
     auto places = Snapshot();
-    int n = 0;
+    // Passwords go first, each noted before it is stored: a kill before the list is saved
+    // leaves a password that no stored place names, and the next start forgets it.
+    std::vector<CredentialKey> storing, used;
     for (const auto& place : places) {
-        ProtectPassword(*place);
-        uint8_t image[kPlaceRecordSize];
-        SerializePlaceRecord(place->record, image);
-        char16_t name[12];
-        ValueName(n++, name);
-        StoreSetValue(key, name, kStoreBinary, image, sizeof image);
+        if (NeedsProtecting(*place)) AddKey(&storing, KeyOf(place->record));
+        AddKey(&used, KeyOf(place->record));
     }
-    for (int i = n;; ++i) {
-        char16_t name[12];
-        ValueName(i, name);
-        if (!StoreDeleteValue(key, name)) break;
+    if (!storing.empty()) NoteUnsettledCredentials(storing);
+    for (const auto& place : places) ProtectPassword(*place);
+
+    // The list in one transaction, so a kill leaves the old list or the new one. The keys the
+    // old list named and the new one does not are noted in the same transaction.
+    {
+        SettingsBatch batch;
+        StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
+        if (!key) return 0;
+        std::vector<CredentialKey> old;
+        int n = 0;
+        for (const auto& place : places) {
+            uint8_t image[kPlaceRecordSize];
+            SerializePlaceRecord(place->record, image);
+            char16_t name[12];
+            ValueName(n++, name);
+            AddStoredKey(key, name, &old);
+            StoreSetValue(key, name, kStoreBinary, image, sizeof image);
+        }
+        for (int i = n;; ++i) {
+            char16_t name[12];
+            ValueName(i, name);
+            AddStoredKey(key, name, &old);
+            if (!StoreDeleteValue(key, name)) break;
+        }
+        StoreCloseKey(key);
+        std::vector<CredentialKey> dropped;
+        for (const auto& k : old)
+            if (std::find(used.begin(), used.end(), k) == used.end()) dropped.push_back(k);
+        if (!dropped.empty()) NoteUnsettledCredentials(dropped);
+        if (!batch.Commit()) return 0;
     }
-    StoreCloseKey(key);
-    ForgetUnusedCredentials(places);
+    SettleCredentials(used);
     return 1;
 }
 
@@ -265,7 +306,7 @@ int RemoteEditPlace(int index) {
 int RemoteDeletePlace(int index) {
     std::shared_ptr<Place> place = TakePlace(index);
     if (!place) return 0;
-    if (place->savedCredential) pendingForget.push_back(*place->savedCredential);
+    // Its password goes when a save leaves it out of the stored list.
     // Dropping the last reference ends the browsing connection; an operation still running on
     // the place on another thread keeps it until that operation ends.
     return 1;

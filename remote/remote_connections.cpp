@@ -131,9 +131,11 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
 }
 
 int PlaceTimeoutMilliseconds(uint32_t seconds) {
+    // Places saved before this field counted seconds hold 3000 (their old default): anything
+    // past ten minutes is such a value, and gets the default rather than a wait of an hour.
     constexpr uint32_t kLongestSeconds = 600;
-    if (seconds == 0) return kFtpDefaultTimeoutMilliseconds;
-    return static_cast<int>(std::min(seconds, kLongestSeconds) * 1000);
+    if (seconds == 0 || seconds > kLongestSeconds) return kFtpDefaultTimeoutMilliseconds;
+    return static_cast<int>(seconds * 1000);
 }
 
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {

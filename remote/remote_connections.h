@@ -67,7 +67,7 @@ struct PlaceLogin {
 };
 void ReadPlaceLogin(const Place& place, PlaceLogin* login);
 // The connection time-out for a place's "Timeout:" value, which counts seconds: 0 means the
-// default of 30 s, and values above 600 count as 600 (a stall is reported within 10 minutes).
+// default of 30 s, and so do values above 600 (places saved with the old default of 3000).
 int PlaceTimeoutMilliseconds(uint32_t seconds);
 // OpenPlaceConnection without the place (the connection takes the login's time-out): 1 connected; 0
 // failed, the reason in the handle's last reply and *failedCode (the code OpenPlaceConnection would

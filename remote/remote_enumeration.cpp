@@ -16,6 +16,7 @@
 #include "ftp/ftp_transfer.h"
 #include "ftp/listing_parser.h"
 #include "platform/app_paths.h"
+#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
 #include "remote/listing_folders.h"
@@ -66,6 +67,10 @@ void FillFindData(const ListingEntry& entry, FindData* data) {
     data->attributes = entry.isFolder ? (kAttrFolderMarker | kAttrFolder) : 0;
     data->lastWriteTime = static_cast<uint64_t>(static_cast<int64_t>(entry.timeSeconds) * 10000000 +
                                                 static_cast<int64_t>(kUnixEpochAsFileTime));
+    // The listing gives one time: the entry's creation and last access are shown as that
+    // time rather than as the start of the calendar.
+    data->creationTime = data->lastWriteTime;
+    data->lastAccessTime = data->lastWriteTime;
     // The 64-bit size: the 32-bit one turns wrong for files of 2 GiB and more.
     uint64_t size = entry.sizeKind ? static_cast<uint64_t>(entry.sizeWide) : 0;
     data->sizeHigh = static_cast<uint32_t>(size >> 32);
@@ -127,6 +132,8 @@ int RemoteFindNext(FindHandle handle, FindData* data) {
 }
 
 FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
+    // Only an empty folder ends with "no more files"; every other way out is a failure.
+    SetLastErrorNumber(0);
     RemoteSession s;
     s.place = CurrentPlace();
     // No current place: no question, nothing set.
@@ -171,8 +178,12 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
         ChangeServerFolder(h, "/");
         if (RemoteFindNext(reinterpret_cast<FindHandle>(e), data))
             return reinterpret_cast<FindHandle>(e);
+        // The listing came whole and held nothing but ".": an empty folder, no failure.
+        FinishListing(e);
+        delete e;
+        SetLastErrorNumber(kErrorNoMoreFiles);
+        return kInvalidFindHandle;
     }
-    // The listing failed, or held nothing but ".": an empty folder reads as a failure.
     FinishListing(e);
     delete e;
     ChangeServerFolder(h, "/");
@@ -202,8 +213,10 @@ std::string RemoteListingFile(FindHandle handle) {
 uintptr_t RemoteGetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                             uint32_t infoSize, uint32_t flags) {
     if (!path || !info) return 0;
-    // A server entry is no file here: decide by the attributes the listing gave.
-    if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
+    // A server entry is no file here: decide by the attributes the listing gave, never by a
+    // local entry that happens to have the same path. The folder marker makes a folder.
+    flags |= kInfoUseGivenAttributes;
+    if (attributes & kAttrFolderMarker) attributes |= kAttrFolder;
     if (path[0] == u'/') {
         char16_t copy[kMaxPath];
         WideCopy(copy, path, kMaxPath);

@@ -1,12 +1,12 @@
 // File copies of the Remote source: device to server and server to device on a transfer
-// connection of their own, server to server on the browsing connection.
+// connection (on the queue's worker, one kept from copy to copy: remote/transfer_connection.h),
+// server to server on the browsing connection.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +16,12 @@
 #include "browser/path_forms.h"
 #include "ftp/ftp_client.h"
 #include "platform/device_files.h"
+#include "queue/operation_queue.h"
+#include "queue/transfer_progress.h"
+#include "remote/place_table.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_operations.h"
+#include "remote/transfer_connection.h"
 
 namespace {
 
@@ -117,43 +121,59 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
     return 1;
 }
 
-// One file between the device and the server on a connection of its own, opened with the
-// place's settings. The place's lock is let go for the transfer itself (only its error fields
-// are touched afterwards), so that browsing goes on during a long transfer.
+// The FTP client's progress hook, on the worker: into the queue's progress.
+void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
+    if (expectedTotal >= 0) SetTransferTotal(static_cast<uint64_t>(expectedTotal));
+    UpdateTransferProgress(static_cast<uint64_t>(bytesSoFar));
+}
+
+// One file between the device and the server on a transfer connection (the worker's kept one,
+// or one of its own), opened with the place's settings. The place's lock is let go for the
+// transfer itself (only its error fields are touched afterwards), so that browsing goes on
+// during a long transfer.
 int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& hostFile,
-                            const char* serverPath, const char16_t* code) {
+                            const char* serverPath, uint64_t size, const char16_t* code) {
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     s.lock.unlock();
 
-    FtpConnection* slot = nullptr;
-    FtpHandle transfer = CreateFtpConnection(&slot);
-    // Exit or a cancel aborts it; the registration ends before the record is freed.
-    auto abortable = transfer ? std::make_unique<AbortableUse>(transfer) : nullptr;
+    TransferConnection transfer;
     int done = 0;
     std::string failure;
-    if (!transfer) {
-        failure = "FTP:: Memory Error";
-    } else if (!ConnectWithLogin(transfer, login, nullptr)) {
-        failure = LastReply(transfer);
-    } else {
-        SendSimpleCommand(transfer, "NOOP");
-        std::string localFailure;
-        done = upload ? UploadFile(transfer, hostFile.c_str(), serverPath, 'I', 0)
-                      : DownloadReplacing(transfer, hostFile, serverPath, &localFailure);
-        if (done) {
-            QuitServer(transfer, 0);
-        } else {
-            failure = localFailure.empty() ? LastReply(transfer) : localFailure;
-            QuitServer(transfer, 1);
+    if (transfer.Open(login, &failure)) {
+        // Exit or a cancel aborts it; the registration ends before the connection is let go.
+        auto abortable = std::make_unique<AbortableUse>(transfer.handle());
+        const bool showsProgress = OnQueueWorkerThread();
+        if (showsProgress) {
+            BeginTransferProgress(upload ? size : 0);
+            (*transfer.handle())->progressHook = ProgressStep;
         }
+        std::string localFailure;
+        done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
+                      : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
+        if (showsProgress) EndTransferProgress();
+        if (!done) failure = localFailure.empty() ? LastReply(transfer.handle()) : localFailure;
+        abortable.reset();
+        transfer.Finish(done != 0);
     }
-    abortable.reset();
-    FreeFtpConnection(transfer);
 
     s.lock.lock();
     if (!done) SetPlaceError(*s.place, code, failure);
     return done;
+}
+
+// Takes the current place and its lock for an upload or a download. These use only the
+// place's login and error fields, never its browsing connection, so the browsing connection's
+// NOOP check (one round trip per file) is left out. False: no place (the "add a place"
+// question when there is none at all); the lock is not held.
+bool BeginTransfer(RemoteSession* session) {
+    session->place = CurrentPlace();
+    if (!session->place) {
+        EnsureBrowsingConnection(nullptr, nullptr);
+        return false;
+    }
+    session->lock = PlaceLock(session->place->lock);
+    return true;
 }
 
 // Server to server. One control connection cannot carry both halves of a transfer at once, so
@@ -191,19 +211,8 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
     auto abortable = target ? std::make_unique<AbortableUse>(target) : nullptr;
     int result = -1;
     if (target && ConnectWithLogin(target, login, nullptr)) {
-        {
-            // The final replies of a copy come only when the whole file has moved, and nothing
-            // shows progress meanwhile: they get a longer wait than a stall would.
-            const int timeout = (*target)->timeoutMilliseconds;
-            const int longer = timeout > INT_MAX / 20 ? INT_MAX : timeout * 20;
-            (*target)->timeoutMilliseconds = longer;
-            const int sourceTimeout = (*source)->timeoutMilliseconds;
-            (*source)->timeoutMilliseconds = longer;
-            result = CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to,
-                                        'I', 1);
-            (*source)->timeoutMilliseconds = sourceTimeout;
-            (*target)->timeoutMilliseconds = timeout;
-        }
+        result =
+            CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to, 'I', 1);
         if (result == 1 && viaTemporary) {
             int64_t copied = -1;
             if (sourceSize >= 0 && QueryServerSize(target, temporary.c_str(), &copied) &&
@@ -228,8 +237,6 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
 }  // namespace
 
 int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
-    RemoteSession s;
-    if (!BeginRemoteOperation(&s)) return 0;
     std::u16string a(source ? source : u"");
     std::u16string b(destination ? destination : u"");
     char from[kServerPathBytes];
@@ -239,6 +246,14 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
     const bool up = IsDeviceMarked(a.c_str());
     const bool down = IsDeviceMarked(b.c_str());
 
+    RemoteSession s;
+    if (!up && !down) {
+        // Server to server: the browsing connection sends, so it must work.
+        if (!BeginRemoteOperation(&s)) return 0;
+        return CopyOnServer(s, from, to);
+    }
+    if (!BeginTransfer(&s)) return 0;
+
     if (up && down) {
         // Both ends on the device (no caller makes one): a plain device copy.
         const char16_t* fromDevice = DevicePathOf(a.c_str());
@@ -247,7 +262,6 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
         SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to copy local file.\n");
         return 0;
     }
-    if (!up && !down) return CopyOnServer(s, from, to);
 
     std::string hostFile;
     if (!HostFileOf(up ? a : b, &hostFile)) {
@@ -263,7 +277,8 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int) {
             SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to read local file.\n");
             return 0;
         }
-        return TransferOnOwnConnection(s, true, hostFile, to, kCodeCreateOrUploadFailed);
+        return TransferOnOwnConnection(s, true, hostFile, to, static_cast<uint64_t>(st.st_size),
+                                       kCodeCreateOrUploadFailed);
     }
-    return TransferOnOwnConnection(s, false, hostFile, from, kCodeDownloadFailed);
+    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed);
 }

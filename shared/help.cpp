@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <vector>
 
 #include "platform/app_paths.h"
 #include "platform/text.h"
@@ -72,12 +73,26 @@ HelpLocation FindHelpPage(int topic) {
     name += ".htm";
 
     where.address = "file:" + name + "#" + where.anchor;
-    where.pagePath = folder + name;
-    if (!FileExists(where.pagePath)) {
-        std::string data = DataFolder();
-        if (data.empty()) data = "/usr/share/brisvane";
-        if (data.back() != '/') data += '/';
-        where.pagePath = data + name;
+    // Beside the program (a build folder), then the data folder of an installed program
+    // (share/brisvane beside its bin folder, wherever it was installed), then the configured
+    // data folder and the system's.
+    std::string data = DataFolder();
+    if (!data.empty() && data.back() != '/') data += '/';
+    // folder "/usr/local/bin/" gives the prefix "/usr/local/".
+    std::string prefix = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : std::string();
+    const size_t cut = prefix.find_last_of('/');
+    prefix = cut == std::string::npos ? std::string() : prefix.substr(0, cut + 1);
+    std::vector<std::string> candidates = {folder + name};
+    if (!prefix.empty()) candidates.push_back(prefix + "share/brisvane/" + name);
+    if (!data.empty()) candidates.push_back(data + name);
+    candidates.push_back("/usr/share/brisvane/" + name);
+    where.pagePath = candidates.back();
+    for (const std::string& candidate : candidates) {
+        if (FileExists(candidate)) {
+            where.pagePath = candidate;
+            where.found = true;
+            break;
+        }
     }
     return where;
 }

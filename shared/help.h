@@ -19,11 +19,13 @@ struct HelpLocation {
     std::string pagePath;  // host path of the page
     std::string address;   // "file:" + page name + "#" + anchor (the viewer's form)
     std::string anchor;
+    bool found = false;  // the page exists at pagePath
 };
 
 // The program's own file (default: /proc/self/exe); tests point it elsewhere. The page is the
 // program's file name with its extension (if any) replaced by ".htm", beside the program;
-// when there is none there, the same name in the data folder.
+// when there is none there, the same name in ../share/brisvane from the program's folder (an
+// installed program), in the data folder, or in /usr/share/brisvane.
 void SetHelpProgramPath(const std::string& path);
 HelpLocation FindHelpPage(int topic);
 
@@ -31,6 +33,5 @@ HelpLocation FindHelpPage(int topic);
 using HelpOpener = void (*)(void* window, const HelpLocation& location);
 void SetHelpOpener(HelpOpener opener);
 
-// Opens the help page at the topic's anchor. Reports nothing: a missing page is still handed
-// to the viewer, which shows its own error.
+// Opens the help page at the topic's anchor; the opener says so when there is no page.
 void ShowHelp(void* window, int topic);

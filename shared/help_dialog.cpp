@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -52,11 +53,19 @@ QTextBrowser* ShowInViewer(const QUrl& url) {
 
 void OpenHelp(void*, const HelpLocation& location) {
     DetectPlatform();
+    if (!location.found) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Help"),
+                        QStringLiteral("The help page %1 is not installed.")
+                            .arg(QFile::decodeName(location.pagePath.c_str())),
+                        QMessageBox::Ok, DialogOwner());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
     QUrl url = HelpPageUrl(location.pagePath, location.anchor);
-    if (isPocketPC)
-        ShowInViewer(url);
-    else
-        urlOpener(url);
+    // Without a web browser (no launcher, or none that takes the page) the built-in viewer
+    // shows the page instead.
+    if (isPocketPC || !urlOpener(url)) ShowInViewer(url);
 }
 
 }  // namespace

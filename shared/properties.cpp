@@ -190,13 +190,23 @@ void AppendAttributeTags(uint32_t attributes, std::u16string* text) {
 }
 
 PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
-                                         bool countFolder) {
+                                         bool countFolder, const ListedEntry* listed) {
     PropertiesContent content;
     const FileSource* s = SourceOr(source);
     if (!path || !s) return content;
 
     FindData data{};
-    if (!s->GetAttributes || !s->GetAttributes(path, 0, &data)) data = FindData{};
+    const bool askSource = !listed || s == &deviceSource;
+    if (!askSource || !s->GetAttributes || !s->GetAttributes(path, 0, &data)) {
+        data = FindData{};
+        if (listed) {
+            data.attributes = listed->attributes;
+            data.sizeHigh = static_cast<uint32_t>(listed->size >> 32);
+            data.sizeLow = static_cast<uint32_t>(listed->size);
+            // A listing gives one time; it stands for all three.
+            data.creationTime = data.lastAccessTime = data.lastWriteTime = listed->time;
+        }
+    }
 
     FileInfo info{};
     info.iconIndex = -1;

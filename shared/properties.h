@@ -50,8 +50,18 @@ struct PropertiesContent {
     int32_t iconIndex = -1;  // the system icon index from GetFileInfo, -1 for none
 };
 
+// What the listing said of an entry (its row keeps it): attributes, whole size, last write.
+struct ListedEntry {
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+    uint64_t time = 0;
+};
+
 // Builds the page's text for path through source (currentSource when null). For a folder the
 // tree is counted unless countFolder is false; the text then ends in "Determining Folder
 // Size", which the page shows while the count runs. Never longer than 2047 units.
+// listed: the row's entry. The Device source is asked about the path itself (it knows the
+// creation and access times too); other sources show the listed entry, because a server
+// answers no attribute query for an entry by its own path. A failed query falls back to it.
 PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
-                                         bool countFolder);
+                                         bool countFolder, const ListedEntry* listed = nullptr);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/icon_list.h"
+#include "browser/listing_model.h"
 #include "shared/help.h"
 #include "shared/properties.h"
 
@@ -18,11 +19,14 @@ QString Lines(const std::u16string& text) {
 
 }  // namespace
 
-PropertiesPage::PropertiesPage(QWidget* owner, const char16_t* path, const FileSource* source)
+PropertiesPage::PropertiesPage(QWidget* owner, const char16_t* path, const FileSource* source,
+                               const ListedEntry* listed)
     : DialogPage(owner, QStringLiteral("File Properties"), kBarDoneCancel, kHelpTopicProperties,
                  Back::ToPlatform),
       path_(path ? path : u""),
-      source_(source) {
+      source_(source),
+      hasListed_(listed != nullptr),
+      listed_(listed ? *listed : ListedEntry{}) {
     icon_ = new QLabel;
     icon_->setObjectName(QStringLiteral("icon"));
     Body()->addWidget(icon_, 0, Qt::AlignLeft);
@@ -39,7 +43,8 @@ PropertiesPage::PropertiesPage(QWidget* owner, const char16_t* path, const FileS
 void PropertiesPage::Refresh() {
     if (refreshing_) return;
     refreshing_ = true;
-    PropertiesContent content = BuildPropertiesContent(path_.c_str(), source_, false);
+    PropertiesContent content =
+        BuildPropertiesContent(path_.c_str(), source_, false, hasListed_ ? &listed_ : nullptr);
     int size = style()->pixelMetric(QStyle::PM_LargeIconSize);
     icon_->setPixmap(content.iconIndex >= 0 ? IconAt(content.iconIndex).pixmap(size, size)
                                             : QPixmap());
@@ -47,7 +52,8 @@ void PropertiesPage::Refresh() {
     if (content.isFolder) {
         // The user sees the note while the tree is counted.
         text_->repaint();
-        content = BuildPropertiesContent(path_.c_str(), source_, true);
+        content =
+            BuildPropertiesContent(path_.c_str(), source_, true, hasListed_ ? &listed_ : nullptr);
         text_->setText(Lines(content.text));
     }
     refreshing_ = false;
@@ -71,8 +77,9 @@ void PropertiesPage::showEvent(QShowEvent* event) {
 
 int ShowProperties(DialogRequest* request) {
     if (!request || !request->item) return 0;
-    // The row record starts with the entry's full path.
-    const auto* path = static_cast<const char16_t*>(request->item);
-    PropertiesPage page(DialogOwner(), path, currentSource.load());
+    // The row record starts with the entry's full path, and keeps what the listing said.
+    const auto* row = static_cast<const RowRecord*>(request->item);
+    const ListedEntry listed{row->attributes, RowSize(*row), row->time};
+    PropertiesPage page(DialogOwner(), row->path, currentSource.load(), &listed);
     return page.Run() == kCommandDone ? 1 : 0;
 }

@@ -5,11 +5,14 @@
 
 #include "browser/file_source.h"
 #include "shared/dialog_page_dialog.h"
+#include "shared/properties.h"
 
 class PropertiesPage : public DialogPage {
     Q_OBJECT
 public:
-    PropertiesPage(QWidget* owner, const char16_t* path, const FileSource* source);
+    // listed: what the row's listing said of the entry (see BuildPropertiesContent).
+    PropertiesPage(QWidget* owner, const char16_t* path, const FileSource* source,
+                   const ListedEntry* listed = nullptr);
 
     // The text as shown (lines joined by "\n").
     QString Text() const { return text_->text(); }
@@ -25,6 +28,8 @@ protected:
 private:
     std::u16string path_;
     const FileSource* source_;
+    bool hasListed_ = false;
+    ListedEntry listed_;
     QLabel* icon_;
     QLabel* text_;
     bool refreshing_ = false;

@@ -38,8 +38,9 @@ TEST_F(CommandsTest, OpenEntersFoldersAndLeadsUpFromParentAndPlaceholderRows) {
     source.showFiles = 1;
     Enter(u"\\A\\");
     List();
+    EXPECT_EQ(Texts(), (Strings{u"..", u"B", u"x"}));  // folders by name
 
-    focusedRow = 2;
+    focusedRow = 1;
     Run(kCmdOpen);
     EXPECT_EQ(Memory().setFolders.back(), u"\\A\\B\\");
     EXPECT_EQ(Texts(), (Strings{u".. (No Files)"}));
@@ -48,7 +49,7 @@ TEST_F(CommandsTest, OpenEntersFoldersAndLeadsUpFromParentAndPlaceholderRows) {
     ui.selectedRow = -1;
     Run(kCmdOpen);
     EXPECT_EQ(Current(), u"\\A\\");
-    EXPECT_EQ(ui.selectedRow, 2);
+    EXPECT_EQ(ui.selectedRow, 1);
 
     focusedRow = 0;  // the ".." row
     Run(kCmdOpen);
@@ -88,7 +89,7 @@ TEST_F(CommandsTest, SortAndIconSizeCommandsChangeTheViewStateAndList) {
     const std::pair<int, Strings> cases[] = {
         {kCmdSortName, {u"a", u"b", u"c"}}, {kCmdDescending, {u"c", u"b", u"a"}},
         {kCmdSortSize, {u"a", u"c", u"b"}}, {kCmdAscending, {u"b", u"c", u"a"}},
-        {kCmdSortNone, {u"b", u"a", u"c"}},
+        {kCmdSortNone, {u"a", u"b", u"c"}},  // no key: by name, the host hands out any order
     };
     for (const auto& [command, order] : cases) {
         Run(command);
@@ -148,14 +149,25 @@ TEST_F(CommandsTest, OpeningAFileRecordsItAndOpensItsHostFile) {
     EXPECT_EQ(ui.openedFiles, (std::vector<std::string>{temp.path() + "/root/A/one.txt",
                                                         temp.path() + "/root/A/two.txt",
                                                         temp.path() + "/root/A/one.txt"}));
+    EXPECT_TRUE(ui.Boxes().empty());
+
+    // No launcher takes the file: a box says so.
+    ui.openSucceeds = false;
+    focusedRow = 2;
+    Run(kCmdOpen);
+    ASSERT_EQ(ui.Boxes().size(), 1u);
+    EXPECT_EQ(ui.Boxes()[0].caption, u"Open");
+    EXPECT_EQ(ui.Boxes()[0].text, u"No program is set up to open '\\A\\two.txt' on this computer.");
+    EXPECT_EQ(ui.Boxes()[0].type, kBoxOk | kBoxIconWarning);
 
     // A server file is recorded, but nothing on this computer is opened for it.
     FileSource remote{};
     BuildMemorySource(&remote);
     currentSource = &remote;
     Run(kCmdOpen);
-    EXPECT_EQ(RecentFiles().size(), 4u);
-    EXPECT_EQ(ui.openedFiles.size(), 3u);
+    EXPECT_EQ(RecentFiles().size(), 5u);
+    EXPECT_EQ(ui.openedFiles.size(), 4u);
+    EXPECT_EQ(ui.Boxes().size(), 1u);
     StoreCloseDatabase();
 }
 

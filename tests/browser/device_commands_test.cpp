@@ -49,7 +49,7 @@ TEST_F(DeviceCommandsTest, DeleteRemovesFilesAndEmptyFoldersAtOnce) {
     EXPECT_FALSE(Exists("A/f.txt"));
     EXPECT_FALSE(Exists("A/empty"));
     EXPECT_TRUE(ui.Boxes().empty());
-    EXPECT_EQ(Texts(), (Strings{u".. (No Files Error)"}));  // an empty folder lists nothing
+    EXPECT_EQ(Texts(), (Strings{u".. (No Files)"}));  // an empty folder lists nothing
 
     // The ".." row and placeholder rows name no entry: Delete does nothing on them.
     commandFocus = 0;
@@ -275,7 +275,7 @@ TEST_F(DeviceCommandsTest, PasteOfUnusableClipboardTextOnlyBeeps) {
     Run(kCmdPaste);
     EXPECT_EQ(BoxCaptions(), (Strings{u"File System Error"}));
     EXPECT_NE(ui.Boxes()[0].text.find(u"Move File Error (2)"), std::u16string::npos);
-    EXPECT_EQ(Texts(), (Strings{u".. (No Files Error)"}));  // no row was added
+    EXPECT_EQ(Texts(), (Strings{u".. (No Files)"}));  // no row was added
 }
 
 TEST_F(DeviceCommandsTest, PasteShortcutMakesALinkToTheCopiedPath) {

@@ -39,37 +39,44 @@ TEST_F(ListingTest, ParentRowLeadsTheFoldersOfASubFolder) {
 }
 
 TEST_F(ListingTest, PlaceholderRows) {
+    enum Content { kMissing, kEmpty, kFilteredOut };
     struct Case {
         const char16_t* folder;
-        bool exists;  // false: FindFirst fails
+        Content content;
         const char16_t* errorText;
         Strings expected;
         bool placeListFocused;
     };
     const Case cases[] = {
-        // Only filtered-out files: the ".." row carries the placeholder text.
-        {u"\\A\\", true, u"", {u".. (No Files)"}, false},
-        {u"\\A\\", false, u"Access is denied.", {u".. (No Files Error)"}, false},
-        // At a root, with nothing at all, the source's reason replaces the placeholder.
-        {u"\\", true, u"", {u".. (No Files)"}, true},
-        {u"\\", true, u"No reason", {u"No reason"}, true},
-        {u"\\", false, u"", {u".. (No Files Error)"}, true},
-        {u"\\", false, u"(QTX-LS-1) Connection closed", {u"(QTX-LS-1) Connection closed"}, true},
+        // An empty folder, or one whose files are all filtered out, is no failure: its
+        // placeholder reads so whatever the source's last error text says.
+        {u"\\A\\", kFilteredOut, u"", {u".. (No Files)"}, false},
+        {u"\\A\\", kEmpty, u"Stale reason", {u".. (No Files)"}, false},
+        {u"\\A\\", kMissing, u"Access is denied.", {u".. (No Files Error)"}, false},
+        {u"\\", kFilteredOut, u"", {u".. (No Files)"}, true},
+        {u"\\", kFilteredOut, u"No reason", {u".. (No Files)"}, true},
+        {u"\\", kEmpty, u"Stale reason", {u".. (No Files)"}, true},
+        // At a root, with nothing at all, a failure shows the source's reason.
+        {u"\\", kMissing, u"", {u".. (No Files Error)"}, true},
+        {u"\\", kMissing, u"(QTX-LS-1) Connection closed", {u"(QTX-LS-1) Connection closed"}, true},
     };
     for (const Case& c : cases) {
         Memory().folders.clear();
-        if (c.exists) Put(c.folder, {File(u"hidden.bin", 1, 1, kAttrHidden)});
+        if (c.content == kEmpty) Put(c.folder, {});
+        if (c.content == kFilteredOut) Put(c.folder, {File(u"hidden.bin", 1, 1, kAttrHidden)});
         source.showFiles = 1;
         Memory().errorText = c.errorText;
         Enter(c.folder);
         ui.placeListFocused = false;
         List();
-        EXPECT_EQ(Texts(), c.expected) << std::string(c.errorText, c.errorText + 6);
-        EXPECT_EQ(FolderCount(), 1);
-        EXPECT_EQ(ui.placeListFocused, c.placeListFocused);
+        const std::string label =
+            std::to_string(c.content) + " " + std::string(c.errorText, c.errorText + 6);
+        EXPECT_EQ(Texts(), c.expected) << label;
+        EXPECT_EQ(FolderCount(), 1) << label;
+        EXPECT_EQ(ui.placeListFocused, c.placeListFocused) << label;
         std::lock_guard<std::mutex> lock(RowsLock());
         // The way up, or no path at all: never a path of an earlier listing.
-        EXPECT_EQ(std::u16string(RowAt(0)->path), c.folder[1] ? u"\\A\\.." : u"");
+        EXPECT_EQ(std::u16string(RowAt(0)->path), c.folder[1] ? u"\\A\\.." : u"") << label;
     }
 }
 
@@ -135,6 +142,14 @@ TEST(FilterMatches, Elements) {
         {u"*.txt;", u"a.txt", true},
         {u";*.txt", u"a.txt", true},
         {u"", u"a", false},
+        // Empty elements count for nothing: the default pattern of a new filter shows all.
+        {u"*;", u"a.bin", true},
+        {u"*;", u"noext", true},
+        {u";*.*;", u"a", true},
+        {u"*.txt;;*.htm", u"a.htm", true},
+        {u"*.txt;;*.htm", u"a.bin", false},
+        {u";", u"a", false},
+        {u";;", u"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FilterMatches(c.pattern, c.name), c.matches)
@@ -148,10 +163,10 @@ TEST_F(ListingTest, ShowFilesBits) {
         {File(u"plain"), File(u"hidden", 0, 0, kAttrHidden), File(u"rom", 0, 0, kAttrInRom),
          File(u"system", 0, 0, kAttrSystem), File(u"hiddenrom", 0, 0, kAttrHidden | kAttrInRom)});
     const std::pair<uint32_t, Strings> cases[] = {
-        {0, {u"plain", u"hidden", u"rom", u"system", u"hiddenrom"}},
+        {0, {u"hidden", u"hiddenrom", u"plain", u"rom", u"system"}},
         {1, {u"plain"}},
-        {10, {u"hidden", u"rom", u"hiddenrom"}},  // hidden + ROM: no plain file
-        {7, {u"plain", u"hidden", u"system"}},
+        {10, {u"hidden", u"hiddenrom", u"rom"}},  // hidden + ROM: no plain file
+        {7, {u"hidden", u"plain", u"system"}},
     };
     for (const auto& [showFiles, expected] : cases) {
         source.showFiles = showFiles;
@@ -161,10 +176,11 @@ TEST_F(ListingTest, ShowFilesBits) {
 }
 
 TEST_F(ListingTest, SortsFileRowsByEveryKeyKeepingTiesInArrivalOrder) {
-    // Arrival order: b, a, c, d, e. Folders come first in arrival order whatever the key.
+    // Arrival order: b, a, c, d, e, f. Folders come first by name whatever the key, in the
+    // name sort's direction.
     Put(u"\\",
         {File(u"b.txt", 20, 300), Folder(u"z"), File(u"a.zip", 10, 100), File(u"c.html", 20, 200),
-         Folder(u"y"), File(u"d", 0xFFFFFFFF, 100), File(u"e.txt", 10, 500)});
+         Folder(u"y"), File(u"d", 0xFFFFFFFF, 100), File(u"e.txt", 10, 500), Folder(u"Y2")});
     source.showExtensions = 1;
     struct Case {
         int key;
@@ -172,18 +188,18 @@ TEST_F(ListingTest, SortsFileRowsByEveryKeyKeepingTiesInArrivalOrder) {
         Strings expected;
     };
     const Case cases[] = {
-        {0, true, {u"z", u"y", u"b.txt", u"a.zip", u"c.html", u"d", u"e.txt"}},
-        {0, false, {u"z", u"y", u"b.txt", u"a.zip", u"c.html", u"d", u"e.txt"}},
-        {1, true, {u"z", u"y", u"a.zip", u"b.txt", u"c.html", u"d", u"e.txt"}},
-        {1, false, {u"z", u"y", u"e.txt", u"d", u"c.html", u"b.txt", u"a.zip"}},
+        // No key: by name all the same, the host hands out its entries in any order.
+        {0, true, {u"Y2", u"y", u"z", u"a.zip", u"b.txt", u"c.html", u"d", u"e.txt"}},
+        {1, true, {u"Y2", u"y", u"z", u"a.zip", u"b.txt", u"c.html", u"d", u"e.txt"}},
+        {1, false, {u"z", u"y", u"Y2", u"e.txt", u"d", u"c.html", u"b.txt", u"a.zip"}},
         // A four-letter extension sorts with the names that have none.
-        {2, true, {u"z", u"y", u"c.html", u"d", u"b.txt", u"e.txt", u"a.zip"}},
-        {2, false, {u"z", u"y", u"a.zip", u"b.txt", u"e.txt", u"c.html", u"d"}},
-        // Sizes compare as signed 32-bit numbers: 0xFFFFFFFF is -1.
-        {3, true, {u"z", u"y", u"d", u"a.zip", u"e.txt", u"b.txt", u"c.html"}},
-        {3, false, {u"z", u"y", u"b.txt", u"c.html", u"a.zip", u"e.txt", u"d"}},
-        {4, true, {u"z", u"y", u"a.zip", u"d", u"c.html", u"b.txt", u"e.txt"}},
-        {4, false, {u"z", u"y", u"e.txt", u"b.txt", u"c.html", u"a.zip", u"d"}},
+        {2, true, {u"Y2", u"y", u"z", u"c.html", u"d", u"b.txt", u"e.txt", u"a.zip"}},
+        {2, false, {u"Y2", u"y", u"z", u"a.zip", u"b.txt", u"e.txt", u"c.html", u"d"}},
+        // Whole sizes: 0xFFFFFFFF bytes is the largest here.
+        {3, true, {u"Y2", u"y", u"z", u"a.zip", u"e.txt", u"b.txt", u"c.html", u"d"}},
+        {3, false, {u"Y2", u"y", u"z", u"d", u"b.txt", u"c.html", u"a.zip", u"e.txt"}},
+        {4, true, {u"Y2", u"y", u"z", u"a.zip", u"d", u"c.html", u"b.txt", u"e.txt"}},
+        {4, false, {u"Y2", u"y", u"z", u"e.txt", u"b.txt", u"c.html", u"a.zip", u"d"}},
     };
     for (const Case& c : cases) {
         source.sortKey = c.key;
@@ -191,6 +207,30 @@ TEST_F(ListingTest, SortsFileRowsByEveryKeyKeepingTiesInArrivalOrder) {
         List();
         EXPECT_EQ(Texts(), c.expected) << c.key << (c.ascending ? " up" : " down");
     }
+}
+
+TEST_F(ListingTest, SizeSortUsesTheWholeSizeAndTheQueueKeepsItsOrder) {
+    FindData big{};  // 4 GiB + 1: its low half alone would make it the smallest
+    big.sizeHigh = 1;
+    big.sizeLow = 1;
+    Put(u"\\", {File(u"small", 2), File(u"mid", 0x80000000u)});
+    source.sortKey = 3;
+    List();
+    ASSERT_GE(AddEntryRow(false, u"\\big", big), 0);
+    EXPECT_EQ(Texts(), (Strings{u"small", u"mid", u"big"}));
+
+    // The Queue's rows are its operations in queue order, unless the user picks a key.
+    FileSource* device = currentSource.load();
+    BuildMemorySource(&queueSource);
+    currentSource = &queueSource;
+    Put(u"\\", {File(u"second"), File(u"first"), Folder(u"zfolder"), Folder(u"afolder")});
+    List();
+    EXPECT_EQ(Texts(), (Strings{u"zfolder", u"afolder", u"second", u"first"}));
+    queueSource.sortKey = 1;
+    List();
+    EXPECT_EQ(Texts(), (Strings{u"afolder", u"zfolder", u"first", u"second"}));
+    currentSource = device;
+    ClearFileSource(&queueSource);
 }
 
 TEST(SortOrder, TypeExtensionComesFromTheLastFourCharacters) {
@@ -202,23 +242,44 @@ TEST(SortOrder, TypeExtensionComesFromTheLastFourCharacters) {
         EXPECT_EQ(std::u16string(TypeSortExtension(path)), extension);
 }
 
-TEST_F(ListingTest, CapsLeaveOutLaterEntries) {
+TEST_F(ListingTest, EveryEntryIsListedFoldersByNameThenFiles) {
+    // More than a phone's 48 folder and 1024 file rows, handed out in no order.
     std::vector<MemoryEntry> entries;
-    for (int i = 0; i < 1030; ++i)
-        entries.push_back(
-            File(u"f" + std::u16string(1, u'A' + i % 26) + std::u16string(i / 26 + 1, u'x')));
-    for (int i = 0; i < 50; ++i) entries.push_back(Folder(u"d" + std::u16string(i + 1, u'y')));
+    for (int i = 0; i < 2000; ++i) {
+        const int n = (i * 7919) % 2000;  // a permutation of 0..1999
+        char16_t name[16];
+        WideFormat(name, 16, u"f%04d.txt", n);
+        entries.push_back(File(name, static_cast<uint32_t>(n)));
+        if (i < 60) {
+            WideFormat(name, 16, u"d%02d", (i * 37) % 60);
+            entries.push_back(Folder(name));
+        }
+    }
     Put(u"\\A\\", entries);
     Enter(u"\\A\\");
     source.titleInfo = 3;
     List();
-    EXPECT_EQ(FileCount(), 1024);
-    EXPECT_EQ(FolderCount(), 48);  // the ".." row and 47 folders
-    EXPECT_EQ(ui.itemCount, 1072);
-    EXPECT_EQ(ui.title, u"\\A\\* D:47 F:1024 - Ftp Brisvane");
+    EXPECT_EQ(FolderCount(), 61);  // the ".." row and 60 folders
+    EXPECT_EQ(FileCount(), 2000);
+    EXPECT_EQ(ui.itemCount, 2061);
+    EXPECT_EQ(ui.title, u"\\A\\* D:60 F:2000 - Ftp Brisvane");
     std::lock_guard<std::mutex> lock(RowsLock());
-    EXPECT_EQ(std::u16string(RowAt(1071)->path), u"\\A\\" + entries[1023].name);
-    EXPECT_EQ(RowAt(1072), nullptr);
+    EXPECT_EQ(std::u16string(RowAt(0)->path), u"\\A\\..");
+    bool inOrder = true;
+    for (int i = 0; i < 60; ++i) {
+        char16_t path[32];
+        WideFormat(path, 32, u"\\A\\d%02d", i);
+        inOrder = inOrder && WideEqual(RowAt(1 + i)->path, path) &&
+                  (RowAt(1 + i)->attributes & kAttrFolder);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        char16_t path[32];
+        WideFormat(path, 32, u"\\A\\f%04d.txt", i);
+        const RowRecord* row = RowAt(61 + i);
+        inOrder = inOrder && WideEqual(row->path, path) && row->size == static_cast<uint32_t>(i);
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(RowAt(2061), nullptr);
 }
 
 TEST_F(ListingTest, RememberedRowIsSelectedOnceAndFollowedWhenSortingMovesIt) {
@@ -226,7 +287,7 @@ TEST_F(ListingTest, RememberedRowIsSelectedOnceAndFollowedWhenSortingMovesIt) {
     Enter(u"\\A\\");
     SetRememberedPath(u"\\A\\B");
     List();
-    EXPECT_EQ(ui.selectedRow, 2);  // "..", x, B
+    EXPECT_EQ(ui.selectedRow, 1);  // B arrived after x and is followed to its place: "..", B, x
     ui.selectedRow = -1;
     List();
     EXPECT_EQ(ui.selectedRow, 0);  // only the first row now

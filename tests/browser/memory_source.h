@@ -11,6 +11,7 @@
 
 #include "browser/file_source.h"
 #include "browser/split_path.h"
+#include "platform/last_error.h"
 #include "platform/wide_text.h"
 
 struct MemoryEntry {
@@ -31,7 +32,7 @@ inline MemoryEntry Folder(std::u16string name) {
 struct MemoryFolders {
     std::mutex mutex;
     // Folder text as the source hands it out (ending with "\") -> its entries. A folder that
-    // is missing or has no entries fails FindFirst.
+    // is missing fails FindFirst; one with no entries ends it with "no more files".
     std::map<std::u16string, std::vector<MemoryEntry>> folders;
     char16_t current[kMaxPath] = u"\\";
     bool hasFilter = false;
@@ -111,7 +112,11 @@ inline FindHandle FindFirst(const char16_t* pattern, FindData* data) {
     m.patterns.push_back(folder);
     if (!folder.empty() && folder.back() == u'*') folder.pop_back();
     auto found = m.folders.find(folder);
-    if (found == m.folders.end() || found->second.empty()) return kInvalidFindHandle;
+    if (found == m.folders.end() || found->second.empty()) {
+        // As the host does it: an empty folder has no more files, a missing one no path.
+        SetLastErrorNumber(found == m.folders.end() ? kErrorPathNotFound : kErrorNoMoreFiles);
+        return kInvalidFindHandle;
+    }
     auto* e = new Enumeration{found->second, 1};
     Fill(e->entries[0], data);
     ++m.openEnumerations;

@@ -298,4 +298,45 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
                                                      u"Confirm Delete"}));
 }
 
+TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
+    Put(area_ + "/notes.txt", "server copy");
+    device_.WriteFile("down/notes.txt", "local edits");
+    deviceSource.SetCurrentFolder(u"\\down\\");
+    View(&remoteSource, W(area_ + "/"));
+
+    // The default mode replaces without a question.
+    Focus(W(area_ + "/notes.txt"));
+    Run(kCmdCopyTo);
+    Drain();
+    EXPECT_EQ(DeviceFile("down/notes.txt"), "server copy");
+    EXPECT_TRUE(ui_.Boxes().empty());
+
+    // "Overwrite": No keeps the device file and queues nothing; Yes replaces it.
+    device_.WriteFile("down/notes.txt", "local edits");
+    remoteSource.confirmMode = 3;
+    Run(kCmdCopyTo);
+    Drain();
+    ASSERT_EQ(ui_.Boxes().size(), 1u);
+    EXPECT_EQ(ui_.Boxes()[0].caption, u"Confirm Overwrite");
+    EXPECT_EQ(DeviceFile("down/notes.txt"), "local edits");
+    ui_.Answer(kAnswerYes);
+    Run(kCmdCopyTo);
+    Drain();
+    EXPECT_EQ(DeviceFile("down/notes.txt"), "server copy");
+
+    // An upload onto an existing server file asks as well, by the Device view's own mode.
+    remoteSource.confirmMode = 0;
+    deviceSource.confirmMode = 1;
+    device_.WriteFile("down/notes.txt", "newer");
+    View(&deviceSource, u"\\down\\");
+    remoteSource.SetCurrentFolder(W(area_ + "/").c_str());
+    Focus(u"\\down\\notes.txt");
+    Run(kCmdMoveTo);
+    Drain();
+    ASSERT_EQ(ui_.Boxes().size(), 3u);
+    EXPECT_EQ(ui_.Boxes()[2].caption, u"Confirm Overwrite");
+    EXPECT_EQ(ServerFile(area_ + "/notes.txt"), "server copy");
+    EXPECT_TRUE(OnDevice("down/notes.txt"));  // the move went no further
+}
+
 }  // namespace

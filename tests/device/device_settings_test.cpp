@@ -69,8 +69,11 @@ TEST_F(DeviceSettings, FreshStartHasDefaultsAndTheThirteenBuiltInFilters) {
     EXPECT_EQ(0u, s.titleInfo);
 
     EXPECT_EQ(BuiltInNames(0), PlaceNames());
-    // The longest built-in pattern does not fit a stored record: it keeps its whole elements.
+    // The longest built-in pattern does not fit a stored record: the record keeps its whole
+    // elements, and the filter still matches every type its name promises.
     EXPECT_EQ(u"*.txt;*.htm;*.xml;*.lnk;*.bmp;*.jpg;*.gif;*.png;*.wma;*.wav",
+              std::u16string(filterTable[1].load()->pattern));
+    EXPECT_EQ(u"*.txt;*.htm;*.xml;*.lnk;*.bmp;*.jpg;*.gif;*.png;*.wma;*.wav;*.mp3;*.cab;*.exe",
               std::u16string(s.GetPlaceFilter(1)));
     EXPECT_EQ(u"*.mp3;*.wma;*.wav;*.bmp;*.jpg;*.gif;*.png", std::u16string(s.GetPlaceFilter(2)));
     EXPECT_EQ(nullptr, s.GetPlaceFilter(13));

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(Text(made->connectionName), QStringLiteral("My ftp.gn.com Connection"));
         QCOMPARE(Text(made->hostName), QStringLiteral("ftp.gn.com"));
         QCOMPARE(made->port, 21u);
-        QCOMPARE(made->timeout, 3000u);
+        QCOMPARE(made->timeout, 30u);
         QCOMPARE(int(made->passiveMode), 1);
         QCOMPARE(int(made->rememberFolder), 1);
         QCOMPARE(int(made->autoReconnect), 1);
@@ -191,7 +191,7 @@ private slots:
             QVERIFY(advanced);
             QCOMPARE(page->windowTitle(), QStringLiteral("Ftp Connection"));
             QCOMPARE(advanced->Field(1006)->text(), QStringLiteral("21"));
-            QCOMPARE(advanced->Field(1008)->text(), QStringLiteral("3000"));
+            QCOMPARE(advanced->Field(1008)->text(), QStringLiteral("30"));
             // The spinners run over 1 to 32767, bounds reversed on the keypad.
             QCOMPARE(advanced->Spinner(1007)->Lower(), pocket ? 1 : 32767);
             QCOMPARE(advanced->Spinner(1007)->Upper(), pocket ? 32767 : 1);

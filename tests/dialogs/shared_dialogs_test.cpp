@@ -2,6 +2,7 @@
 // a temporary device root.
 #include <QLabel>
 #include <QTextBrowser>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "app/screen_routines.h"
@@ -238,6 +239,39 @@ private slots:
                  QStringLiteral(BRISVANE_BUILD_DIR "/brisvane.htm"));
         QVERIFY(browser->toPlainText().contains(QStringLiteral("Advanced place settings")));
         browser->window()->close();
+    }
+
+    void keypadHelpFallsBackToTheViewerWithoutABrowser() {
+        SetHelpUrlOpener([](const QUrl& url) {
+            openedUrls << url;
+            return false;  // no launcher, or none that takes the page
+        });
+        ShowHelpTopic(kHelpTopicOptions);
+        QCOMPARE(openedUrls.size(), 1);
+        QTextBrowser* browser = OpenHelpViewer();
+        QVERIFY(browser);
+        QCOMPARE(browser->source().fragment(), QStringLiteral("options"));
+        QVERIFY(!browser->toPlainText().isEmpty());
+        browser->window()->close();
+    }
+
+    void aMissingHelpPageIsReportedNotSkipped() {
+        SetHelpProgramPath("/nonexistent/brisvane-nowhere");
+        QString seen;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box->text();
+                box->accept();
+            }
+        });
+        closer.start();
+        ShowHelpTopic(kHelpTopicMain);
+        QVERIFY(openedUrls.isEmpty());
+        QVERIFY(!OpenHelpViewer());
+        QVERIFY2(seen.contains(QStringLiteral("brisvane-nowhere.htm is not installed")),
+                 qPrintable(seen));
     }
 
     void aboutShowsNameAndVersion() {

@@ -20,6 +20,7 @@ namespace {
 using Commands = std::vector<std::string>;
 
 const char kRefusal[] = "invalid character (CR, LF or NUL) in command.\n";
+const char kOverlong[] = "The server sent a reply line too long to read.\n";
 
 class FtpEdge : public ::testing::Test {
 protected:
@@ -119,7 +120,7 @@ TEST_F(FtpEdge, ConnectFailures) {
     EXPECT_EQ(slot_->socketHandle, 0);
 }
 
-TEST_F(FtpEdge, OverlongReplyLineReadsAsEmptyAndKeepsTheConversationInStep) {
+TEST_F(FtpEdge, OverlongReplyLineIsDroppedAndKeepsTheConversationInStep) {
     ScriptedFtpServer server;
     server.Reply("200-" + std::string(300, 'x') + "\r\n200 end of the long reply\r\n")
         .Reply("500 " + std::string(400, 'y') + "\r\n")
@@ -127,11 +128,11 @@ TEST_F(FtpEdge, OverlongReplyLineReadsAsEmptyAndKeepsTheConversationInStep) {
     Connect(server);
     // No continuation lines are awaited even though the line had a hyphen.
     EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);
-    EXPECT_EQ(Reply(), "");
+    EXPECT_EQ(Reply(), kOverlong);
     EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);  // reads "200 end of ..."
     EXPECT_EQ(Reply(), "200 end of the long reply\n");
     EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);
-    EXPECT_EQ(Reply(), "");
+    EXPECT_EQ(Reply(), kOverlong);
     EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
     EXPECT_EQ(Reply(), "200 next\n");
 }

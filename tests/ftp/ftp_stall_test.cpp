@@ -1,6 +1,9 @@
 // The FTP client against servers that stall, drop, reset, lie about sizes or never stop: every
 // case fails within the connection's time-out with a text that says what went wrong.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -67,6 +70,8 @@ TEST_F(FtpStall, DownloadsFailAtEveryStallAndLie) {
         {"multi-line reply never ends",
          [](ScriptedFtpServer& s) { s.Reply("200 type\r\n").Reply("213-size\r\n213-more\r\n"); },
          kNoAnswer, false},
+        {"continuation lines without end",
+         [](ScriptedFtpServer& s) { s.ReplyEndless("200-more to come\r\n"); }, kNoAnswer, false},
         {"150 never comes",
          [](ScriptedFtpServer& s) {
              s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().Silence();
@@ -135,6 +140,42 @@ TEST_F(FtpStall, DownloadsFailAtEveryStallAndLie) {
         }
         QuitServer(handle(), 1);
     }
+}
+
+TEST_F(FtpStall, AnUploadTheServerStopsTakingTimesOut) {
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n").Passive().AcceptAndIgnore("150 go\r\n");
+    Connect(server);
+    // More than the socket buffers of both ends hold.
+    const std::string local = folder_.WriteFile("big", std::string(32 << 20, 'u'));
+    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/big", 'I', 0), 0);
+    EXPECT_EQ(Reply(), "The server took no data for 0.3 seconds.\n");
+    EXPECT_EQ(slot_->socketHandle, 0);
+}
+
+// A server whose accept queue is full never answers the connect.
+TEST_F(FtpStall, AConnectThatIsNeverAnsweredTimesOut) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    // Fill the queue: connections that nobody accepts.
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    EXPECT_EQ(ConnectToServer(handle(), address.c_str()), 0);
+    EXPECT_EQ(Reply(), kNoAnswer);
+    EXPECT_EQ(slot_->socketHandle, 0);
+    for (int fd : fillers) close(fd);
+    close(listener);
 }
 
 TEST_F(FtpStall, ACallerSizeReplacesSizeAndLongerDataFailsToo) {

@@ -1,9 +1,11 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -216,4 +218,119 @@ TEST_F(SettingsStore, ManyThreadsWriteAndReadSafely) {
         });
     }
     for (auto& th : threads) th.join();
+}
+
+namespace {
+
+// The value's 32-bit number, or -1 when it is missing.
+int64_t Number(const char16_t* name) {
+    StoreKey key = StoreOpenKey(kOptions);
+    if (!key) return -1;
+    uint32_t value = 0, size = 4;
+    bool found = StoreQueryValue(key, name, nullptr, &value, &size);
+    StoreCloseKey(key);
+    return found ? static_cast<int64_t>(value) : -1;
+}
+
+void SetNumber(const char16_t* name, uint32_t value) {
+    StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
+    ASSERT_NE(key, nullptr);
+    StoreSetValue(key, name, kStoreNumber, &value, 4);
+    StoreCloseKey(key);
+}
+
+}  // namespace
+
+TEST_F(SettingsStore, ABatchIsStoredWholeOrNotAtAll) {
+    {
+        SettingsBatch batch;
+        SetNumber(u"A", 1);
+        SetNumber(u"B", 2);
+        EXPECT_TRUE(batch.Commit());
+    }
+    Reopen();
+    EXPECT_EQ(Number(u"A"), 1);
+    EXPECT_EQ(Number(u"B"), 2);
+
+    // Given up: neither the values nor a key made inside it remain.
+    {
+        SettingsBatch batch;
+        SetNumber(u"A", 10);
+        StoreKey key = StoreCreateKey(u"\\Software\\Fresh\\", 0, nullptr);
+        ASSERT_NE(key, nullptr);
+        StoreCloseKey(key);
+    }
+    EXPECT_EQ(Number(u"A"), 1);
+    EXPECT_EQ(StoreOpenKey(u"\\Software\\Fresh\\"), nullptr);
+
+    // An inner batch joins the outer one; giving it up gives up the whole.
+    {
+        SettingsBatch outer;
+        SetNumber(u"A", 20);
+        {
+            SettingsBatch inner;
+            SetNumber(u"B", 20);
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(Number(u"B"), 20);  // the batch's own thread reads its writes
+        EXPECT_TRUE(outer.Commit());
+    }
+    {
+        SettingsBatch outer;
+        SetNumber(u"A", 30);
+        { SettingsBatch inner; }
+        EXPECT_FALSE(outer.Commit());
+    }
+    EXPECT_EQ(Number(u"A"), 20);
+
+    // A write the database refuses fails the batch, and the writes before it go too. A
+    // missing value's failed delete is no such failure.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((temp.path() + "/config/registry.sqlite3").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON vals WHEN NEW.name='Bad'"
+                               " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        SettingsBatch batch;
+        StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
+        EXPECT_FALSE(StoreDeleteValue(key, u"Missing"));
+        StoreCloseKey(key);
+        SetNumber(u"A", 40);
+        SetNumber(u"Bad", 40);
+        SetNumber(u"B", 40);
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(Number(u"A"), 20);
+    EXPECT_EQ(Number(u"B"), 20);
+    {
+        SettingsBatch batch;
+        StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
+        EXPECT_FALSE(StoreDeleteValue(key, u"Missing"));
+        StoreCloseKey(key);
+        SetNumber(u"A", 50);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(Number(u"A"), 50);
+}
+
+TEST_F(SettingsStore, OtherThreadsWriteOutsideAnOpenBatch) {
+    std::thread other;
+    {
+        SettingsBatch batch;
+        SetNumber(u"Mine", 1);
+        other = std::thread([] { SetNumber(u"Theirs", 2); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it reach the store
+    }                                                                // given up
+    other.join();
+    EXPECT_EQ(Number(u"Mine"), -1);
+    EXPECT_EQ(Number(u"Theirs"), 2);
+    // Single writes outside a batch are each their own transaction.
+    SetNumber(u"Mine", 3);
+    Reopen();
+    EXPECT_EQ(Number(u"Mine"), 3);
 }

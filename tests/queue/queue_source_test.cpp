@@ -1,5 +1,7 @@
 // The Queue source: its construction, its four places and the snapshots it lists.
 #include "fake_sides.h"
+#include "platform/wide_text.h"
+#include "queue/transfer_progress.h"
 
 namespace {
 
@@ -94,6 +96,38 @@ TEST_F(QueueSourceTest, RowsTakeTheirIconsFromTheDeviceWithoutOpeningAnything) {
     queueSource.GetFileInfo(u"/up/a.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex);
     ASSERT_EQ(world.infoFlags.size(), 1u);
     EXPECT_EQ(world.infoFlags[0], kInfoSystemIconIndex | kInfoUseGivenAttributes);
+}
+
+// The operation that runs now carries its transfer's progress in front of its name, in
+// Active Operations only; once it ended the name stands alone again.
+TEST_F(QueueSourceTest, TheRunningOperationShowsItsProgress) {
+    deviceSource.GetFileInfo = [](const char16_t*, uint32_t, FileInfo* info, uint32_t,
+                                  uint32_t) -> uintptr_t {
+        WideCopy(info->displayName, u"big", kMaxPath);
+        return 1;
+    };
+    auto shown = [](int place, const char16_t* path) {
+        queueSource.placeIndex = place;
+        FileInfo info{};
+        queueSource.GetFileInfo(path, 0, &info, kFileInfoSize, kInfoDisplayName);
+        return fake::Narrow(info.displayName);
+    };
+    fake::WriteFile(world.Device("big.bin"), "x");
+    world.Block("big");
+    EnqueueOperation(kOperationCopyFile, u"file://\\big.bin", u"/up/big.bin", kListPending);
+    ASSERT_TRUE(world.WaitBlocked());
+    BeginTransferProgress(4 << 20);
+    UpdateTransferProgress(1 << 20);
+
+    const std::string active = shown(1, u"Queue/up/big.bin");
+    EXPECT_EQ(active.rfind("[25 %, 1.0 MiB of 4.0 MiB, ", 0), 0u) << active;
+    EXPECT_EQ(active.substr(active.size() - 7), "/s] big") << active;
+    EXPECT_EQ(shown(0, u"Queue/up/big.bin"), "big");
+    EXPECT_EQ(shown(1, u"Queue/up/other.bin"), "big");
+
+    world.Release();
+    ASSERT_TRUE(WaitForQueueIdle(60000));
+    EXPECT_EQ(shown(1, u"Queue/up/big.bin"), "big");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/credential_backends.h"
 #include "tests/remote/places_fixture.h"
 
 extern char** environ;
@@ -24,7 +25,8 @@ const CredentialKey kKey{u"Work", u"ftp.example.org", 21, u"bob"};
 // Runs this test program again with only the named test, in an environment changed by
 // setEnv/unsetEnv, optionally behind a wrapper command. Answers the exit status.
 int RunChild(const std::string& test, const std::vector<std::string>& setEnv,
-             const std::vector<std::string>& unsetEnv, const std::string& wrapper = "") {
+             const std::vector<std::string>& unsetEnv,
+             const std::vector<std::string>& wrapper = {}) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -36,8 +38,7 @@ int RunChild(const std::string& test, const std::vector<std::string>& setEnv,
         if (!drop) env.push_back(entry);
     }
     env.insert(env.end(), setEnv.begin(), setEnv.end());
-    std::vector<std::string> args;
-    if (!wrapper.empty()) args.push_back(wrapper);
+    std::vector<std::string> args = wrapper;
     args.push_back(self);
     args.push_back("--gtest_filter=" + test);
     std::vector<char*> argv, envp;
@@ -46,7 +47,7 @@ int RunChild(const std::string& test, const std::vector<std::string>& setEnv,
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -113,18 +114,35 @@ TEST_F(CredentialFileTest, RefusesAFileItCannotTrust) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Without a session bus the Secret Service cannot answer: the file takes over, quietly.
+// Where no Secret Service can keep a password, the file takes over, quietly: without a
+// session bus, and on a bus whose keyring has no collection to keep it in.
 TEST(CredentialFallback, NoSecretServiceMeansTheOwnerOnlyFile) {
-    TempFolder folder;
-    int status =
-        RunChild("CredentialChild.FallsBackToTheFile",
-                 {"BRISVANE_CREDENTIALS_CHILD=fallback", "BRISVANE_CONFIG_DIR=" + folder.path(),
-                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus"},
-                 {"DISPLAY", "WAYLAND_DISPLAY"});
-    EXPECT_EQ(status, 0);
-    struct stat st {};
-    ASSERT_EQ(stat((folder.path() + "/credentials").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const struct {
+        const char* what;
+        bool bus;
+    } cases[] = {{"no session bus", false}, {"a keyring with no collection", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bus && (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon"))) continue;
+        TempFolder folder;
+        // The keyring's files and sockets stay in the test's folder, away from any other.
+        std::string run = folder.MakeFolder("run");
+        chmod(run.c_str(), 0700);
+        std::vector<std::string> env = {"BRISVANE_CREDENTIALS_CHILD=fallback",
+                                        "BRISVANE_CONFIG_DIR=" + folder.path(),
+                                        "HOME=" + folder.path(), "XDG_RUNTIME_DIR=" + run};
+        if (!c.bus)
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus");
+        std::vector<std::string> wrapper;
+        if (c.bus) wrapper = {"dbus-run-session", "--"};
+        int status = RunChild(
+            "CredentialChild.FallsBackToTheFile", env,
+            {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "GNOME_KEYRING_CONTROL"}, wrapper);
+        EXPECT_EQ(status, 0);
+        struct stat st {};
+        ASSERT_EQ(stat((folder.path() + "/credentials").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(CredentialChild, FallsBackToTheFile) {
@@ -133,7 +151,6 @@ TEST(CredentialChild, FallsBackToTheFile) {
     SetConfigFolder(std::getenv("BRISVANE_CONFIG_DIR"));
     SetCredentialBackend(CredentialBackend::Automatic);
     ASSERT_TRUE(StoreCredential(kKey, u"fallback-secret"));
-    EXPECT_FALSE(SecretServiceAvailable());
     std::u16string found;
     ASSERT_TRUE(LookupCredential(kKey, &found));
     EXPECT_EQ(found, u"fallback-secret");
@@ -147,11 +164,14 @@ TEST(CredentialSecretService, PasswordsGoToTheKeyring) {
         access(wrapper.c_str(), X_OK) != 0)
         GTEST_SKIP() << "needs dbus-run-session, gnome-keyring-daemon and scripts/with-keyring";
     TempFolder folder;
-    int status =
-        RunChild("CredentialChild.UsesTheKeyring",
-                 {"BRISVANE_CREDENTIALS_CHILD=keyring", "BRISVANE_CONFIG_DIR=" + folder.path()},
-                 {"DBUS_SESSION_BUS_ADDRESS"}, wrapper);
-    EXPECT_EQ(status, 0);
+    for (const char* child :
+         {"CredentialChild.UsesTheKeyring", "CredentialChild.RetriesAndMoves"}) {
+        SCOPED_TRACE(child);
+        int status = RunChild(
+            child, {"BRISVANE_CREDENTIALS_CHILD=keyring", "BRISVANE_CONFIG_DIR=" + folder.path()},
+            {"DBUS_SESSION_BUS_ADDRESS"}, {wrapper});
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(CredentialChild, UsesTheKeyring) {
@@ -188,4 +208,55 @@ TEST(CredentialChild, UsesTheKeyring) {
     ShutdownRemoteSource();
     placeEditorHook = nullptr;
     StoreCloseDatabase();
+}
+
+// The policy against a keyring whose calls fail on purpose: a passing failure is tried again;
+// one that outlasts the tries, or a refusal, keeps nothing and changes nothing for the next
+// call; only a service that is not there sends the password to the file, and the service
+// takes it over once it answers again. The password is never in both places.
+TEST(CredentialChild, RetriesAndMoves) {
+    if (!ChildRole() || std::string(ChildRole()) != "keyring")
+        GTEST_SKIP() << "runs as a child of CredentialSecretService";
+    TempFolder folder;
+    SetConfigFolder(folder.path());
+    SetCredentialBackend(CredentialBackend::Automatic);
+    ASSERT_TRUE(SecretServiceAvailable());
+    struct stat st {};
+    auto fileExists = [&] { return stat(CredentialFilePath().c_str(), &st) == 0; };
+
+    const struct {
+        const char* what;
+        int faults;
+        ServiceAnswer answer;
+        bool kept;
+        bool inFile;
+    } cases[] = {
+        {"fails once", 1, ServiceAnswer::Transient, true, false},
+        {"fails twice", 2, ServiceAnswer::Transient, true, false},
+        {"fails on every try", 3, ServiceAnswer::Transient, false, false},
+        {"refuses", 1, ServiceAnswer::Failed, false, false},
+        {"is not there", 1, ServiceAnswer::Absent, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CredentialKey key{u"Policy", u"host", static_cast<uint32_t>(++n), u"user"};
+        SetSecretServiceFaultsForTesting(c.faults, c.answer);
+        EXPECT_EQ(StoreCredential(key, u"secret"), c.kept);
+        SetSecretServiceFaultsForTesting(0, ServiceAnswer::Done);
+        EXPECT_EQ(fileExists(), c.inFile);
+
+        // The next call reaches the service again. A copy the file took moves into it.
+        std::u16string found;
+        EXPECT_EQ(LookupCredential(key, &found), c.kept);
+        EXPECT_FALSE(fileExists());
+        if (c.kept) {
+            EXPECT_EQ(found, u"secret");
+            EXPECT_TRUE(LookupCredential(key, &found));  // from the service alone now
+        }
+        ASSERT_TRUE(StoreCredential(key, u"again"));
+        EXPECT_FALSE(fileExists());
+        ASSERT_TRUE(ForgetCredential(key));
+        EXPECT_FALSE(LookupCredential(key, &found));
+    }
 }

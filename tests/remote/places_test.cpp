@@ -428,3 +428,23 @@ TEST_F(PlacesTest, EditDeleteAndShutdownQuitOpenConnections) {
     EXPECT_EQ(RemoteGetPlace(0), nullptr);
     EXPECT_EQ(OpenDescriptors(), before);
 }
+
+TEST_F(PlacesTest, StartingRemovesPasswordsWithoutPlacesAndStaleTemporaryFiles) {
+    placeEditorHook = ScriptedEditor;
+    editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->password, u"kept", 64); };
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    // Left by an older run: a password no place names, and a half-written file.
+    const CredentialKey orphan{u"gone", u"ftp.host.test", 21, u"nobody"};
+    ASSERT_TRUE(StoreCredential(orphan, u"orphaned"));
+    std::string stale = folder.WriteFile("credentials.Ab12Cd", "half");
+    std::string other = folder.WriteFile("credentials.backup", "the user's own");
+
+    RemoteLoadPlaces();
+    std::u16string found;
+    EXPECT_FALSE(LookupCredential(orphan, &found));
+    EXPECT_EQ(std::u16string(PlaceAt(0)->record.password), u"kept");
+    struct stat st {};
+    EXPECT_NE(stat(stale.c_str(), &st), 0);
+    EXPECT_EQ(TempFolder::ReadFile(other), "the user's own");
+}

@@ -34,6 +34,15 @@ TEST(ToServerPath, TurnsSeparatorsInPlaceAndGivesNothingForAnOverlongPath) {
 
 using RemoteConnections = RemoteFixture;
 
+TEST(PlaceTimeout, CountsSecondsAndGivesOldOrEmptyValuesTheDefault) {
+    const struct {
+        uint32_t seconds;
+        int milliseconds;
+    } cases[] = {{0, 30000}, {1, 1000}, {45, 45000}, {600, 600000}, {601, 30000}, {3000, 30000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceTimeoutMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+}
+
 TEST_F(RemoteConnections, FirstOperationOpensTheBrowsingConnectionWithoutAQuestion) {
     std::string area = Area();
     EXPECT_EQ(remoteSource.CreateFolder(W(area + "/made").c_str(), nullptr), 1);

@@ -10,6 +10,7 @@
 
 #include "ftp/ftp_client.h"
 #include "ftp/listing_parser.h"
+#include "platform/last_error.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 
@@ -98,16 +99,17 @@ TEST_F(RemoteEnumeration, NestedEnumerationsKeepTheirLinesApartAndCloseRemovesTh
     EXPECT_FALSE(Exists(listing));
 }
 
-TEST_F(RemoteEnumeration, EmptyAndMissingFoldersFail) {
+TEST_F(RemoteEnumeration, AnEmptyFolderHasNoMoreFilesAndAMissingOneFails) {
     std::string area = Area();
     Mkdir(area + "/empty");
     FindData data{};
     EXPECT_EQ(remoteSource.FindFirst(W(area + "/empty/*").c_str(), &data), kInvalidFindHandle);
-    EXPECT_EQ(CodeOf(*place_), "(QTX-FFF-1)");
-    // The description is the answer to the change back to the root.
-    EXPECT_EQ(place_->errorText.rfind("250", 0), 0u) << place_->errorText;
+    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
+    EXPECT_EQ(CodeOf(*place_), "");  // no failure to describe
+    EXPECT_EQ(ErrorText(), "");
 
     EXPECT_EQ(remoteSource.FindFirst(W(area + "/missing/*").c_str(), &data), kInvalidFindHandle);
+    EXPECT_NE(GetLastErrorNumber(), kErrorNoMoreFiles);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FFF-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     EXPECT_EQ(ErrorText(), "(QTX-FFF-1) " + place_->errorText);

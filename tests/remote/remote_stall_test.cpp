@@ -54,9 +54,8 @@ protected:
         ShutdownRemoteSource();
         StoreCloseDatabase();
     }
-    // A place on server; the browsing connection's login comes first in its script.
+    // A place on server.
     void UsePlace(ScriptedFtpServer& server) {
-        server.Reply("331 password\r\n").Reply("230 in\r\n");
         PlaceSettings s;
         s.port = server.port();
         s.user = "u";
@@ -64,12 +63,14 @@ protected:
         s.timeoutSeconds = 1;
         place_ = InstallPlace(s);
     }
-    // The transfer connection's login and check, then TYPE I.
+    // The transfer connection's login, then TYPE I.
     static void TransferLogin(ScriptedFtpServer& server) {
-        server.Reply("331 password\r\n")
-            .Reply("230 in\r\n")
-            .Reply("200 noop\r\n")
-            .Reply("200 type\r\n");
+        Login(server);
+        server.Reply("200 type\r\n");
+    }
+    // A connection's login (the browsing connection's or a transfer connection's).
+    static void Login(ScriptedFtpServer& server) {
+        server.Reply("331 password\r\n").Reply("230 in\r\n");
     }
     std::string ErrorText() const { return Narrow(remoteSource.GetErrorText()); }
     std::string DeviceFile(const std::string& relative) const {
@@ -148,6 +149,7 @@ TEST_F(RemoteStall, ListingsThatStallOrNeverEndLeaveNoFile) {
         SCOPED_TRACE(c.name);
         ScriptedFtpServer server;
         UsePlace(server);
+        Login(server);
         server.Reply("250 changed\r\n").Reply("200 type\r\n");
         c.script(server);
         FindData data{};
@@ -163,6 +165,7 @@ TEST_F(RemoteStall, ListingsThatStallOrNeverEndLeaveNoFile) {
 TEST_F(RemoteStall, AnInServerCopyThatFailsNeverNamesItsTarget) {
     ScriptedFtpServer server;
     UsePlace(server);
+    Login(server);
     server
         .Reply("200 type\r\n")                                   // browsing: TYPE I
         .Reply("213 5\r\n")                                      // browsing: SIZE /a

@@ -33,6 +33,8 @@ public:
     const std::string& user() const { return options_.user; }
     const std::string& password() const { return options_.password; }
     FtpServerKind kind() const { return kind_; }
+    // The server's configuration and logs (pyftpdlib logs into pyftpdlib.log there).
+    const std::string& workFolder() const { return workFolder_; }
     static const char* KindName(FtpServerKind kind);
 
     // Writes a file or makes a folder below root() (folders on the way are made), owned like

@@ -139,6 +139,14 @@ ScriptedFtpServer& ScriptedFtpServer::Die(std::string text, std::string data) {
     return Add({ScriptStep::Kind::Die, std::move(text), std::move(data), {}});
 }
 
+ScriptedFtpServer& ScriptedFtpServer::AcceptAndIgnore(std::string text) {
+    return Add({ScriptStep::Kind::AcceptAndIgnore, std::move(text), {}, {}});
+}
+
+ScriptedFtpServer& ScriptedFtpServer::ReplyEndless(std::string text) {
+    return Add({ScriptStep::Kind::ReplyEndless, std::move(text), {}, {}});
+}
+
 std::vector<std::string> ScriptedFtpServer::Commands() {
     std::lock_guard<std::mutex> lock(mutex_);
     return commands_;
@@ -346,6 +354,17 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 SendText(control, step.finalText);
                 break;
             }
+            case ScriptStep::Kind::AcceptAndIgnore: {
+                SendText(control, step.text);
+                int data = OpenDataConnection(session);
+                WaitReadable(control, wake_[0], 10000);
+                if (data >= 0) close(data);
+                break;
+            }
+            case ScriptStep::Kind::ReplyEndless:
+                while (SendText(control, step.text)) {
+                }
+                return;
             case ScriptStep::Kind::Die: {
                 SendText(control, step.text);
                 int data = OpenDataConnection(session);

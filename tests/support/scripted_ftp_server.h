@@ -44,8 +44,11 @@ struct ScriptStep {
                         // connection and hold the data connection open until the client closes it
         SendEndless,    // send text, open the data connection, send data over and over until the
                         // client closes it, send finalText
-        Die,            // send text, open the data connection, send data, then reset the data and
-                        // the control connection, as a server that was killed
+        AcceptAndIgnore,  // send text, open the data connection and never read it, until the
+                          // client sends or closes on the control connection
+        ReplyEndless,     // send text over and over on the control connection until that fails
+        Die,              // send text, open the data connection, send data, then reset the data and
+                          // the control connection, as a server that was killed
     };
     Kind kind = Kind::Reply;
     std::string text;
@@ -79,6 +82,8 @@ public:
     ScriptedFtpServer& DropControl(std::string text, std::string data);
     ScriptedFtpServer& SendEndless(std::string text, std::string data, std::string finalText);
     ScriptedFtpServer& Die(std::string text, std::string data);
+    ScriptedFtpServer& AcceptAndIgnore(std::string text);
+    ScriptedFtpServer& ReplyEndless(std::string text);
     ScriptedFtpServer& Add(ScriptStep step);
 
     // Command lines received (line end removed), in order, over all connections.

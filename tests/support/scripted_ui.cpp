@@ -7,6 +7,12 @@ namespace {
 ScriptedUi* active = nullptr;
 
 int Box(const char16_t* text, const char16_t* caption, uint32_t type) {
+    std::function<void()> whileShown;
+    {
+        std::lock_guard<std::mutex> lock(active->mutex);
+        whileShown = active->whileBoxShown;
+    }
+    if (whileShown) whileShown();
     std::lock_guard<std::mutex> lock(active->mutex);
     active->boxes.push_back({text ? text : u"", caption ? caption : u"", type});
     if (!active->answers.empty()) {
@@ -41,7 +47,7 @@ bool ClearClip() {
 bool Open(const char* hostPath) {
     std::lock_guard<std::mutex> lock(active->mutex);
     active->openedFiles.push_back(hostPath);
-    return true;
+    return active->openSucceeds;
 }
 int Icon(const char*, uint32_t attributes, bool, bool, char16_t* typeName, int cap) {
     bool folder = attributes & 0x10;

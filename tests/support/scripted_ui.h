@@ -1,6 +1,7 @@
 #pragma once
 // A scripted screen for core tests: answers message boxes from a queue, records every call.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct ScriptedUi {
     std::vector<uint32_t> beeps;
     std::vector<int> postedCommands;
     std::vector<std::string> openedFiles;
+    bool openSucceeds = true;  // whether a launcher takes the files opened
     std::u16string clipboard;
     bool clipboardHasText = false;
     std::u16string title;
@@ -29,6 +31,9 @@ struct ScriptedUi {
     bool placeListFocused = false;
     bool largeIconMode = false;
     std::u16string chosenFile;  // chooseDeviceFile answers this when not empty
+    // Runs on the asking thread while a message box is "shown", before it is answered (a test
+    // can change the world at that moment).
+    std::function<void()> whileBoxShown;
 
     // Installs this script as the UI services; the destructor puts the silent default back.
     ScriptedUi();

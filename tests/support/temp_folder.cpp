@@ -8,10 +8,15 @@
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-    std::string base = fs::temp_directory_path() / "brisvane-test-XXXXXX";
-    if (!mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = base;
+TempFolder::TempFolder() : TempFolder(fs::temp_directory_path()) {}
+
+TempFolder::TempFolder(const std::string& base) {
+    std::string pattern = (fs::path(base) / "brisvane-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        pattern = fs::temp_directory_path() / "brisvane-test-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
 }
 
 TempFolder::~TempFolder() {

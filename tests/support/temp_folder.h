@@ -5,6 +5,8 @@
 class TempFolder {
 public:
     TempFolder();
+    // Under base instead, when base is a writable folder.
+    explicit TempFolder(const std::string& base);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

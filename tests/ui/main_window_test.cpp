@@ -229,8 +229,8 @@ private slots:
         FocusRow(QStringLiteral("inner"));
         Key(Qt::Key_Return);
         QCOMPARE(Title(), QStringLiteral("\\docs\\inner\\ - Ftp Brisvane"));
-        // An empty folder gives no first entry: the placeholder of a failed enumeration.
-        QCOMPARE(RowTexts(), (QStringList{".. (No Files Error)"}));
+        // An empty folder is no failure: its placeholder says it has no files.
+        QCOMPARE(RowTexts(), (QStringList{".. (No Files)"}));
         // A release whose press went elsewhere (the Escape that closed a menu) is no Back.
         QTest::keyRelease(window_->windowHandle(), Qt::Key_Escape);
         Settle();

@@ -1,0 +1,61 @@
+#include "app/queue_view_refresh.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/main_window.h"
+#include "browser/browser_commands.h"
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "queue/operation_queue.h"
+#include "queue/transfer_progress.h"
+
+namespace {
+
+constexpr int kRefreshMilliseconds = 1000;
+
+// The focused row keeps its place across the refresh.
+void RememberFocusedRow() {
+    MainWindow* window = MainWindow::Instance();
+    if (!window) return;
+    std::u16string path;
+    {
+        std::lock_guard<std::mutex> hold(RowsLock());
+        const RowRecord* row = RowAt(window->CachedFocusedRow());
+        if (row) path = row->path;
+    }
+    if (!path.empty()) SetRememberedPath(path.c_str());
+}
+
+}  // namespace
+
+void StartQueueViewRefresh(QObject* owner) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(kRefreshMilliseconds);
+    // The queue's change count at the last refresh this timer asked for; none while another
+    // view is current, so the first tick after a switch lists once more.
+    auto seen = std::make_shared<uint64_t>(UINT64_MAX);
+    QObject::connect(timer, &QTimer::timeout, owner, [seen] {
+        FileSource* source = currentSource.load();
+        if (source != &queueSource) {
+            *seen = UINT64_MAX;
+            return;
+        }
+        if (renaming.load() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            return;
+        const uint64_t changes = QueueChangeCount();
+        // Progress is shown in Active Operations only.
+        const bool progressShown =
+            source->placeIndex.load() == kListActive - 1 && CurrentTransferProgress().running;
+        if (changes == *seen && !progressShown) return;
+        *seen = changes;
+        RememberFocusedRow();
+        MainWindow::PostCommand(kCmdRefresh);
+    });
+    timer->start();
+}

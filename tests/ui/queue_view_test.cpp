@@ -1,0 +1,112 @@
+// The Queue view follows the queue by itself while it is shown: new records appear without a
+// Refresh, and the running transfer's progress moves in front of its row.
+#include <QListView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+#include "app/app_startup.h"
+#include "app/main_window.h"
+#include "app/place_list.h"
+#include "app/row_model.h"
+#include "browser/browser_commands.h"
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "queue/operation_queue.h"
+#include "queue/transfer_progress.h"
+
+namespace {
+
+// A copy that holds the worker until the test lets it go.
+std::atomic<bool> holdCopy{false};
+std::atomic<bool> copyRunning{false};
+int HeldCopy(const char16_t*, const char16_t*, int) {
+    copyRunning = true;
+    while (holdCopy.load()) QThread::msleep(5);
+    copyRunning = false;
+    return 1;
+}
+
+}  // namespace
+
+class QueueViewTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir root_;
+    QTemporaryDir config_;
+    std::unique_ptr<MainWindow> window_;
+
+    QStringList RowTexts() const {
+        QStringList texts;
+        for (int i = 0; i < window_->Model()->rowCount(); ++i)
+            texts << window_->Model()->index(i).data().toString();
+        return texts;
+    }
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            WaitForListingsToEnd();
+        }
+    }
+    void ShowQueuePlace(int place) {
+        window_->RunCommand(kCmdViewQueue);
+        Settle();
+        QVERIFY(window_->Places()->Select(place));
+        Settle();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid() && config_.isValid());
+        StartOptions options;
+        options.deviceRoot = root_.path().toStdString();
+        options.configDir = config_.path().toStdString();
+        options.platformType = "Smartphone";
+        std::string error;
+        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
+        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        Settle();
+    }
+
+    void cleanupTestCase() {
+        holdCopy = false;
+        window_.reset();
+        ReleaseCore();
+    }
+
+    void newRecordsAppearWithoutARefresh() {
+        ShowQueuePlace(2);
+        QVERIFY(!RowTexts().join(',').contains(QStringLiteral("arrived")));
+        EnqueueOperation(kOperationCopyFile, u"file://\\arrived.txt", u"/up/arrived.txt",
+                         kListSuccessful);
+        QTRY_VERIFY_WITH_TIMEOUT(RowTexts().join(',').contains(QStringLiteral("arrived")), 30000);
+    }
+
+    void theRunningTransfersProgressMoves() {
+        remoteSource.CopyFile = HeldCopy;
+        holdCopy = true;
+        ShowQueuePlace(1);
+        EnqueueOperation(kOperationCopyFile, u"file://\\big.bin", u"/up/big.bin", kListPending);
+        QTRY_VERIFY_WITH_TIMEOUT(copyRunning.load(), 30000);
+        BeginTransferProgress(4 << 20);
+        UpdateTransferProgress(1 << 20);
+        QTRY_VERIFY_WITH_TIMEOUT(RowTexts().join(',').startsWith(QStringLiteral("[25 %, 1.0 MiB")),
+                                 30000);
+        UpdateTransferProgress(3 << 20);
+        QTRY_VERIFY_WITH_TIMEOUT(RowTexts().join(',').startsWith(QStringLiteral("[75 %, 3.0 MiB")),
+                                 30000);
+        QVERIFY2(RowTexts().join(',').endsWith(QStringLiteral("] big")),
+                 qPrintable(RowTexts().join(',')));
+        EndTransferProgress();
+        holdCopy = false;
+        QVERIFY(WaitForQueueIdle(30000));
+        // The finished operation leaves Active Operations by itself too.
+        QTRY_VERIFY_WITH_TIMEOUT(!RowTexts().join(',').contains(QStringLiteral("big")), 30000);
+    }
+};
+
+QTEST_MAIN(QueueViewTest)
+#include "queue_view_test.moc"

@@ -1,0 +1,101 @@
+// View choices made with commands alone (sort, icon size, filter, a tracked folder) come back
+// at the next start: the window is closed and made again over the same settings store.
+#include <QListView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/app_startup.h"
+#include "app/main_window.h"
+#include "app/place_list.h"
+#include "app/row_model.h"
+#include "browser/browser_commands.h"
+#include "browser/file_source.h"
+#include "browser/listing_model.h"
+#include "device/device_filters.h"
+
+class ViewChoicesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    QTemporaryDir config_;
+    std::unique_ptr<MainWindow> window_;
+
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            WaitForListingsToEnd();
+        }
+        QCoreApplication::processEvents();
+    }
+    void Start() {
+        StartOptions options;
+        options.deviceRoot = root_.path().toStdString();
+        options.configDir = config_.path().toStdString();
+        options.platformType = "Smartphone";
+        std::string error;
+        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
+        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        Settle();
+    }
+    void Stop() {
+        window_.reset();
+        ReleaseCore();
+    }
+    int RowOf(const QString& text) const {
+        for (int i = 0; i < window_->Model()->rowCount(); ++i)
+            if (window_->Model()->index(i).data().toString() == text) return i;
+        return -1;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(QDir(root_.path()).mkpath(QStringLiteral("docs/deep"))); }
+
+    void choicesMadeByCommandsComeBackAtTheNextStart() {
+        Start();
+        QCOMPARE(deviceSource.sortKey.load(), 0);
+        window_->RunCommand(kCmdSortDate);
+        window_->RunCommand(kCmdDescending);
+        window_->RunCommand(kCmdLargeIcons);
+        // The second filter keeps its own folder and tracks it.
+        FilterRecord* filter = filterTable[1].load();
+        QVERIFY(filter);
+        filter->isolatedFileSystem = 1;
+        filter->trackLastFolder = 1;
+        window_->Places()->Select(1);  // as Right on the place list does
+        Settle();
+        QCOMPARE(deviceSource.placeIndex.load(), 1);
+        deviceSource.SetCurrentFolder(u"\\docs\\");
+        window_->RunCommand(kCmdRefresh);
+        Settle();
+        window_->ListView()->setCurrentIndex(
+            window_->Model()->index(RowOf(QStringLiteral("deep"))));
+        window_->RunCommand(kCmdOpen);
+        Settle();
+        QCOMPARE(QString::fromUtf16(deviceSource.GetCurrentFolder()),
+                 QStringLiteral("\\docs\\deep\\"));
+        Stop();
+
+        Start();
+        QCOMPARE(deviceSource.sortKey.load(), 4);
+        QCOMPARE(deviceSource.ascending.load(), 0);
+        QCOMPARE(deviceSource.largeIcons.load(), 1);
+        QCOMPARE(window_->ListView()->viewMode(), QListView::IconMode);
+        QCOMPARE(deviceSource.placeIndex.load(), 1);
+        QCOMPARE(window_->Places()->CurrentIndex(), 1);
+        QCOMPARE(QString::fromUtf16(deviceSource.GetCurrentFolder()),
+                 QStringLiteral("\\docs\\deep\\"));
+        window_->RunCommand(kCmdSmallIcons);
+        Stop();
+
+        Start();
+        QCOMPARE(window_->ListView()->viewMode(), QListView::ListMode);
+        Stop();
+    }
+};
+
+QTEST_MAIN(ViewChoicesTest)
+#include "view_choices_test.moc"

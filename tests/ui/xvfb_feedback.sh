@@ -1,0 +1,203 @@
+#!/bin/sh
+# Black-box run of the user feedback on a virtual X server of a given size, driven by keys:
+# the window fits the screen, file types have their icons (details columns where there is
+# room), "Prompt for Confirmation" set to "Any Overwrite & Delete" in the Device settings asks
+# before a Delete and before Copy To Device replaces a device file, the queued copy says so,
+# help opens in the built-in viewer without a browser, and Open without a launcher says so.
+# Screenshots go to SHOTS (PREFIX-NN-name.png).
+# Usage: xvfb_feedback.sh BRISVANE SHOTS WIDTHxHEIGHT
+# Exit 77 (skipped) without xvfb-run, xdotool, import or pyftpdlib.
+set -u
+program=$1
+shots=$2
+size=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
+    for tool in xvfb-run xdotool import; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+    done
+    /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null ||
+        { echo "skipped: pyftpdlib is missing for /usr/bin/python3"; exit 77; }
+    BRISVANE_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp" \
+        sh "$0" "$@"
+fi
+
+mkdir -p "$shots"
+work=$(mktemp -d /tmp/brisvane-feedback-XXXXXX)
+pid=
+server=
+n=0
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+shot() {
+    n=$((n + 1))
+    import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
+}
+fail() {
+    printf 'FAIL (%s): %s\n' "$size" "$*"
+    cat "$work/out.log" 2>/dev/null
+    import -window root "$shots/$size-failure.png" 2>/dev/null
+    exit 1
+}
+
+mkdir -p "$work/root/docs" "$work/root/$(printf 'caf\351')" "$work/config" "$work/runtime" \
+    "$work/server"
+chmod 700 "$work/runtime"
+echo "local edits" >"$work/root/notes.txt"
+echo "<html><body>page</body></html>" >"$work/root/page.html"
+printf '\377\330\377\340JFIF' >"$work/root/photo.jpg"
+printf 'MZ\220\000' >"$work/root/setup.exe"
+echo "from the server" >"$work/server/notes.txt"
+
+/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/server" --user tester \
+    --password secret-pass >"$work/server.log" 2>&1 &
+server=$!
+port=
+i=0
+while [ $i -lt 100 ] && [ -z "$port" ]; do
+    port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/server.log")
+    [ -n "$port" ] || sleep 0.1
+    i=$((i + 1))
+done
+[ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
+
+# The real X server; no desktop, no browser, no launcher.
+unset QT_QPA_PLATFORM XDG_CURRENT_DESKTOP BROWSER
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
+export PATH=/usr/bin:/bin
+"$program" --device-root "$work/root" --config-dir "$work/config" >"$work/out.log" 2>&1 &
+pid=$!
+
+window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
+[ -n "$window" ] || fail "no main window"
+target=
+focus() { xdotool windowfocus --sync "${target:-$window}" 2>/dev/null || true; }
+keys() {
+    focus
+    xdotool key --delay 120 "$@"
+    sleep 0.6
+}
+menu_keys() {
+    sleep 0.4
+    xdotool key --delay 200 "$@"
+    sleep 0.6
+}
+type_text() {
+    focus
+    xdotool type --delay 40 "$1"
+    sleep 0.3
+}
+wait_title() {
+    i=0
+    while [ $i -lt 150 ]; do
+        [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "title is '$(xdotool getwindowname "$window")', expected '$1'"
+}
+wait_window() {
+    target=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | sort -n | tail -n 1)
+    [ -n "$target" ] || fail "no window named '$1'"
+    sleep 0.5
+}
+
+# The window fits the screen.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+screen_w=${size%x*}
+screen_h=${size#*x}
+[ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] ||
+    fail "window ${WIDTH}x${HEIGHT}+$X+$Y does not fit the ${size} screen"
+echo "window ${WIDTH}x${HEIGHT}+$X+$Y on ${size}"
+
+xdotool windowfocus --sync "$window"
+sleep 1
+shot device
+
+# Device settings: "Prompt for Confirmation" (the third list) to "Any Overwrite & Delete".
+keys F2
+menu_keys Up Up Right Return
+wait_window 'Options'
+keys Down Down Right
+shot options
+keys F1
+target=
+sleep 0.5
+
+# Rows: the folders "caf?" and "docs", then notes, page, photo, setup. Delete on "setup" asks;
+# Escape answers No and the file stays.
+keys Down Down Down Down Down
+keys Delete
+wait_window '^Confirm Delete$'
+shot confirm-delete
+keys Escape
+target=
+[ -f "$work/root/setup.exe" ] || fail "setup.exe was deleted although No was answered"
+
+# Open "page" without any launcher: a box says so.
+keys Up Up
+keys Return
+wait_window '^Open$'
+shot open-without-launcher
+keys Return
+target=
+
+# Help without a browser: the built-in viewer.
+keys F2
+menu_keys Up Return
+wait_window '^Help$'
+shot help-viewer
+keys Escape
+target=
+
+# The Remote view: add the loopback place by keys, as on a first run.
+keys F1
+wait_window '^Ftp Brisvane$'
+keys Return
+wait_window 'Ftp Connection'
+keys ctrl+a
+type_text 127.0.0.1
+keys Tab Tab
+type_text tester
+keys Tab
+type_text secret-pass
+keys F2
+menu_keys Down Return
+sleep 1
+wait_window '^Ftp Connection$'
+keys Tab
+type_text "$port"
+keys F1
+sleep 0.5
+wait_window '^Ftp Connection$'
+keys F1
+target=
+wait_title '/ - Ftp Brisvane'
+sleep 1
+shot remote
+
+# Copy To Device onto the device's own notes.txt: the question first, Yes replaces it.
+keys Down
+keys F2
+menu_keys Down Return Return
+wait_window '^Confirm Overwrite$'
+shot confirm-overwrite
+keys Return
+target=
+sleep 0.3
+shot queued-note
+i=0
+while [ $i -lt 100 ] && ! cmp -s "$work/server/notes.txt" "$work/root/notes.txt"; do
+    sleep 0.1
+    i=$((i + 1))
+done
+cmp -s "$work/server/notes.txt" "$work/root/notes.txt" || fail "notes.txt was not replaced"
+
+kill -0 "$pid" 2>/dev/null || fail "the program ended on its own"
+printf 'PASS (%s): fits the screen, confirmations, open and help boxes, queued note; shots in %s\n' \
+    "$size" "$shots"
