@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/filter_match.h"
 #include "browser/sort_order.h"
 #include "tests/browser/listing_fixture.h"
@@ -69,8 +71,10 @@ TEST_F(ListingTest, PlaceholderRows) {
         Enter(c.folder);
         ui.placeListFocused = false;
         List();
+        const std::u16string reason(c.errorText);
         const std::string label =
-            std::to_string(c.content) + " " + std::string(c.errorText, c.errorText + 6);
+            std::to_string(c.content) + " " +
+            std::string(reason.begin(), reason.begin() + std::min<size_t>(reason.size(), 6));
         EXPECT_EQ(Texts(), c.expected) << label;
         EXPECT_EQ(FolderCount(), 1) << label;
         EXPECT_EQ(ui.placeListFocused, c.placeListFocused) << label;
