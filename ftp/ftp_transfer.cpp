@@ -21,8 +21,10 @@ using namespace ftp_detail;
 
 namespace {
 
-// Large blocks: at 1 KiB a transfer spends a whole core in system calls.
-constexpr int kBlockSize = 64 * 1024;
+// Large blocks: at 1 KiB a transfer spends a whole core in system calls. Receiving gains up
+// to 256 KiB; sending more than 64 KiB at a time only makes the server's reads burstier.
+constexpr int kBlockSize = 256 * 1024;
+constexpr int kSendBlockSize = 64 * 1024;
 // An ASCII read hands out one line per call: the block is filled with lines until less than
 // this is left, then written out.
 constexpr int kLineRoom = 4096;
@@ -132,7 +134,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     k->dataStalled = false;
     if (upload) {
         for (;;) {
-            const ssize_t got = read(fd, buffer.get(), kBlockSize);
+            const ssize_t got = read(fd, buffer.get(), kSendBlockSize);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 localFailed = got < 0;
