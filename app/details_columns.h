@@ -1,6 +1,6 @@
 #pragma once
 // Details where there is room: in the one-line-per-row view of the Device and Remote lists,
-// once the list is wider than a keypad phone's screen, each row shows Size, Type and Date
+// once the list is at least kDetailsMinWidth wide, each row shows Size, Type and Date
 // beside its name under a header whose sections sort the list. A narrower list keeps its
 // single column.
 #include <QLineEdit>
@@ -12,7 +12,8 @@ class QHeaderView;
 class QListView;
 class QStandardItemModel;
 
-// Narrower lists (keypad phones of 176, 240 and 320 pixels) keep the single column.
+// Narrower lists (small screens of 176, 240 and 320 pixels) keep the single column: the name
+// needs all of their width.
 constexpr int kDetailsMinWidth = 400;
 
 // The columns, in order, and the sort command of each.

@@ -1,6 +1,6 @@
 #pragma once
 // Fitting the main window and its list to the room they have: the window to the screen it
-// opens on (a phone-sized screen of 240 x 320 included), the large-icon grid to the list's
+// opens on (a small screen of 240 x 320 included), the large-icon grid to the list's
 // width.
 #include <QRect>
 #include <QSize>

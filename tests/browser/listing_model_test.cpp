@@ -247,7 +247,7 @@ TEST(SortOrder, TypeExtensionComesFromTheLastFourCharacters) {
 }
 
 TEST_F(ListingTest, EveryEntryIsListedFoldersByNameThenFiles) {
-    // More than a phone's 48 folder and 1024 file rows, handed out in no order.
+    // More than 48 folders and 1024 files (the listing's former caps), handed out in no order.
     std::vector<MemoryEntry> entries;
     for (int i = 0; i < 2000; ++i) {
         const int n = (i * 7919) % 2000;  // a permutation of 0..1999

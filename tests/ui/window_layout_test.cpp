@@ -1,5 +1,5 @@
 // The window and its list fitted to the room they have: the start size on small and large
-// screens, a phone-sized window that still shows its soft keys and place arrows, and
+// screens, a 240x320 window that still shows its soft keys and place arrows, and
 // large-icon names that get the list's whole width.
 #include <QListView>
 #include <QTemporaryDir>
@@ -60,9 +60,9 @@ private slots:
     void startSizeFitsTheScreen_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("keypad phone") << QRect(0, 0, 240, 320) << QSize(240, 320);
-        QTest::newRow("landscape phone") << QRect(0, 0, 320, 240) << QSize(320, 240);
-        QTest::newRow("VGA phone") << QRect(0, 0, 480, 640) << QSize(420, 560);
+        QTest::newRow("240x320 portrait") << QRect(0, 0, 240, 320) << QSize(240, 320);
+        QTest::newRow("320x240 landscape") << QRect(0, 0, 320, 240) << QSize(320, 240);
+        QTest::newRow("480x640") << QRect(0, 0, 480, 640) << QSize(420, 560);
         QTest::newRow("desktop") << QRect(0, 24, 1280, 776) << QSize(420, 560);
         QTest::newRow("no screen known") << QRect() << QSize(420, 560);
     }
@@ -77,7 +77,7 @@ private slots:
         QTest::addColumn<int>("cell");
         QTest::newRow("narrower than one cell") << 60 << kMinIconCell;
         QTest::newRow("one cell") << 96 << 96;
-        QTest::newRow("phone: two cells") << 236 << 118;
+        QTest::newRow("narrow: two cells") << 236 << 118;
         QTest::newRow("desktop") << 1270 << 97;
     }
     void iconCellsShareTheWidth() {
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(IconGridSize(width), QSize(cell, kIconCellHeight));
     }
 
-    void aPhoneSizedWindowKeepsItsKeysInView() {
+    void aSmallWindowKeepsItsKeysInView() {
         window_->resize(240, 320);
         Settle();
         QCOMPARE(window_->size(), QSize(240, 320));
