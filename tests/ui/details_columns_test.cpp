@@ -15,6 +15,7 @@
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
+#include "tests/ui/window_start.h"
 
 class DetailsColumnsTest : public QObject {
     Q_OBJECT
@@ -24,10 +25,7 @@ class DetailsColumnsTest : public QObject {
     std::unique_ptr<MainWindow> window_;
 
     void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
+        SettleWindow(20);
         QCoreApplication::processEvents();
     }
     QListView* List() const { return window_->ListView(); }
@@ -56,13 +54,8 @@ private slots:
         Write(QStringLiteral("b.html"), 2048);
         Write(QStringLiteral("a.jpg"), 10);
         Write(QStringLiteral("c.txt"), 300);
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

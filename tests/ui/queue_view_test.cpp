@@ -15,6 +15,7 @@
 #include "browser/listing_model.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
+#include "tests/ui/window_start.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ class QueueViewTest : public QObject {
             texts << window_->Model()->index(i).data().toString();
         return texts;
     }
-    void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
-    }
+    void Settle() { SettleWindow(20); }
     void ShowQueuePlace(int place) {
         window_->RunCommand(kCmdViewQueue);
         Settle();
@@ -58,13 +54,8 @@ class QueueViewTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(root_.isValid() && config_.isValid());
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

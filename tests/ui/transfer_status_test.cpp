@@ -22,6 +22,7 @@
 #include "queue/operation_queue.h"
 #include "remote/place_editor_hook.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/ui/window_start.h"
 
 namespace {
 
@@ -53,10 +54,7 @@ class TransferStatusTest : public QObject {
     std::unique_ptr<MainWindow> window_;
 
     void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
+        SettleWindow(20);
         QCoreApplication::processEvents();
     }
     int RowOf(const QString& text) const {
@@ -74,13 +72,8 @@ private slots:
         serverUser = server_->user();
         serverPassword = server_->password();
         placeEditorHook = LoopbackPlace;
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

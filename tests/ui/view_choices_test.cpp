@@ -13,6 +13,7 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "device/device_filters.h"
+#include "tests/ui/window_start.h"
 
 class ViewChoicesTest : public QObject {
     Q_OBJECT
@@ -22,20 +23,12 @@ class ViewChoicesTest : public QObject {
     std::unique_ptr<MainWindow> window_;
 
     void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
+        SettleWindow(20);
         QCoreApplication::processEvents();
     }
     void Start() {
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

@@ -15,6 +15,7 @@
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
+#include "tests/ui/window_start.h"
 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
@@ -24,10 +25,7 @@ class WindowLayoutTest : public QObject {
     std::unique_ptr<MainWindow> window_;
 
     void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
+        SettleWindow(20);
         QCoreApplication::processEvents();
     }
     QListView* List() const { return window_->ListView(); }
@@ -39,13 +37,8 @@ private slots:
             QFile file(root_.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));

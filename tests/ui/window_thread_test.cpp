@@ -23,6 +23,7 @@
 #include "remote/remote_connections.h"
 #include "shared/install_dialogs_dialog.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/ui/window_start.h"
 
 namespace {
 
@@ -69,23 +70,13 @@ class WindowThreadTest : public QObject {
     QTemporaryDir config_;
     std::unique_ptr<MainWindow> window_;
 
-    void Settle() {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
-    }
+    void Settle() { SettleWindow(10); }
 
 private slots:
     void initTestCase() {
         QVERIFY(root_.isValid() && config_.isValid());
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         QFile file(root_.filePath("up.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("to the server\n");
