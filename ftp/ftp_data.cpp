@@ -80,10 +80,8 @@ FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* pa
     return d;
 }
 
-}  // namespace
-
-void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm,
-                                   int error) {
+// The reason a data read or write failed, in the owner's `response`.
+void ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm, int error) {
     FtpConnection* k = GovernorOf(d);
     if (!k) return;
     k->dataStalled = why == WaitResult::Cancelled || why == WaitResult::TimedOut;
@@ -95,8 +93,6 @@ void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char*
         SetResponse(k, "The data connection failed: %s.\n", std::strerror(error ? error : EIO));
     }
 }
-
-namespace {
 
 void FreeDataRecord(FtpConnection* d) {
     if (!d) return;

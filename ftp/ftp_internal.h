@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "ftp/ftp_connection.h"
@@ -85,18 +84,6 @@ constexpr int kFtpDataLineBufferSize = 64 * 1024;
 // when not null).
 ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
                 WaitResult* why = nullptr);
-
-// The reason a data read or write failed, in the owning control record's `response`; a time-out
-// or a cancel also marks it dataStalled. error is the errno of a failure (0: EIO).
-void ReportDataFailure(FtpConnection* data, WaitResult why, const char* timeoutForm, int error);
-
-enum class SendFileResult { Done, Unsupported, Failed };
-// Sends file fd from its current position to its end on data, a plain image-mode writing record,
-// with sendfile(2); progress gets the running total *moved after each call. Done at the end of
-// the file; Unsupported (nothing sent, the caller copies instead) where the kernel cannot send
-// this file; Failed with the reason reported as ReportDataFailure does. Never raises SIGPIPE.
-SendFileResult SendFileData(FtpConnection* data, int fd, int64_t* moved,
-                            const std::function<void(int64_t)>& progress);
 
 // A command argument with CR, LF or NUL would let a name inject further commands.
 bool HasLineBreak(std::string_view text);
