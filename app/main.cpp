@@ -9,12 +9,12 @@
 
 #include "app/app_startup.h"
 #include "app/command_line.h"
+#include "app/dialogs/dialog_install.h"
 #include "app/main_window.h"
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
 #include "ftp/ftp_connection.h"
 #include "resources/resource_tables.h"
-#include "shared/install_dialogs_dialog.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/details_columns.h"
+#include "app/dialogs/dialog_install.h"
 #include "app/menu_builder.h"
 #include "app/off_window_calls.h"
 #include "app/place_list.h"
@@ -43,7 +44,6 @@
 #include "remote/remote_source.h"
 #include "resources/resource_tables.h"
 #include "shared/help.h"
-#include "shared/install_dialogs_dialog.h"
 
 // The icons and other files compiled into the program (the library needs it said).
 static void InitResources() {
