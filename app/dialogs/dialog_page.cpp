@@ -47,15 +47,15 @@ struct DialogBar {
     int popupCount;
 };
 
-const BarItem kPlaceEditorMenu[] = {{45002, u"Advanced"}, {kCommandCancel, u"Cancel"}};
+const BarItem kPlaceEditorMenu[] = {{kCommandAdvanced, u"Advanced"}, {kCommandCancel, u"Cancel"}};
 // Menu 45115 of the Select dialog.
 const BarItem kSelectMenu[] = {
-    {45001, u"Select"}, {32779, u"Up Folder"}, {0, nullptr}, {kCommandCancel, u"Cancel"}};
+    {kCommandSelect, u"Select"}, {kCommandUpFolder, u"Up Folder"}, {0, nullptr}, {kCommandCancel, u"Cancel"}};
 
 const DialogBar kBars[] = {
     {kBarDoneCancel, kCommandDone, 0, u"Done", kCommandCancel, u"Cancel", nullptr, 0},
-    {kBarPlaceEditor, kCommandDone, 0, u"Done", 45006, u"Menu", kPlaceEditorMenu, 2},
-    {kBarSelect, kCommandDone, 1107, u"Up Folder", 45006, u"Menu", kSelectMenu, 4},
+    {kBarPlaceEditor, kCommandDone, 0, u"Done", kCmdHelp, u"Menu", kPlaceEditorMenu, 2},
+    {kBarSelect, kCommandDone, 1107, u"Up Folder", kCmdHelp, u"Menu", kSelectMenu, 4},
 };
 
 QPushButton* MakeKey(const QString& text, QWidget* parent, const char* name) {
@@ -171,7 +171,7 @@ int AddHelpMenuItem(QWidget* window, int command) {
     if (!keys || !keys->Popup() || keys->RightCommand() != command) return 0;
     const char16_t* label = DialogString(1005);
     QAction* action = keys->Popup()->addAction(Text(label ? label : u"Help"));
-    action->setData(kCommandHelpItem);
+    action->setData(kCmdHelp);
     return 1;
 }
 
@@ -265,7 +265,7 @@ void DialogPage::Command(int command) {
             done(kCommandCancel);
             return;
         case kCommandHelp:
-        case kCommandHelpItem:
+        case kCmdHelp:
             ShowHelp(this, helpTopic_);
             return;
         default:

@@ -8,23 +8,16 @@
 #include <QFont>
 #include <QPointer>
 
+#include "resources/command_ids.h"
+
 class QLabel;
 #include <QMenu>
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-constexpr int kCommandDone = 1;
-constexpr int kCommandCancel = 2;
-constexpr int kCommandHelp = 9;
-constexpr int kCommandHelpItem = 45006;  // the "Help" item of a soft-key menu
 constexpr int kNoKeyBar = -10;           // a dialog that could not make its soft-key bar
 
-// Soft-key bars of the dialogs: 1100 "Done"/"Cancel", 34010 "Done"/"Menu" (Advanced,
-// Cancel), 1108 "Up Folder"/"Menu" (the Select dialog's menu 45115).
-constexpr int kBarDoneCancel = 1100;
-constexpr int kBarPlaceEditor = 34010;
-constexpr int kBarSelect = 1108;
 
 // The texts of the dialogs' string numbers (1000 "Menu", 1005 "Help", 1008 "Expand",
 // 1009 "Select", 1107 "Up Folder"); null for a number that has none.
@@ -65,7 +58,7 @@ private:
 // Tests: while set, no dialog key bar can be made (the -10 path).
 void SetDialogKeyBarsFail(bool fail);
 
-// Appends "Help" (command 45006) to the popup of the key that carries command in window's
+// Appends "Help" (kCmdHelp) to the popup of the key that carries command in window's
 // dialog key bar. Answers 0 on the PocketPC platform (its dialogs have no Help item) and when
 // there is no such popup.
 int AddHelpMenuItem(QWidget* window, int command);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kCommandSelect = 45001;
-constexpr int kCommandUpFolder = 32779;
 constexpr int kStringExpand = 1008;
 constexpr int kStringSelect = 1009;
 constexpr int kStringUpFolder = 1107;
