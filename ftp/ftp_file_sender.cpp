@@ -15,7 +15,7 @@ namespace ftp_detail {
 namespace {
 
 // Most bytes one sendfile call is asked for: the progress hook runs at least this often.
-constexpr size_t kSendFileChunk = 4 << 20;
+constexpr size_t kSendFileChunk = 1 << 20;
 
 // sendfile has no MSG_NOSIGNAL: a peer that went away would raise SIGPIPE and end the program.
 // SIGPIPE is blocked on this thread while the guard lives, and one raised meanwhile is taken
