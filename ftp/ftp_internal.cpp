@@ -24,8 +24,8 @@ int OffZero(int fd) {
     return moved;
 }
 
-int NewTcpSocket(int family) {
-    return OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+UniqueFd NewTcpSocket(int family) {
+    return UniqueFd(OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
 }
 
 void CloseSocket(int& fd) {

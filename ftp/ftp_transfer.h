@@ -19,18 +19,19 @@ constexpr int kFtpMaxListingLines = 1000000;
 #include "ftp/ftp_connection.h"
 
 // The common loop. openType as in ftp_data.h; transferMode 'A' or 'I'.
-int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath,
-                 FtpConnection* control, int openType, char transferMode);
+[[nodiscard]] int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath,
+                               FtpConnection* control, int openType, char transferMode);
 // "LIST -aL" of remotePath (null: the current folder) in ASCII into localPath (created or
 // truncated), each line ending in LF.
-int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
+[[nodiscard]] int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
 // RETR into localPath: created or truncated when offset is 0, else "REST offset" and appended.
-int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-                 int32_t restartOffset);
+[[nodiscard]] int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath,
+                               char transferMode, int32_t restartOffset);
 // DownloadFile (offset 0) into an open descriptor, written from its current position and left
 // open: for files without a name until they are complete.
-int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode);
+[[nodiscard]] int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath,
+                                       char transferMode);
 // STOR from localPath: the whole file when offset is 0, else "REST offset" and the file from that
 // offset.
-int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-               int32_t restartOffset);
+[[nodiscard]] int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath,
+                             char transferMode, int32_t restartOffset);
