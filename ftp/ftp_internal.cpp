@@ -25,13 +25,13 @@ int OffZero(int fd) {
     return moved;
 }
 
-int NewTcpSocket(int family) {
-    const int fd = OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+UniqueFd NewTcpSocket(int family) {
+    UniqueFd fd(OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
     // Without Nagle the short tail of each 64 KiB send leaves at once instead of waiting for
     // the peer's ACK; uploads over loopback gain about a tenth. Accepted sockets inherit it.
-    if (fd > 0) {
+    if (fd) {
         const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     return fd;
 }
