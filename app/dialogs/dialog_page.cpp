@@ -1,6 +1,5 @@
 #include "app/dialogs/dialog_page.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/main_window.h"
 #include "app/screen_routines.h"
 #include "resources/resource_tables.h"
 #include "shared/help.h"
@@ -335,11 +333,6 @@ void SpinnerList::keyPressEvent(QKeyEvent* event) {
         default:
             QComboBox::keyPressEvent(event);
     }
-}
-
-QWidget* DialogOwner() {
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    return MainWindow::Instance();
 }
 
 QString TextFromUnits(const char16_t* text, int units) {

@@ -131,6 +131,3 @@ QString TextFromUnits(const char16_t* text, int units);
 // Writes text into a record's field of capacity units, cut to fit and always ended by a zero
 // (never after the first half of a surrogate pair).
 void TextToUnits(const QString& text, char16_t* out, int capacity);
-
-// The owner of a new dialog: the active window, else the main window, else none.
-QWidget* DialogOwner();

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
 #include "platform/ui_services.h"
 #include "remote/ftp_options.h"

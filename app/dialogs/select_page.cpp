@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
 #include "browser/split_path.h"
 #include "device/documents_folder.h"
