@@ -203,6 +203,17 @@ const MenuItem fullMenu[] = {
 };
 const MenuItem menu102[] = {POPUP(u"Menu", fullMenu)};
 
+// The dialog pages' menus: the place editor's and the Select page's (45115). 2 is Cancel.
+const MenuItem placeEditorMenu[] = {ITEM(45002, u"Advanced"), ITEM(2, u"Cancel")};
+const MenuItem menu34010[] = {POPUP(u"Menu", placeEditorMenu)};
+const MenuItem selectMenu[] = {
+    ITEM(45001, u"Select"),
+    ITEM(32779, u"Up Folder"),
+    SEPARATOR,
+    ITEM(2, u"Cancel"),
+};
+const MenuItem menu45115[] = {POPUP(u"Menu", selectMenu)};
+
 const MenuResource menus[] = {
     {45112, ITEMS(menu45112)},
     {34001, ITEMS(menu34001)},
@@ -210,6 +221,8 @@ const MenuResource menus[] = {
     {102, ITEMS(menu102)},
     {kMenuContextDevice, ITEMS(menu129)},
     {kMenuContextOther, ITEMS(menu139)},
+    {kBarPlaceEditor, ITEMS(menu34010)},
+    {45115, ITEMS(menu45115)},
 };
 
 const SoftKeyBarResource bars[] = {
@@ -218,6 +231,10 @@ const SoftKeyBarResource bars[] = {
     {503, 34002, {32855, u"Refresh", false}, {45006, u"Menu", true}},
     {kBarRename, 102, {45001, u"Rename", false}, {32867, u"Discard", false}},
     {102, 102, {34001, u"Remote", false}, {45006, u"Menu", true}},
+    // The dialog pages' bars; 1 is Done, 2 Cancel.
+    {kBarDoneCancel, 0, {1, u"Done", false}, {2, u"Cancel", false}},
+    {kBarPlaceEditor, kBarPlaceEditor, {1, u"Done", false}, {45006, u"Menu", true}},
+    {kBarSelect, 45115, {1, u"Up Folder", false}, {45006, u"Menu", true}},
 };
 
 }  // namespace

@@ -51,6 +51,14 @@ constexpr int kBarDevice = 501;
 constexpr int kBarRemote = 502;
 constexpr int kBarQueue = 503;
 constexpr int kBarRename = 131;
+// The dialog pages' bars: "Done"/"Cancel"; the place editor's "Done"/"Menu" (Advanced,
+// Cancel); the Select page's "Up Folder"/"Menu" (its menu 45115).
+constexpr int kBarDoneCancel = 1100;
+constexpr int kBarPlaceEditor = 34010;
+constexpr int kBarSelect = 1108;
+constexpr int kStringExpand = 1008;
+constexpr int kStringSelect = 1009;
+constexpr int kStringUpFolder = 1107;
 
 // Null when the resource does not exist.
 const char16_t* LoadResourceString(int id);
