@@ -20,6 +20,7 @@
 
 #include "app/details_columns.h"
 #include "app/dialogs/dialog_install.h"
+#include "app/dialogs/dialog_owner.h"
 #include "app/menu_builder.h"
 #include "app/off_window_calls.h"
 #include "app/place_list.h"
@@ -90,6 +91,7 @@ MainWindow* MainWindow::Instance() {
 
 MainWindow::MainWindow() {
     instance = this;
+    SetDialogFallbackOwner(this);
     InitResources();
     setObjectName(ResourceText(kStringClassName));
     setWindowTitle(ResourceText(kStringTitle));
@@ -217,6 +219,7 @@ MainWindow::~MainWindow() {
     if (startRenameHook == StartRenameFromBrowser) startRenameHook = nullptr;
     renaming = false;
     instance = nullptr;
+    SetDialogFallbackOwner(nullptr);
     qApp->removeEventFilter(this);
     // Threads waiting for a message box get their default answer now.
     SetUiShuttingDown(true);
