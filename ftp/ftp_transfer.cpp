@@ -136,6 +136,8 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     int64_t moved = 0;
     uint64_t lines = 0;
     k->dataStalled = false;
+    // One SIGPIPE guard for the whole loop, rather than one per TLS call or sendfile.
+    SigpipeGuard quiet;
     if (upload) {
         // Image mode on a plain connection goes from the file to the socket in the kernel; the
         // copying loop below is for ASCII conversion and for files sendfile cannot take.
