@@ -191,6 +191,9 @@ const char* VerbOf(int openType, int& direction) {
         case kFtpOpenUploadFrom:
             direction = kFtpDataWrite;
             return "STOR";
+        case kFtpOpenMachineListing:
+            direction = kFtpDataRead;
+            return "MLSD";
         default:
             return nullptr;
     }
