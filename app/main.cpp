@@ -9,13 +9,13 @@
 
 #include "app/app_startup.h"
 #include "app/command_line.h"
+#include "app/dialogs/dialog_install.h"
 #include "app/main_window.h"
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
 #include "core/program_core.h"
 #include "ftp/ftp_connection.h"
 #include "resources/resource_tables.h"
-#include "shared/install_dialogs_dialog.h"
 
 namespace {
 

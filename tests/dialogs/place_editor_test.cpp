@@ -1,5 +1,7 @@
 // The place editor and its "Advanced" page in both platform forms, run through the Remote
 // source's EditPlace with the real place table and settings store.
+#include "app/dialogs/place_editor.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QtTest>
@@ -9,7 +11,6 @@
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
 #include "remote/ftp_options.h"
-#include "remote/place_editor_dialog.h"
 #include "remote/place_editor_hook.h"
 #include "remote/place_table.h"
 #include "remote/places.h"

@@ -1,4 +1,4 @@
-#include "shared/options_page_dialog.h"
+#include "app/dialogs/options_page.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/dialog_page_dialog.h"
+#include "app/dialogs/dialog_page.h"
 
 // The platform's open-file record, as far as the program fills it.
 struct OpenFileRecord {

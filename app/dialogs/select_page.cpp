@@ -1,4 +1,4 @@
-#include "shared/select_dialog.h"
+#include "app/dialogs/select_page.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "device/filter_editor_dialog.h"
+#include "app/dialogs/filter_editor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "remote/place_editor_dialog.h"
+#include "app/dialogs/place_editor.h"
 
 #include <QHBoxLayout>
 #include <QRegularExpressionValidator>

@@ -1,4 +1,4 @@
-#include "shared/properties_dialog.h"
+#include "app/dialogs/properties_page.h"
 
 #include <QEvent>
 #include <QStyle>

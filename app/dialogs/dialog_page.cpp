@@ -1,4 +1,4 @@
-#include "shared/dialog_page_dialog.h"
+#include "app/dialogs/dialog_page.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
