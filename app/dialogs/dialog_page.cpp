@@ -48,7 +48,7 @@ struct DialogBar {
 };
 
 const BarItem kPlaceEditorMenu[] = {{kCommandAdvanced, u"Advanced"}, {kCommandCancel, u"Cancel"}};
-// Menu 45115 of the Select dialog.
+// The Select dialog's menu.
 const BarItem kSelectMenu[] = {
     {kCommandSelect, u"Select"}, {kCommandUpFolder, u"Up Folder"}, {0, nullptr}, {kCommandCancel, u"Cancel"}};
 
