@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/details_columns.h"
+#include "app/dialogs/dialog_owner.h"
 #include "app/input_filter.h"
 #include "app/off_window_calls.h"
 #include "app/place_list.h"
@@ -66,6 +67,7 @@ MainWindow* MainWindow::Instance() {
 
 MainWindow::MainWindow() {
     instance = this;
+    SetDialogFallbackOwner(this);
     InitResources();
     setObjectName(ResourceText(kStringClassName));
     setWindowTitle(ResourceText(kStringTitle));
@@ -166,6 +168,7 @@ MainWindow::~MainWindow() {
     if (startRenameHook == StartRenameFromBrowser) startRenameHook = nullptr;
     renaming = false;
     instance = nullptr;
+    SetDialogFallbackOwner(nullptr);
     delete input_;  // no key reaches the window any more
     input_ = nullptr;
     // Threads waiting for a message box get their default answer now.

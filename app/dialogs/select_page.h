@@ -52,6 +52,7 @@ protected:
 
 private:
     void RowChanged();
+    void ShowLeftKey(int stringNumber);
     // Left key and kCommandSelect: expand a folder, select a file, or go up.
     void Act(bool selectOnly);
 
