@@ -171,10 +171,8 @@ bool InputFilter::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
                 });
             return true;
         case Qt::Key_Menu:
-            if (press && !repeat) MainWindow::PostCommand(kCmdContextMenu);
-            return true;
-        case Qt::Key_F10:
-            if (!shift) return false;
+        case Qt::Key_F10:  // Shift+F10, as the desktop's context-menu key
+            if (key->key() == Qt::Key_F10 && !shift) return false;
             if (press && !repeat) MainWindow::PostCommand(kCmdContextMenu);
             return true;
         case Qt::Key_Escape:

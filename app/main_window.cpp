@@ -10,10 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/details_columns.h"
-#include "app/dialogs/dialog_install.h"
 #include "app/dialogs/dialog_owner.h"
 #include "app/input_filter.h"
-#include "app/menu_builder.h"
 #include "app/off_window_calls.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
@@ -31,7 +29,6 @@
 #include "core/program_core.h"
 #include "remote/remote_source.h"
 #include "resources/resource_tables.h"
-#include "shared/help.h"
 
 // The icons and other files compiled into the program (the library needs it said).
 static void InitResources() {

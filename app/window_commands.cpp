@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMenu>
 
+#include "app/dialogs/dialog_install.h"
 #include "app/main_window.h"
 #include "app/menu_builder.h"
 #include "app/place_list.h"
@@ -20,7 +21,6 @@
 #include "remote/remote_source.h"
 #include "resources/resource_tables.h"
 #include "shared/help.h"
-#include "app/dialogs/dialog_install.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ int FileCount();
 // range. Call with RowsLock() held when another thread may be listing.
 const RowRecord* RowAt(int index);
 
-// Refresh (command 32855): asks for a new listing on a listing thread and returns at once.
+// Refresh (kCmdRefresh): asks for a new listing on a listing thread and returns at once.
 // The caller's thread (the window thread, the only writer of the sources' view state) takes
 // the listing's copy of the current source, its folder, place and filter; the listing thread
 // reads no source state of its own.

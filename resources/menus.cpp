@@ -147,8 +147,9 @@ constexpr MenuResource Resource(int id, const Items<N>& popups) {
 constexpr Items<2> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
                                     Item(kCommandCancel, u"Cancel")};
 constexpr Items<1> kPlaceEditorMenuResource{Popup(u"Menu", kPlaceEditorMenu)};
-constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"), Item(kCommandUpFolder, u"Up Folder"),
-                               kSeparator, Item(kCommandCancel, u"Cancel")};
+constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"),
+                               Item(kCommandUpFolder, u"Up Folder"), kSeparator,
+                               Item(kCommandCancel, u"Cancel")};
 constexpr Items<1> kSelectMenuResource{Popup(u"Menu", kSelectMenu)};
 
 constexpr MenuResource menus[] = {

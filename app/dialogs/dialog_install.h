@@ -9,13 +9,13 @@ struct RowRecord;
 // QApplication exists and before the main window is made.
 void InstallDialogs();
 
-// "Properties" (45114): the properties page of row (its path first) over the current source.
-// Answers 1 when it ended with Done, else 0 (also for a null row).
+// "Properties" (kCmdProperties): the properties page of row (its path first) over the current
+// source. Answers 1 when it ended with Done, else 0 (also for a null row).
 int ShowPropertiesForRow(const RowRecord* row);
-// "Settings" (32872): the current source's options dialog; answers 1 when the options were
+// "Settings" (kCmdSettings): the current source's options dialog; answers 1 when the options were
 // accepted and saved (the caller then refreshes).
 int ShowSettings();
-// "About" (40002).
+// "About" (kCmdAbout).
 void ShowAboutBox();
-// The help page at a topic's anchor (45006 and the Help key: topic 102).
+// The help page at a topic's anchor (kCmdHelp and the Help key: kHelpTopicMain).
 void ShowHelpTopic(int topic);

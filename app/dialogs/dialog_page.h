@@ -1,7 +1,7 @@
 #pragma once
 // The program's dialog pattern on the host: a full-screen page over its owner window with a
 // soft-key bar of its own (left and right key, F1 and F2), the Back key (Escape) handed to the
-// focused control or to the platform, semi-bold labels, and help on command 9, on the Help
+// focused control or to the platform, semi-bold labels, and help (kCommandHelp) on the Help
 // key and on Shift+F1.
 #include <QComboBox>
 #include <QDialog>
@@ -14,7 +14,8 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-constexpr int kNoKeyBar = -10;           // a dialog that could not make its soft-key bar
+// kCommandDone, kCommandCancel and kCommandHelp: resources/command_ids.h.
+constexpr int kNoKeyBar = -10;  // a dialog that could not make its soft-key bar
 
 // Tests: while set, no dialog page can make its soft-key bar (the kNoKeyBar path).
 void SetDialogKeyBarsFail(bool fail);

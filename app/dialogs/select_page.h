@@ -53,7 +53,7 @@ protected:
 private:
     void RowChanged();
     void ShowLeftKey(int stringNumber);
-    // Left key and 45001: expand a folder, select a file, or go up.
+    // Left key and kCommandSelect: expand a folder, select a file, or go up.
     void Act(bool selectOnly);
 
     OpenFileRecord* record_;

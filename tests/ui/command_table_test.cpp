@@ -12,7 +12,7 @@
 #include "browser/file_source.h"
 #include "queue/queue_source.h"
 #include "resources/resource_tables.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 

@@ -15,20 +15,11 @@
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
-class DetailsColumnsTest : public QObject {
+class DetailsColumnsTest : public QObject, public WindowHarness {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    QTemporaryDir config_;
-    std::unique_ptr<MainWindow> window_;
-
-    void Settle() {
-        SettleWindow(20);
-        QCoreApplication::processEvents();
-    }
-    QListView* List() const { return window_->ListView(); }
     QHeaderView* Header() const { return DetailsColumns::Instance()->Header(); }
     QStringList Column(int role) const {
         QStringList texts;
@@ -54,20 +45,13 @@ private slots:
         Write(QStringLiteral("b.html"), 2048);
         Write(QStringLiteral("a.jpg"), 10);
         Write(QStringLiteral("c.txt"), 300);
-        std::string error;
-        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
-        window_ = std::make_unique<MainWindow>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        StartWindow(false);
         window_->resize(800, 500);
         window_->RunCommand(kCmdSortName);
         Settle();
     }
 
-    void cleanupTestCase() {
-        window_.reset();
-        ReleaseCore();
-    }
+    void cleanupTestCase() { StopWindow(); }
 
     void aWideListShowsSizeTypeAndDate() {
         QVERIFY(DetailsColumns::Instance()->Active());

@@ -7,12 +7,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 #include <thread>
 
-#include "app/app_startup.h"
 #include "app/place_list.h"
 #include "app/qt_ui_services.h"
 #include "app/row_model.h"
@@ -20,80 +17,12 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "platform/ui_services.h"
+#include "tests/support/window_harness.h"
 
-namespace {
-
-// Watches for a popup menu or a modal box and hands it to a handler once, from a timer, so
-// that a test can answer what a nested event loop shows.
-class PopupWatcher : public QObject {
-public:
-    explicit PopupWatcher(std::function<void(QWidget*)> handler) : handler_(std::move(handler)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* shown = QApplication::activePopupWidget();
-            if (!shown) shown = QApplication::activeModalWidget();
-            if (!shown) return;
-            timer_.stop();
-            seen = true;
-            handler_(shown);
-        });
-        timer_.start(10);
-    }
-    bool seen = false;
-
-private:
-    QTimer timer_;
-    std::function<void(QWidget*)> handler_;
-};
-
-QStringList ActionTexts(QWidget* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions()) texts << action->text();
-    return texts;
-}
-
-}  // namespace
-
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public WindowHarness {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    QTemporaryDir config_;
-    std::unique_ptr<MainWindow> window_;
-    QList<int> commands_;
-    QList<int> swallowed_;  // commands the hook keeps from running
-
     QString Title() const { return window_->windowTitle(); }
-    QListView* List() const { return window_->ListView(); }
-
-    // Lets every posted command and listing run to its end.
-    void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
-        QCoreApplication::processEvents();
-    }
-
-    QStringList RowTexts() const {
-        QStringList texts;
-        for (int i = 0; i < window_->Model()->rowCount(); ++i)
-            texts << window_->Model()->index(i).data().toString();
-        return texts;
-    }
-
-    QString CurrentText() const { return List()->currentIndex().data().toString(); }
-
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(window_->windowHandle(), Qt::Key(key), modifiers);
-        Settle();
-    }
-
-    void FocusRow(const QString& text) {
-        int row = RowTexts().indexOf(text);
-        QVERIFY2(row >= 0, qPrintable(text));
-        window_->FocusListView();
-        List()->setCurrentIndex(window_->Model()->index(row));
-    }
 
     void Write(const QString& relative) {
         QFile file(root_.filePath(relative));
@@ -111,30 +40,10 @@ private slots:
         Write(QStringLiteral("c.mp3"));
         Write(QStringLiteral("docs/guide.txt"));
 
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
-        std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
-
-        window_ = std::make_unique<MainWindow>();
-        window_->SetCommandHook([this](int command) {
-            commands_ << command;
-            return swallowed_.contains(command);
-        });
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        Settle();
+        StartWindow();
     }
 
-    void cleanupTestCase() {
-        window_.reset();
-        ReleaseCore();
-    }
+    void cleanupTestCase() { StopWindow(); }
 
     void init() {
         commands_.clear();

@@ -15,7 +15,7 @@
 #include "browser/listing_model.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -31,19 +31,9 @@ int HeldCopy(const char16_t*, const char16_t*, int) {
 
 }  // namespace
 
-class QueueViewTest : public QObject {
+class QueueViewTest : public QObject, public WindowHarness {
     Q_OBJECT
-    QTemporaryDir root_;
-    QTemporaryDir config_;
-    std::unique_ptr<MainWindow> window_;
 
-    QStringList RowTexts() const {
-        QStringList texts;
-        for (int i = 0; i < window_->Model()->rowCount(); ++i)
-            texts << window_->Model()->index(i).data().toString();
-        return texts;
-    }
-    void Settle() { SettleWindow(20); }
     void ShowQueuePlace(int place) {
         window_->RunCommand(kCmdViewQueue);
         Settle();
@@ -54,18 +44,12 @@ class QueueViewTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(root_.isValid() && config_.isValid());
-        std::string error;
-        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
-        window_ = std::make_unique<MainWindow>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        Settle();
+        StartWindow(false);
     }
 
     void cleanupTestCase() {
         holdCopy = false;
-        window_.reset();
-        ReleaseCore();
+        StopWindow();
     }
 
     void newRecordsAppearWithoutARefresh() {

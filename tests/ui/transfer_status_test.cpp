@@ -22,7 +22,7 @@
 #include "queue/operation_queue.h"
 #include "remote/place_editor_hook.h"
 #include "tests/support/ftp_servers.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -45,23 +45,10 @@ int LoopbackPlace(PlaceEditorRecord* record, int) {
 
 }  // namespace
 
-class TransferStatusTest : public QObject {
+class TransferStatusTest : public QObject, public WindowHarness {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    QTemporaryDir config_;
     std::unique_ptr<FtpTestServer> server_;
-    std::unique_ptr<MainWindow> window_;
-
-    void Settle() {
-        SettleWindow(20);
-        QCoreApplication::processEvents();
-    }
-    int RowOf(const QString& text) const {
-        for (int i = 0; i < window_->Model()->rowCount(); ++i)
-            if (window_->Model()->index(i).data().toString() == text) return i;
-        return -1;
-    }
 
 private slots:
     void initTestCase() {
@@ -74,16 +61,12 @@ private slots:
         placeEditorHook = LoopbackPlace;
         std::string error;
         QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
-        window_ = std::make_unique<MainWindow>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        Settle();
+        ShowWindow(false);
     }
 
     void cleanupTestCase() {
-        window_.reset();
+        StopWindow();
         placeEditorHook = nullptr;
-        ReleaseCore();
         server_.reset();
     }
 

@@ -13,42 +13,16 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "device/device_filters.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
-class ViewChoicesTest : public QObject {
+class ViewChoicesTest : public QObject, public WindowHarness {
     Q_OBJECT
-
-    QTemporaryDir root_;
-    QTemporaryDir config_;
-    std::unique_ptr<MainWindow> window_;
-
-    void Settle() {
-        SettleWindow(20);
-        QCoreApplication::processEvents();
-    }
-    void Start() {
-        std::string error;
-        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
-        window_ = std::make_unique<MainWindow>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        Settle();
-    }
-    void Stop() {
-        window_.reset();
-        ReleaseCore();
-    }
-    int RowOf(const QString& text) const {
-        for (int i = 0; i < window_->Model()->rowCount(); ++i)
-            if (window_->Model()->index(i).data().toString() == text) return i;
-        return -1;
-    }
 
 private slots:
     void initTestCase() { QVERIFY(QDir(root_.path()).mkpath(QStringLiteral("docs/deep"))); }
 
     void choicesMadeByCommandsComeBackAtTheNextStart() {
-        Start();
+        StartWindow(false);
         QCOMPARE(deviceSource.sortKey.load(), 0);
         window_->RunCommand(kCmdSortDate);
         window_->RunCommand(kCmdDescending);
@@ -70,9 +44,9 @@ private slots:
         Settle();
         QCOMPARE(QString::fromUtf16(deviceSource.GetCurrentFolder()),
                  QStringLiteral("\\docs\\deep\\"));
-        Stop();
+        StopWindow();
 
-        Start();
+        StartWindow(false);
         QCOMPARE(deviceSource.sortKey.load(), 4);
         QCOMPARE(deviceSource.ascending.load(), 0);
         QCOMPARE(deviceSource.largeIcons.load(), 1);
@@ -82,11 +56,11 @@ private slots:
         QCOMPARE(QString::fromUtf16(deviceSource.GetCurrentFolder()),
                  QStringLiteral("\\docs\\deep\\"));
         window_->RunCommand(kCmdSmallIcons);
-        Stop();
+        StopWindow();
 
-        Start();
+        StartWindow(false);
         QCOMPARE(window_->ListView()->viewMode(), QListView::ListMode);
-        Stop();
+        StopWindow();
     }
 };
 

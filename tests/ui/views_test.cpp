@@ -12,7 +12,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/app_startup.h"
 #include "app/main_window.h"
 #include "app/place_list.h"
 #include "app/row_model.h"
@@ -26,29 +25,9 @@
 #include "queue/operation_queue.h"
 #include "remote/place_editor_hook.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/support/window_harness.h"
 
 namespace {
-
-// Answers the next popup menu or modal box from a timer (they run nested event loops).
-class PopupWatcher : public QObject {
-public:
-    explicit PopupWatcher(std::function<void(QWidget*)> handler) : handler_(std::move(handler)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* shown = QApplication::activePopupWidget();
-            if (!shown) shown = QApplication::activeModalWidget();
-            if (!shown) return;
-            timer_.stop();
-            seen = true;
-            handler_(shown);
-        });
-        timer_.start(10);
-    }
-    bool seen = false;
-
-private:
-    QTimer timer_;
-    std::function<void(QWidget*)> handler_;
-};
 
 // Clicks a button of the next message box and keeps its caption and text.
 struct BoxAnswer {
@@ -70,12 +49,6 @@ struct BoxAnswer {
     }
     bool Seen() const { return watcher->seen; }
 };
-
-QStringList ActionTexts(QWidget* menu) {
-    QStringList texts;
-    for (QAction* action : menu->actions()) texts << action->text();
-    return texts;
-}
 
 // Every file below a folder, by relative path, with its bytes.
 QMap<QString, QByteArray> Tree(const QString& folder) {
@@ -108,38 +81,15 @@ int TestPlaceEditor(PlaceEditorRecord* record, int) {
 
 }  // namespace
 
-class ViewsTest : public QObject {
+class ViewsTest : public QObject, public WindowHarness {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    QTemporaryDir config_;
     std::unique_ptr<FtpTestServer> server_;
-    std::unique_ptr<MainWindow> window_;
-    QList<int> commands_;
 
-    QListView* List() const { return window_->ListView(); }
     SoftKeyBar* Keys() const { return window_->SoftKeys(); }
     QString Device(const QString& relative) const { return root_.filePath(relative); }
     QString Server(const QString& relative) const {
         return QString::fromStdString(server_->root()) + QLatin1Char('/') + relative;
-    }
-
-    void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            WaitForListingsToEnd();
-        }
-        QCoreApplication::processEvents();
-    }
-
-    void Run(int command) {
-        window_->RunCommand(command);
-        Settle();
-    }
-
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(window_->windowHandle(), Qt::Key(key), modifiers);
-        Settle();
     }
 
     // The queue's worker may ask the window for a box: the window keeps running meanwhile.
@@ -156,20 +106,6 @@ class ViewsTest : public QObject {
         return false;
     }
 
-    QStringList RowTexts() const {
-        QStringList texts;
-        for (int i = 0; i < window_->Model()->rowCount(); ++i)
-            texts << window_->Model()->index(i).data().toString();
-        return texts;
-    }
-
-    void FocusRow(const QString& text) {
-        int row = RowTexts().indexOf(text);
-        QVERIFY2(row >= 0, qPrintable(text + QStringLiteral(" not in ") + RowTexts().join(',')));
-        window_->FocusListView();
-        List()->setCurrentIndex(window_->Model()->index(row));
-    }
-
     void Write(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
@@ -180,12 +116,6 @@ class ViewsTest : public QObject {
     void ShowView(int command) {
         Run(command);
         Run(kCmdRefresh);
-    }
-
-    // Without a window manager nothing gives the activation back after a box or a menu.
-    void Activate() {
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
 
     QLineEdit* RenameEditor() const { return List()->findChild<QLineEdit*>("renameEdit"); }
@@ -200,34 +130,18 @@ private slots:
         serverPassword = QByteArray::fromStdString(server_->password());
         placeEditorHook = TestPlaceEditor;
 
-        StartOptions options;
-        options.deviceRoot = root_.path().toStdString();
-        options.configDir = config_.path().toStdString();
-        options.platformType = "Smartphone";
         std::string error;
-        QVERIFY2(PrepareDeviceRoot(options, &error), error.c_str());
-        QVERIFY2(PrepareCore(options, &error), error.c_str());
+        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         QueueTiming timing;
         timing.idleLimitMs = 2000;
         timing.shutdownWaitMs = 5000;
         SetQueueTiming(timing);
-
-        window_ = std::make_unique<MainWindow>();
-        window_->SetCommandHook([this](int command) {
-            commands_ << command;
-            return false;
-        });
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        Settle();
+        ShowWindow();
     }
 
     void cleanupTestCase() {
-        window_.reset();
+        StopWindow();
         placeEditorHook = nullptr;
-        ReleaseCore();
         server_.reset();
     }
 

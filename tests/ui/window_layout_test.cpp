@@ -15,20 +15,10 @@
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
-class WindowLayoutTest : public QObject {
+class WindowLayoutTest : public QObject, public WindowHarness {
     Q_OBJECT
-
-    QTemporaryDir root_;
-    QTemporaryDir config_;
-    std::unique_ptr<MainWindow> window_;
-
-    void Settle() {
-        SettleWindow(20);
-        QCoreApplication::processEvents();
-    }
-    QListView* List() const { return window_->ListView(); }
 
 private slots:
     void initTestCase() {
@@ -37,18 +27,10 @@ private slots:
             QFile file(root_.filePath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        std::string error;
-        QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
-        window_ = std::make_unique<MainWindow>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        Settle();
+        StartWindow(false);
     }
 
-    void cleanupTestCase() {
-        window_.reset();
-        ReleaseCore();
-    }
+    void cleanupTestCase() { StopWindow(); }
 
     void startSizeFitsTheScreen_data() {
         QTest::addColumn<QRect>("available");

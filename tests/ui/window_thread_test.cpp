@@ -23,7 +23,7 @@
 #include "remote/places.h"
 #include "remote/remote_connections.h"
 #include "tests/support/scripted_ftp_server.h"
-#include "tests/ui/window_start.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -63,14 +63,8 @@ private:
 
 }  // namespace
 
-class WindowThreadTest : public QObject {
+class WindowThreadTest : public QObject, public WindowHarness {
     Q_OBJECT
-
-    QTemporaryDir root_;
-    QTemporaryDir config_;
-    std::unique_ptr<MainWindow> window_;
-
-    void Settle() { SettleWindow(10); }
 
 private slots:
     void initTestCase() {
@@ -84,10 +78,7 @@ private slots:
         InstallDialogs();
         previousHandler = qInstallMessageHandler(CatchThreadWarnings);
 
-        window_ = std::make_unique<MainWindow>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        Settle();
+        ShowWindow(false);
     }
 
     void cleanupTestCase() {
