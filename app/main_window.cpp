@@ -410,7 +410,7 @@ void MainWindow::ShowView(FileSource* source, int bar) {
     SwitchBar(bar, true, true);
     currentSource = source;
     FillPlaceList();
-    if (source == &remoteSource && source->GetPlace) {
+    if (SourceCan(source, kSourceNeedsPlace) && source->GetPlace) {
         if (!source->GetPlace(source->placeIndex)) source->placeIndex = 0;
         if (!source->GetPlace(0) &&
             Ui().messageBox(u"No Ftp Places exist, would you like to add a new Ftp Place?",
@@ -665,7 +665,8 @@ void MainWindow::OpenContextMenuAtRow(QPoint viewportPoint) {
 
 void MainWindow::OpenContextMenu(QPoint globalPoint) {
     if (Renaming() || busy_) return;  // the rename bar's keys end the edit first
-    int menuId = currentSource.load() == &deviceSource ? kMenuContextDevice : kMenuContextOther;
+    int menuId =
+        SourceCan(currentSource.load(), kSourceOnDevice) ? kMenuContextDevice : kMenuContextOther;
     QMenu* menu = BuildFirstPopup(menuId, this);
     if (!menu) return;
     menu->setObjectName(QStringLiteral("contextMenu"));

@@ -31,6 +31,7 @@ int BuildRemoteSource(FileSource* source) {
     source->ShowOptions = ShowFtpOptions;
     source->LoadOptions = RemoteLoadOptions;
 
+    source->capabilities = kRemoteCapabilities;
     source->menuBarId = 502;
     source->networkPrompt = 0;
     source->showFiles = 1;
