@@ -1,7 +1,7 @@
 #pragma once
 // The file-source contract: a table of operations, what the source can do, and the view state
-// of one view.
-// Three instances live for the whole run: Device (bar 501), Remote (502), Queue (503).
+// of one view. Three instances live for the whole run: Device, Remote and Queue, each with its
+// soft-key bar (menuBarId).
 #include <atomic>
 #include <cstdint>
 

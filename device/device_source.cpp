@@ -6,6 +6,7 @@
 #include "device/device_file_ops.h"
 #include "device/device_filters.h"
 #include "device/device_options.h"
+#include "resources/command_ids.h"
 
 int BuildDeviceSource(FileSource* source) {
     SetDeviceSourceInstance(source);
@@ -35,7 +36,7 @@ int BuildDeviceSource(FileSource* source) {
     s->ReportError = device::ReportError;
     s->GetErrorText = device::GetErrorText;
     s->capabilities = kDeviceCapabilities;
-    s->menuBarId = 501;
+    s->menuBarId = kBarDevice;
     s->showParent = 1;
     s->LoadOptions();
     s->LoadPlaces();

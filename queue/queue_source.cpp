@@ -12,6 +12,7 @@
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ int BuildQueueSource(FileSource* source) {
     source->ClearFinished = ClearFinishedOperations;
     // ReportError and GetErrorText stay empty: queued work reports through the Remote source.
     source->capabilities = kQueueCapabilities;
-    source->menuBarId = 503;
+    source->menuBarId = kBarQueue;
     source->placeIndex = 0;
     source->sortKey = 0;
     source->ascending = 1;

@@ -4,6 +4,7 @@
 #include "remote/place_editor_hook.h"
 #include "remote/places.h"
 #include "remote/remote_operations.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int BuildRemoteSource(FileSource* source) {
     source->LoadOptions = RemoteLoadOptions;
 
     source->capabilities = kRemoteCapabilities;
-    source->menuBarId = 502;
+    source->menuBarId = kBarRemote;
     source->networkPrompt = 0;
     source->showFiles = 1;
     source->confirmMode = 0;
