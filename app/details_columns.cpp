@@ -69,7 +69,7 @@ DetailsColumns* DetailsColumns::Instance() {
 
 bool DetailsColumns::Active() const {
     FileSource* source = currentSource.load();
-    return source && source != &queueSource && list_->viewMode() == QListView::ListMode &&
+    return SourceCan(source, kSourceDetailsColumns) && list_->viewMode() == QListView::ListMode &&
            list_->width() >= kDetailsMinWidth;
 }
 

@@ -25,7 +25,7 @@ struct ServerSlots {
     int (*DeleteFile)(const char16_t*);
     int (*RemoveFolder)(const char16_t*);
     int (*CopyFile)(const char16_t*, const char16_t*, int);
-    int (*CopyFolder)(const char16_t*, const char16_t*, int);
+    int (*CopyFolder)(const char16_t*, const char16_t*, int, FolderItemDone);
     int (*GetAttributes)(const char16_t*, int, FindData*);
     int (*CreateFolder)(const char16_t*, void*);
     FindHandle (*FindFirst)(const char16_t*, FindData*);
@@ -100,8 +100,8 @@ int RemoveFolderOff(const char16_t* path) {
 int CopyFileOff(const char16_t* from, const char16_t* to, int flag) {
     return OffWindow(0, [=] { return original.CopyFile(from, to, flag); });
 }
-int CopyFolderOff(const char16_t* from, const char16_t* to, int flag) {
-    return OffWindow(0, [=] { return original.CopyFolder(from, to, flag); });
+int CopyFolderOff(const char16_t* from, const char16_t* to, int flag, FolderItemDone itemDone) {
+    return OffWindow(0, [=] { return original.CopyFolder(from, to, flag, itemDone); });
 }
 int GetAttributesOff(const char16_t* path, int level, FindData* data) {
     return OffWindow(0, [=] { return original.GetAttributes(path, level, data); });

@@ -41,7 +41,7 @@ void StartQueueViewRefresh(QObject* owner) {
     auto seen = std::make_shared<uint64_t>(UINT64_MAX);
     QObject::connect(timer, &QTimer::timeout, owner, [seen] {
         FileSource* source = currentSource.load();
-        if (source != &queueSource) {
+        if (!SourceCan(source, kSourceChangesByItself)) {
             *seen = UINT64_MAX;
             return;
         }

@@ -166,7 +166,8 @@ void MainWindow::ShowView(FileSource* source, int bar) {
     SwitchBar(bar, true, true);
     currentSource = source;
     FillPlaceList();
-    if (source == &remoteSource && !KeepPlaceIndexValid(source) && AskToAddFirstFtpPlace())
+    if (SourceCan(source, kSourceNeedsPlace) && !KeepPlaceIndexValid(source) &&
+        AskToAddFirstFtpPlace())
         PostCommand(kCmdNewPlace);
     PostCommand(kCmdRefresh);
 }
@@ -193,7 +194,8 @@ void MainWindow::OpenContextMenuAtRow(QPoint viewportPoint) {
 
 void MainWindow::OpenContextMenu(QPoint globalPoint) {
     if (Renaming() || busy_) return;  // the rename bar's keys end the edit first
-    int menuId = currentSource.load() == &deviceSource ? kMenuContextDevice : kMenuContextOther;
+    int menuId =
+        SourceCan(currentSource.load(), kSourceOnDevice) ? kMenuContextDevice : kMenuContextOther;
     QMenu* menu = BuildFirstPopup(menuId, this);
     if (!menu) return;
     menu->setObjectName(QStringLiteral("contextMenu"));

@@ -64,7 +64,7 @@ void OpenFile(FileSource* source, const char16_t* path) {
     AddRecentFile(path);
     // Only a device path names a file on this computer; a server path or a queue entry
     // has nothing here to open.
-    if (source != &deviceSource) return;
+    if (!SourceCan(source, kSourceOnDevice)) return;
     std::string hostPath;
     if (!DeviceToHostPath(path, &hostPath)) return;
     if (Ui().openWithAssociatedProgram(hostPath.c_str())) return;
@@ -180,13 +180,13 @@ bool RunBrowserCommand(int command) {
             SetIconSize(source, false);
             return true;
         case kCmdNewFolder:
-            if (source != &queueSource) NewFolder(source);
+            if (SourceCan(source, kSourceMakesFolders)) NewFolder(source);
             return true;
         case kCmdDelete:
-            if (source != &queueSource) DeleteEntry(source);
+            if (SourceCan(source, kSourceDeletes)) DeleteEntry(source);
             return true;
         case kCmdDeleteTree:
-            if (source != &queueSource) DeleteFolderTree(source);
+            if (SourceCan(source, kSourceDeletes)) DeleteFolderTree(source);
             return true;
         case kCmdRename:
             if (!startRenameHook) return false;

@@ -10,7 +10,6 @@
 #include "platform/device_files.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
-#include "queue/operation_queue.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ ClipboardOrigin origin;
 
 bool PutOnClipboard(FileSource* source) {
     EntryRow entry;
-    if (source == &queueSource || !TakeFocusedEntry(&entry)) return false;
+    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntry(&entry)) return false;
     if (!Ui().setClipboardText(entry.row.path)) return false;
     origin = {source, entry.row.path, entry.isFolder};
     return true;
@@ -61,13 +60,13 @@ FileSource* SideOf(const std::u16string& path, FileSource* current) {
 }
 
 std::u16string Marked(FileSource* side, const std::u16string& path) {
-    return side == &deviceSource ? kDeviceMarker + path : path;
+    return SourceCan(side, kSourceOnDevice) ? kDeviceMarker + path : path;
 }
 
 // Whether the clipboard's path names a folder: known when the browser put it there, else
 // asked of its side. False (after the error beep) when the entry is not there.
 bool ClipboardEntryKind(FileSource* side, const std::u16string& path, bool* isFolder) {
-    if (origin.source == side && origin.path == path && side != &deviceSource) {
+    if (origin.source == side && origin.path == path && !SourceCan(side, kSourceAttributesByPath)) {
         // A server folder's attributes cannot be asked for by its own path.
         *isFolder = origin.isFolder;
         return true;
@@ -127,9 +126,7 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
     *kind = isFolder ? kKindFolder : kKindFile;
     // The queued copy replaces what it meets: asked first when either side's mode says so.
     if (!ConfirmOverwrite(side, source, to.c_str(), isFolder)) return Pasted::Nothing;
-    if (!EnqueueMoveOperation(isFolder ? kOperationCopyFolder : kOperationCopyFile,
-                              Marked(side, from).c_str(), Marked(source, to).c_str()))
-        return Pasted::Nothing;
+    if (!QueueMove(isFolder, Marked(side, from), Marked(source, to))) return Pasted::Nothing;
     ForgetClipboard();
     return Pasted::Queued;
 }
@@ -146,23 +143,19 @@ Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from
     bool isFolder = false;
     if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
-    if (side == &deviceSource && source == &deviceSource) {
-        int (*copy)(const char16_t*, const char16_t*, int) =
-            isFolder ? source->CopyFolder : source->CopyFile;
-        if (!copy || !copy(from.c_str(), to.c_str(), 1)) {
+    if (SourceCan(side, kSourceOnDevice) && SourceCan(source, kSourceOnDevice)) {
+        const bool copied =
+            isFolder
+                ? source->CopyFolder && source->CopyFolder(from.c_str(), to.c_str(), 1, nullptr)
+                : source->CopyFile && source->CopyFile(from.c_str(), to.c_str(), 1);
+        if (!copied) {
             ReportSourceError(source, isFolder ? u"Copy Folder Error" : u"Copy File Error");
             return Pasted::Nothing;
         }
         return Pasted::Done;
     }
     if (!ConfirmOverwrite(side, source, to.c_str(), isFolder)) return Pasted::Nothing;
-    const std::u16string queuedFrom = Marked(side, from);
-    const std::u16string queuedTo = Marked(source, to);
-    if (isFolder) {
-        if (queueSource.CopyFolder) queueSource.CopyFolder(queuedFrom.c_str(), queuedTo.c_str(), 0);
-    } else {
-        if (queueSource.CopyFile) queueSource.CopyFile(queuedFrom.c_str(), queuedTo.c_str(), 0);
-    }
+    if (!QueueCopy(isFolder, Marked(side, from), Marked(source, to))) return Pasted::Nothing;
     return Pasted::Queued;
 }
 
@@ -179,7 +172,7 @@ void CutEntry(FileSource* source) {
 }
 
 void PasteEntry(FileSource* source) {
-    if (source == &queueSource) return;
+    if (!SourceCan(source, kSourceClipboard)) return;
     std::u16string from;
     if (!ReadClipboardPath(&from)) return;
     std::u16string to;
@@ -211,7 +204,8 @@ void PasteShortcut(FileSource* source) {
     std::u16string target;
     if (!ReadClipboardPath(&target)) return;
     // Only this computer's files can hold a link, and only to another of its own paths.
-    if (source != &deviceSource || SideOf(target, source) != &deviceSource) {
+    if (!SourceCan(source, kSourceOnDevice) ||
+        !SourceCan(SideOf(target, source), kSourceOnDevice)) {
         ErrorBeep();
         return;
     }

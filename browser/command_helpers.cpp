@@ -73,7 +73,7 @@ void ReportPathTooLong(FileSource* source, const char16_t* operation) {
 
 bool DestinationTaken(FileSource* source, const std::u16string& destination,
                       const char16_t* operation) {
-    if (source == &deviceSource || !source->FindFirst) return false;
+    if (SourceCan(source, kSourceMoveKeepsTaken) || !source->FindFirst) return false;
     // The destination's folder is listed and its names compared: a server answers no
     // attribute query for a file by its own path.
     const size_t separator = destination.find_last_of(u"\\/");
@@ -94,6 +94,19 @@ bool DestinationTaken(FileSource* source, const std::u16string& destination,
     SetLastErrorNumber(kErrorAlreadyExists);
     ReportSourceError(deviceSource.ReportError ? &deviceSource : source, operation);
     return true;
+}
+
+bool QueueCopy(bool isFolder, const std::u16string& from, const std::u16string& to) {
+    if (isFolder)
+        return queueSource.CopyFolder &&
+               queueSource.CopyFolder(from.c_str(), to.c_str(), 0, nullptr);
+    return queueSource.CopyFile && queueSource.CopyFile(from.c_str(), to.c_str(), 0);
+}
+
+bool QueueMove(bool isFolder, const std::u16string& from, const std::u16string& to) {
+    int (*move)(const char16_t*, const char16_t*) =
+        isFolder ? queueSource.MoveFolder : queueSource.MoveFile;
+    return move && move(from.c_str(), to.c_str());
 }
 
 void ErrorBeep() {

@@ -23,7 +23,7 @@ bool IsSeparator(char16_t c) {
 bool EntryExists(FileSource* side, const char16_t* path) {
     FindData data{};
     if (side->GetAttributes && side->GetAttributes(path, 0, &data)) return true;
-    if (side == &deviceSource || !side->FindFirst) return false;
+    if (SourceCan(side, kSourceAttributesByPath) || !side->FindFirst) return false;
     const std::u16string whole(path);
     size_t cut = whole.size();
     while (cut > 0 && !IsSeparator(whole[cut - 1])) --cut;

@@ -7,7 +7,6 @@
 #include "browser/path_forms.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
-#include "queue/operation_queue.h"
 
 int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
                           char16_t* buffer, int capacity) = nullptr;
@@ -45,7 +44,7 @@ bool FolderHasEntries(FileSource* source, const char16_t* folder) {
 // source is the device-marked path and the destination lies in the Remote source's folder;
 // from the Remote view the other way round.
 void CopyToOtherSide(FileSource* source, bool move) {
-    if (source == &queueSource) return;
+    if (!SourceCan(source, kSourceSendsToQueue)) return;
     EntryRow entry;
     if (!TakeFocusedEntry(&entry)) return;
     char16_t normalized[kMaxPath];
@@ -56,8 +55,9 @@ void CopyToOtherSide(FileSource* source, bool move) {
     const std::u16string path(normalized);
     const std::u16string name = LastComponent(path);
     std::u16string from, to, target;  // target: the destination as its side names it
-    FileSource* side = source == &deviceSource ? &remoteSource : &deviceSource;
-    if (source == &deviceSource) {
+    const bool fromDevice = SourceCan(source, kSourceOnDevice);
+    FileSource* side = fromDevice ? &remoteSource : &deviceSource;
+    if (fromDevice) {
         from = kDeviceMarker + path;
         const std::u16string folder = CurrentFolderOf(&remoteSource);
         if (folder.empty() || !JoinPath(folder, name, &to)) {
@@ -82,14 +82,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
     }
     if (!ConfirmOverwrite(source, side, target.c_str(), entry.isFolder)) return;
     if (!move) {
-        int queued = 0;
-        if (entry.isFolder) {
-            if (queueSource.CopyFolder)
-                queued = queueSource.CopyFolder(from.c_str(), to.c_str(), 0);
-        } else {
-            if (queueSource.CopyFile) queued = queueSource.CopyFile(from.c_str(), to.c_str(), 0);
-        }
-        if (queued) NoteQueued(false, name);
+        if (QueueCopy(entry.isFolder, from, to)) NoteQueued(false, name);
         return;
     }
     // The delete that ends the move asks nothing when it runs, so a folder with contents is
@@ -97,9 +90,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
     if (entry.isFolder && FolderHasEntries(source, entry.row.path) &&
         !ConfirmTreeDelete(entry.row.path))
         return;
-    if (EnqueueMoveOperation(entry.isFolder ? kOperationCopyFolder : kOperationCopyFile,
-                             from.c_str(), to.c_str()))
-        NoteQueued(true, name);
+    if (QueueMove(entry.isFolder, from, to)) NoteQueued(true, name);
 }
 
 void PutFromDevice(FileSource* source) {
@@ -124,6 +115,5 @@ void PutFromDevice(FileSource* source) {
         return;
     }
     if (!ConfirmOverwrite(&deviceSource, source, to.c_str(), false)) return;
-    if (queueSource.CopyFile && queueSource.CopyFile(from, to.c_str(), 0))
-        NoteQueued(false, LastComponent(from));
+    if (QueueCopy(false, from, to)) NoteQueued(false, LastComponent(from));
 }

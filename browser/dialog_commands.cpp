@@ -1,7 +1,6 @@
 // Properties, Settings and Clear.
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
-#include "queue/operation_queue.h"
 
 void (*propertiesHook)(const RowRecord* row) = nullptr;
 
@@ -18,6 +17,6 @@ void ShowSourceSettings(FileSource* source) {
 }
 
 void ClearFinishedQueue() {
-    ClearFinishedOperations();
+    if (queueSource.ClearFinished) queueSource.ClearFinished();
     RequestListing();
 }

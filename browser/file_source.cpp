@@ -29,6 +29,9 @@ void ClearFileSource(FileSource* s) {
     s->LoadOptions = nullptr;
     s->ReportError = nullptr;
     s->GetErrorText = nullptr;
+    s->MoveFolder = nullptr;
+    s->ClearFinished = nullptr;
+    s->capabilities = 0;
     s->menuBarId = 0;
     s->networkPrompt = 0;
     s->showFiles = 0;

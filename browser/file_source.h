@@ -1,6 +1,7 @@
 #pragma once
-// The file-source contract: a table of 23 operations followed by the view state of one view.
-// Three instances live for the whole run: Device, Remote and Queue, each with its soft-key bar (menuBarId).
+// The file-source contract: a table of operations, what the source can do, and the view state
+// of one view. Three instances live for the whole run: Device, Remote and Queue, each with its
+// soft-key bar (menuBarId).
 #include <atomic>
 #include <cstdint>
 
@@ -9,13 +10,45 @@
 using FindHandle = intptr_t;
 constexpr FindHandle kInvalidFindHandle = -1;
 
+// A folder copy tells of each item it has done (its paths as the queue names them, and
+// whether it was copied), on the thread that runs the copy. The queue's worker hands one in
+// and files the items in its Successful and Failed lists; null: nobody listens.
+using FolderItemDone = void (*)(const char16_t* from, const char16_t* to, bool copied);
+
+// What a source can do. The browser and the window ask these, never which source they hold.
+// The builders set them; a cleared table can do none of it.
+enum SourceCapability : uint32_t {
+    // Its paths name files on this computer: Open starts the program set up for a file, links
+    // to them can be made (Paste Shortcut), the queue knows them by the device marker, copies
+    // between two of its folders need no queue, and its context menu is the File menu.
+    kSourceOnDevice = 0x1,
+    kSourceMakesFolders = 0x2,   // New Folder
+    kSourceDeletes = 0x4,        // Delete and Delete Tree
+    kSourceRenames = 0x8,        // rename in place
+    kSourceClipboard = 0x10,     // Cut and Copy take its rows; Paste puts entries into it
+    kSourceSendsToQueue = 0x20,  // Copy To and Move To queue its rows for the other side
+    // GetAttributes answers for every entry by its own path (a server answers for folders
+    // only, and then with their first entry).
+    kSourceAttributesByPath = 0x40,
+    kSourceMoveKeepsTaken = 0x80,   // its MoveFile never replaces an entry (else asked first)
+    kSourceRowsArePaths = 0x100,    // the entries' names are whole paths (queued destinations)
+    kSourceKeepsOrder = 0x200,      // "no sort" shows its own order (others sort by name)
+    kSourceDetailsColumns = 0x400,  // the list may show details columns
+    // Its rows change without a command (the queue's worker): its view lists again when they
+    // did.
+    kSourceChangesByItself = 0x800,
+    // It lists nothing without a place: with none, its view offers to make the first.
+    kSourceNeedsPlace = 0x1000,
+};
+
 struct FileSource {
-    // 1-23: the operations, in slot order. An empty slot means there is nothing to do.
+    // The operations. An empty slot means there is nothing to do.
     int (*MoveFile)(const char16_t* existing, const char16_t* newPath);
     int (*DeleteFile)(const char16_t* path);
     int (*RemoveFolder)(const char16_t* path);
     int (*CopyFile)(const char16_t* source, const char16_t* destination, int flag);
-    int (*CopyFolder)(const char16_t* source, const char16_t* destination, int flag);
+    int (*CopyFolder)(const char16_t* source, const char16_t* destination, int flag,
+                      FolderItemDone itemDone);
     int (*GetAttributes)(const char16_t* path, int level, FindData* data);
     int (*CreateFolder)(const char16_t* path, void* reserved);
     FindHandle (*FindFirst)(const char16_t* pattern, FindData* data);
@@ -35,6 +68,12 @@ struct FileSource {
     int (*LoadOptions)();
     int (*ReportError)(int reserved, const char16_t* operation);
     const char16_t* (*GetErrorText)();
+    // A folder move where MoveFile moves files only (the queue's copy, then delete).
+    int (*MoveFolder)(const char16_t* existing, const char16_t* newPath);
+    // Lets go of what is done (the queue's finished operations).
+    int (*ClearFinished)();
+
+    std::atomic<uint32_t> capabilities;  // SourceCapability bits
 
     // View state. The window thread is the only writer; the listing thread reads it, so the
     // fields are atomics.
@@ -51,6 +90,11 @@ struct FileSource {
     std::atomic<uint8_t> ascending;
     std::atomic<int32_t> sortKey;
 };
+
+// Whether source (may be null) can do all of capability.
+inline bool SourceCan(const FileSource* source, uint32_t capability) {
+    return source && (source->capabilities.load() & capability) == capability;
+}
 
 // Clears every slot and state field (the builders' "zero all of it").
 void ClearFileSource(FileSource* source);

@@ -143,7 +143,7 @@ enum class Outcome { kListed, kEmpty, kFailed, kCancelled };
 // Produces the rows of the requested folder.
 Outcome Enumerate(const ListingRequest& request) {
     FileSource* source = request.source;
-    const bool namesArePaths = source == &queueSource;
+    const bool namesArePaths = SourceCan(source, kSourceRowsArePaths);
     const char16_t* pattern = request.pattern.c_str();
     char16_t folder[kMaxPath];
     WideCopy(folder, request.folder.c_str(), kMaxPath);

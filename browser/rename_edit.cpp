@@ -38,7 +38,7 @@ int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* select
                     int* selectionEnd) {
     FileSource* source = currentSource.load();
     EntryRow entry;
-    if (!source || source == &queueSource || !editText || capacity <= 0) return 0;
+    if (!SourceCan(source, kSourceRenames) || !editText || capacity <= 0) return 0;
     if (!TakeEntryRow(listIndex, &entry)) return 0;
     const std::u16string path(entry.row.path);
     if (path.size() + 1 > static_cast<size_t>(capacity)) return 0;
@@ -57,7 +57,7 @@ void EndRenameEdit(int listIndex, const char16_t* finalText) {
     std::u16string from;
     from.swap(renameFrom);
     FileSource* source = currentSource.load();
-    if (!finalText || !finalText[0] || !source || source == &queueSource) return;
+    if (!finalText || !finalText[0] || !SourceCan(source, kSourceRenames)) return;
     if (from.empty()) {
         EntryRow entry;
         if (!TakeEntryRow(listIndex, &entry)) return;

@@ -52,7 +52,7 @@ RowOrder FileRowOrder(const FileSource* source) {
     order.descending = code >= 10;
     order.key = code % 10;
     if (code < 0 || code > 14 || order.key > 4) order.key = 0;
-    if (order.key == 0 && source != &queueSource) order.key = 1;
+    if (order.key == 0 && !SourceCan(source, kSourceKeepsOrder)) order.key = 1;
     return order;
 }
 

@@ -83,7 +83,8 @@ void CopyOneFile(const std::u16string& from, const std::u16string& to, int* flag
 
 namespace device {
 
-int CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists) {
+int CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists,
+               FolderItemDone) {
     if (!source || !destination) {
         SetLastErrorNumber(kErrorInvalidParameter);
         return 0;
@@ -131,7 +132,7 @@ int CopyFolder(const char16_t* source, const char16_t* destination, int failIfEx
         if (entry.attributes & kAttrReparsePoint) {
             if (LinkLeadsToFile(from)) CopyOneFile(from, to, &flag);
         } else if (entry.attributes & kAttrFolder) {
-            CopyFolder(from.c_str(), to.c_str(), flag);
+            CopyFolder(from.c_str(), to.c_str(), flag, nullptr);
         } else {
             CopyOneFile(from, to, &flag);
         }

@@ -22,7 +22,7 @@ int BuildDeviceSource(FileSource* source) {
     s->FindFirst = device::FindFirst;
     s->FindNext = device::FindNext;
     s->FindClose = device::FindClose;
-    s->GetFileInfo = device::GetFileInfo;
+    s->GetFileInfo = EntryFileInfo;
     s->GetCurrentFolder = device::GetCurrentFolder;
     s->SetCurrentFolder = device::SetCurrentFolder;
     s->LoadPlaces = device::LoadPlaces;
@@ -35,6 +35,7 @@ int BuildDeviceSource(FileSource* source) {
     s->LoadOptions = device::LoadOptions;
     s->ReportError = device::ReportError;
     s->GetErrorText = device::GetErrorText;
+    s->capabilities = kDeviceCapabilities;
     s->menuBarId = kBarDevice;
     s->showParent = 1;
     s->LoadOptions();

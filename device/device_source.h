@@ -3,6 +3,10 @@
 // as its places.
 #include "browser/file_source.h"
 
+constexpr uint32_t kDeviceCapabilities =
+    kSourceOnDevice | kSourceMakesFolders | kSourceDeletes | kSourceRenames | kSourceClipboard |
+    kSourceSendsToQueue | kSourceAttributesByPath | kSourceMoveKeepsTaken | kSourceDetailsColumns;
+
 // Fills source (the deviceSource instance), then loads the device options and filters.
 // Answers 1.
 int BuildDeviceSource(FileSource* source);

@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/device_files.h"
 #include "platform/device_host.h"
+#include "platform/handle_table.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
 
@@ -196,19 +196,7 @@ struct FindRecord {
     }
 };
 
-// Handles are keys of this table, never pointers: an unknown or closed handle is refused.
-std::mutex findMutex;
-std::map<intptr_t, std::shared_ptr<FindRecord>> findRecords;
-intptr_t nextHandle = 0x1000;
-
-std::shared_ptr<FindRecord> LookUp(intptr_t handle, bool remove) {
-    std::lock_guard<std::mutex> lock(findMutex);
-    auto it = findRecords.find(handle);
-    if (it == findRecords.end()) return nullptr;
-    std::shared_ptr<FindRecord> record = it->second;
-    if (remove) findRecords.erase(it);
-    return record;
-}
+HandleTable<FindRecord> findRecords;
 
 // Fills data from a name, converted for the program; false when the name cannot be held.
 bool FillName(const char* name, FindData* data) {
@@ -298,18 +286,13 @@ intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
         SetLastErrorNumber(errno ? ErrorNumberFromErrno(errno) : end);
         return -1;
     }
-    intptr_t handle;
-    {
-        std::lock_guard<std::mutex> lock(findMutex);
-        handle = nextHandle++;
-        findRecords[handle] = std::move(record);
-    }
-    SetLastErrorNumber(0);
+    const intptr_t handle = findRecords.Add(std::move(record));
+    SetLastErrorNumber(handle == findRecords.kNoHandle ? kErrorNotEnoughMemory : 0);
     return handle;
 }
 
 bool DeviceFindNext(intptr_t handle, FindData* data) {
-    std::shared_ptr<FindRecord> record = LookUp(handle, false);
+    std::shared_ptr<FindRecord> record = findRecords.Find(handle);
     if (!record) {
         SetLastErrorNumber(kErrorInvalidHandle);
         return false;
@@ -323,7 +306,7 @@ bool DeviceFindNext(intptr_t handle, FindData* data) {
 
 bool DeviceFindClose(intptr_t handle) {
     // A FindNext still running on another thread keeps the record until it returns.
-    if (!LookUp(handle, true)) {
+    if (!findRecords.Remove(handle)) {
         SetLastErrorNumber(kErrorInvalidHandle);
         return false;
     }

@@ -43,8 +43,7 @@ struct QueueOperation {
 
 // Queues a record into list (kList*). Answers 1, or 0 when no record could be made (then
 // nothing is queued). A record put into the pending list starts the worker if none runs.
-// The Remote folder copy files its per-item records straight into kListSuccessful or
-// kListFailed with this call, from the worker thread.
+// The worker files the items of a folder copy straight into kListSuccessful or kListFailed.
 int EnqueueOperation(int kind, const char16_t* source, const char16_t* destination, int list);
 
 // Queues a move: the copy (kOperationCopyFile or kOperationCopyFolder) of source to

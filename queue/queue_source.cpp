@@ -1,11 +1,13 @@
 // The Queue source's slots.
 #include "queue/queue_source.h"
 
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/handle_table.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
@@ -26,6 +28,7 @@ struct QueueSnapshot {
     size_t position = 0;
     bool outOfMemory = false;
 };
+HandleTable<QueueSnapshot> snapshots;
 
 void AddRow(const QueueOperation& operation, void* context) {
     auto* snapshot = static_cast<QueueSnapshot*>(context);
@@ -42,14 +45,18 @@ void AddRow(const QueueOperation& operation, void* context) {
     }
 }
 
+// Moves between the sides: the copy, then the delete of what was copied (see
+// EnqueueMoveOperation). Answers 0 when nothing could be queued.
 int MoveFile(const char16_t* existing, const char16_t* newPath) {
-    EnqueueMoveOperation(kOperationCopyFile, existing, newPath);
-    return 1;
+    return EnqueueMoveOperation(kOperationCopyFile, existing, newPath);
+}
+
+int MoveFolder(const char16_t* existing, const char16_t* newPath) {
+    return EnqueueMoveOperation(kOperationCopyFolder, existing, newPath);
 }
 
 int DeleteFile(const char16_t* path) {
-    EnqueueOperation(kOperationDelete, u"", path, kListPending);
-    return 1;
+    return EnqueueOperation(kOperationDelete, u"", path, kListPending);
 }
 
 int RemoveFolder(const char16_t*) {
@@ -57,13 +64,11 @@ int RemoveFolder(const char16_t*) {
 }
 
 int CopyFile(const char16_t* source, const char16_t* destination, int) {
-    EnqueueOperation(kOperationCopyFile, source, destination, kListPending);
-    return 1;
+    return EnqueueOperation(kOperationCopyFile, source, destination, kListPending);
 }
 
-int CopyFolder(const char16_t* source, const char16_t* destination, int) {
-    EnqueueOperation(kOperationCopyFolder, source, destination, kListPending);
-    return 1;
+int CopyFolder(const char16_t* source, const char16_t* destination, int, FolderItemDone) {
+    return EnqueueOperation(kOperationCopyFolder, source, destination, kListPending);
 }
 
 int GetAttributes(const char16_t*, int, FindData*) {
@@ -80,24 +85,27 @@ FindHandle FindFirst(const char16_t*, FindData* data) {
         SetLastErrorNumber(kErrorNoMoreFiles);
         return kInvalidFindHandle;
     }
-    auto* snapshot = new (std::nothrow) QueueSnapshot;
-    if (!snapshot) {
+    std::shared_ptr<QueueSnapshot> snapshot;
+    try {
+        snapshot = std::make_shared<QueueSnapshot>();
+    } catch (const std::bad_alloc&) {
         SetLastErrorNumber(kErrorNotEnoughMemory);
         return kInvalidFindHandle;
     }
-    VisitQueueList(kListPending + place, AddRow, snapshot);
+    VisitQueueList(kListPending + place, AddRow, snapshot.get());
     if (snapshot->outOfMemory || snapshot->rows.empty()) {
         SetLastErrorNumber(snapshot->outOfMemory ? kErrorNotEnoughMemory : kErrorNoMoreFiles);
-        delete snapshot;
         return kInvalidFindHandle;
     }
     *data = snapshot->rows[0];
-    return reinterpret_cast<FindHandle>(snapshot);
+    const FindHandle handle = snapshots.Add(std::move(snapshot));
+    if (handle == snapshots.kNoHandle) SetLastErrorNumber(kErrorNotEnoughMemory);
+    return handle;
 }
 
 int FindNext(FindHandle handle, FindData* data) {
-    auto* snapshot = reinterpret_cast<QueueSnapshot*>(handle);
-    if (!snapshot || handle == kInvalidFindHandle) {
+    std::shared_ptr<QueueSnapshot> snapshot = snapshots.Find(handle);
+    if (!snapshot) {
         SetLastErrorNumber(kErrorInvalidHandle);
         return 0;
     }
@@ -111,7 +119,10 @@ int FindNext(FindHandle handle, FindData* data) {
 }
 
 int FindClose(FindHandle handle) {
-    if (handle != kInvalidFindHandle) delete reinterpret_cast<QueueSnapshot*>(handle);
+    if (!snapshots.Remove(handle)) {
+        SetLastErrorNumber(kErrorInvalidHandle);
+        return 0;
+    }
     return 1;
 }
 
@@ -210,7 +221,10 @@ int BuildQueueSource(FileSource* source) {
     source->GetPlaceFilter = GetPlaceFilter;
     source->ShowOptions = ShowOptions;
     source->LoadOptions = DoNothing;
+    source->MoveFolder = MoveFolder;
+    source->ClearFinished = ClearFinishedOperations;
     // ReportError and GetErrorText stay empty: queued work reports through the Remote source.
+    source->capabilities = kQueueCapabilities;
     source->menuBarId = kBarQueue;
     source->placeIndex = 0;
     source->sortKey = 0;

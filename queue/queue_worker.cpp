@@ -43,21 +43,31 @@ struct TakenOperation {
     char16_t destination[kMaxPath];
 };
 
-using CopySlot = int (*)(const char16_t*, const char16_t*, int);
+// Each item of a folder copy becomes a finished record of its own, in the list its result
+// names. The worker is the only one to file them.
+void FileFolderItem(const char16_t* from, const char16_t* to, bool copied) {
+    EnqueueOperation(kOperationCopyFile, from, to, copied ? kListSuccessful : kListFailed);
+}
 
-int32_t RunCopy(CopySlot copy, const TakenOperation& op, const char16_t* operationText) {
-    if (copy && copy(op.source, op.destination, 1)) return kOperationSucceeded;
+int32_t CopyFailed(bool hadSlot, const char16_t* operationText) {
     // The reason is the Remote source's last error; its box is shown from this thread.
-    if (copy && remoteSource.ReportError) remoteSource.ReportError(0, operationText);
+    if (hadSlot && remoteSource.ReportError) remoteSource.ReportError(0, operationText);
     return kOperationFailed;
 }
 
 int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
     switch (op.kind) {
-        case kOperationCopyFile:
-            return RunCopy(remoteSource.CopyFile, op, u"Copy File Error");
-        case kOperationCopyFolder:
-            return RunCopy(remoteSource.CopyFolder, op, u"Copy Folder Error");
+        case kOperationCopyFile: {
+            auto copy = remoteSource.CopyFile;
+            if (copy && copy(op.source, op.destination, 1)) return kOperationSucceeded;
+            return CopyFailed(copy != nullptr, u"Copy File Error");
+        }
+        case kOperationCopyFolder: {
+            auto copy = remoteSource.CopyFolder;
+            if (copy && copy(op.source, op.destination, 1, FileFolderItem))
+                return kOperationSucceeded;
+            return CopyFailed(copy != nullptr, u"Copy Folder Error");
+        }
         case kOperationDelete:
             // A move whose copy failed keeps its source: that may be the only copy.
             if (!mayDelete) return kOperationFailed;

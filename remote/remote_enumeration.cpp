@@ -6,16 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 
+#include "browser/entry_file_info.h"
 #include "browser/path_forms.h"
-#include "device/device_file_ops.h"
 #include "ftp/ftp_commands.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/listing_parser.h"
 #include "platform/app_paths.h"
+#include "platform/handle_table.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
@@ -38,10 +40,7 @@ struct RemoteEnumeration {
     int64_t lastListedSize = -1;
 };
 
-RemoteEnumeration* EnumerationOf(FindHandle handle) {
-    if (handle == kInvalidFindHandle || handle == 0) return nullptr;
-    return reinterpret_cast<RemoteEnumeration*>(handle);
-}
+HandleTable<RemoteEnumeration> enumerations;
 
 std::string listingFolder;
 
@@ -106,9 +105,9 @@ const std::string& RemoteListingFolder() {
     return listingFolder;
 }
 
-int RemoteFindNext(FindHandle handle, FindData* data) {
-    RemoteEnumeration* e = EnumerationOf(handle);
-    if (!e || !data || e->finished) return 0;
+// The next entry of the listing; 0 at its end (the listing file is gone then).
+int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
+    if (!data || e->finished) return 0;
     if (!e->listing) {
         e->listing = std::fopen(e->listingPath.c_str(), "rbe");
         if (!e->listing) {
@@ -135,6 +134,11 @@ int RemoteFindNext(FindHandle handle, FindData* data) {
     }
 }
 
+int RemoteFindNext(FindHandle handle, FindData* data) {
+    std::shared_ptr<RemoteEnumeration> e = enumerations.Find(handle);
+    return e ? ReadNextEntry(e.get(), data) : 0;
+}
+
 FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     // Only an empty folder ends with "no more files"; every other way out is a failure.
     SetLastErrorNumber(0);
@@ -146,14 +150,15 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     if (!EnsureBrowsingConnection(s.place.get(), &s.lock)) return kInvalidFindHandle;
     FtpHandle h = s.handle();
 
-    auto* e = new (std::nothrow) RemoteEnumeration;
-    if (!e) {
+    std::shared_ptr<RemoteEnumeration> e;
+    try {
+        e = std::make_shared<RemoteEnumeration>();
+    } catch (const std::bad_alloc&) {
         SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
         return kInvalidFindHandle;
     }
     e->listingPath = NewListingPath();
     if (e->listingPath.empty()) {
-        delete e;
         SetPlaceError(*s.place, kCodeListFailed, "Unable to create the listing file.\n");
         return kInvalidFindHandle;
     }
@@ -166,13 +171,11 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     // login folder would be listed in its place) or into a stale reply.
     const bool converted = folder[0] != 0 || wide.empty() || wide[0] == u'*';
     if (!converted || std::strlen(folder) > static_cast<size_t>(kFtpMaxFolderPath)) {
-        delete e;
         SetPlaceError(*s.place, kCodeListFailed, "Path too long.\n");
         return kInvalidFindHandle;
     }
 
     if (!ChangeServerFolder(h, folder)) {
-        delete e;
         const char* reply = GetLastReply(h);
         SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
         return kInvalidFindHandle;
@@ -180,16 +183,19 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     const int listed = ListToFile(h, e->listingPath.c_str(), nullptr);
     if (listed) {
         ChangeServerFolder(h, "/");
-        if (RemoteFindNext(reinterpret_cast<FindHandle>(e), data))
-            return reinterpret_cast<FindHandle>(e);
+        if (ReadNextEntry(e.get(), data)) {
+            const FindHandle handle = enumerations.Add(e);
+            if (handle != enumerations.kNoHandle) return handle;
+            FinishListing(e.get());
+            SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
+            return kInvalidFindHandle;
+        }
         // The listing came whole and held nothing but ".": an empty folder, no failure.
-        FinishListing(e);
-        delete e;
+        FinishListing(e.get());
         SetLastErrorNumber(kErrorNoMoreFiles);
         return kInvalidFindHandle;
     }
-    FinishListing(e);
-    delete e;
+    FinishListing(e.get());
     ChangeServerFolder(h, "/");
     const char* reply = GetLastReply(h);
     SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
@@ -197,25 +203,24 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
 }
 
 int RemoteFindClose(FindHandle handle) {
-    RemoteEnumeration* e = EnumerationOf(handle);
+    std::shared_ptr<RemoteEnumeration> e = enumerations.Remove(handle);
     if (!e) return 1;
-    FinishListing(e);
-    delete e;
+    FinishListing(e.get());
     return 1;
 }
 
 bool RemoteEntryIsLink(FindHandle handle) {
-    RemoteEnumeration* e = EnumerationOf(handle);
+    std::shared_ptr<RemoteEnumeration> e = enumerations.Find(handle);
     return e && e->lastWasLink;
 }
 
 int64_t RemoteEntryListedSize(FindHandle handle) {
-    RemoteEnumeration* e = EnumerationOf(handle);
+    std::shared_ptr<RemoteEnumeration> e = enumerations.Find(handle);
     return e ? e->lastListedSize : -1;
 }
 
 std::string RemoteListingFile(FindHandle handle) {
-    RemoteEnumeration* e = EnumerationOf(handle);
+    std::shared_ptr<RemoteEnumeration> e = enumerations.Find(handle);
     return e ? e->listingPath : std::string();
 }
 
@@ -235,12 +240,12 @@ uintptr_t RemoteGetFileInfo(const char16_t* path, uint32_t attributes, FileInfo*
     if (path[0] != 0 && path[1] == u'.') {
         // A name that begins with a dot: the display name of a real lookup, the rest by the
         // given attributes.
-        device::GetFileInfo(path, attributes, info, infoSize, flags & ~kInfoUseGivenAttributes);
+        EntryFileInfo(path, attributes, info, infoSize, flags & ~kInfoUseGivenAttributes);
         char16_t displayName[kMaxPath];
         WideCopy(displayName, info->displayName, kMaxPath);
-        uintptr_t result = device::GetFileInfo(path, attributes, info, infoSize, flags);
+        uintptr_t result = EntryFileInfo(path, attributes, info, infoSize, flags);
         WideCopy(info->displayName, displayName, kMaxPath);
         return result;
     }
-    return device::GetFileInfo(path, attributes, info, infoSize, flags);
+    return EntryFileInfo(path, attributes, info, infoSize, flags);
 }

@@ -1,12 +1,11 @@
 // Folder copies of the Remote source, in any direction, depth first. Every file and subfolder
-// is entered into the queue's finished lists as it is done.
+// is told to the caller's item callback as it is done (the queue's worker files them).
 #include <string>
 
 #include "browser/path_forms.h"
 #include "platform/device_files.h"
 #include "platform/last_error.h"
 #include "platform/ui_services.h"
-#include "queue/operation_queue.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_enumeration.h"
 #include "remote/remote_operations.h"
@@ -100,7 +99,8 @@ bool MakeDestination(const std::u16string& destination) {
 
 }  // namespace
 
-int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag) {
+int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                     FolderItemDone itemDone) {
     const std::u16string from(source ? source : u"");
     const std::u16string to(destination ? destination : u"");
     FolderWalk walk;
@@ -132,7 +132,7 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
             itemFrom = from + u"/" + entry.name;
             itemTo = to + u"/" + entry.name;
         } else if ((entry.attributes & kAttrFolder) && !walk.IsLink(entry)) {
-            copied = RemoteCopyFolder(itemFrom.c_str(), itemTo.c_str(), flag) != 0;
+            copied = RemoteCopyFolder(itemFrom.c_str(), itemTo.c_str(), flag, itemDone) != 0;
         } else if ((entry.attributes & kAttrFolder) && walk.onDevice) {
             // A device link to a folder is never walked into and not copied.
         } else {
@@ -154,8 +154,7 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
                 failed = true;
             }
         }
-        EnqueueOperation(kOperationCopyFile, itemFrom.c_str(), itemTo.c_str(),
-                         copied ? kListSuccessful : kListFailed);
+        if (itemDone) itemDone(itemFrom.c_str(), itemTo.c_str(), copied);
     } while (walk.Next(&entry));
     walk.Close();
     return failed ? 0 : 1;

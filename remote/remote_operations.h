@@ -19,8 +19,9 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag
 // that the server is not asked for it again. The download must still bring exactly that size.
 int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, int flag,
                          int64_t listedSize);
-// Copies a folder tree, recording every file and subfolder as a finished queue operation.
-int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag);
+// Copies a folder tree, telling itemDone (may be null) of every file and subfolder.
+int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                     FolderItemDone itemDone);
 // Fills data up to sizeLow from the first entry that a listing of path gives.
 int RemoteGetAttributes(const char16_t* path, int level, FindData* data);
 int RemoteCreateFolder(const char16_t* path, void* reserved);

@@ -32,6 +32,7 @@ int BuildRemoteSource(FileSource* source) {
     source->ShowOptions = ShowFtpOptions;
     source->LoadOptions = RemoteLoadOptions;
 
+    source->capabilities = kRemoteCapabilities;
     source->menuBarId = kBarRemote;
     source->networkPrompt = 0;
     source->showFiles = 1;

@@ -181,7 +181,7 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
     if (!path || !s) return content;
 
     FindData data{};
-    const bool askSource = !listed || s == &deviceSource;
+    const bool askSource = !listed || SourceCan(s, kSourceAttributesByPath);
     if (!askSource || !s->GetAttributes || !s->GetAttributes(path, 0, &data)) {
         data = FindData{};
         if (listed) {

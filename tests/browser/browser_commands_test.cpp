@@ -5,6 +5,7 @@
 #include "browser/recent_files.h"
 #include "platform/device_files.h"
 #include "platform/settings_store.h"
+#include "remote/remote_source.h"
 #include "tests/browser/listing_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -162,7 +163,7 @@ TEST_F(CommandsTest, OpeningAFileRecordsItAndOpensItsHostFile) {
 
     // A server file is recorded, but nothing on this computer is opened for it.
     FileSource remote{};
-    BuildMemorySource(&remote);
+    BuildMemorySource(&remote, kRemoteCapabilities);
     currentSource = &remote;
     Run(kCmdOpen);
     EXPECT_EQ(RecentFiles().size(), 5u);

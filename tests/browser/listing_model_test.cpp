@@ -7,6 +7,7 @@
 #include "browser/filter_match.h"
 #include "browser/sort_order.h"
 #include "platform/wide_format.h"
+#include "queue/queue_source.h"
 #include "tests/browser/listing_fixture.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(ListingTest, SizeSortUsesTheWholeSizeAndTheQueueKeepsItsOrder) {
 
     // The Queue's rows are its operations in queue order, unless the user picks a key.
     FileSource* device = currentSource.load();
-    BuildMemorySource(&queueSource);
+    BuildMemorySource(&queueSource, kQueueCapabilities);
     currentSource = &queueSource;
     Put(u"\\", {File(u"second"), File(u"first"), Folder(u"zfolder"), Folder(u"afolder")});
     List();

@@ -11,6 +11,7 @@
 
 #include "browser/file_source.h"
 #include "browser/split_path.h"
+#include "device/device_source.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 
@@ -196,9 +197,11 @@ inline const char16_t* GetErrorText() {
 
 }  // namespace memory_source
 
-// Fills source with the memory operations and the Device source's view state.
-inline void BuildMemorySource(FileSource* source) {
+// Fills source with the memory operations and the Device source's view state; it stands in
+// for the source whose capabilities it is given.
+inline void BuildMemorySource(FileSource* source, uint32_t capabilities = kDeviceCapabilities) {
     ClearFileSource(source);
+    source->capabilities = capabilities;
     source->FindFirst = memory_source::FindFirst;
     source->FindNext = memory_source::FindNext;
     source->FindClose = memory_source::FindClose;

@@ -49,7 +49,7 @@ protected:
 
     int Copy(const std::string& from, const std::string& to, int flag = 1) {
         return deviceSource.CopyFolder(WideFromNarrow("\\" + from).c_str(),
-                                       WideFromNarrow("\\" + to).c_str(), flag);
+                                       WideFromNarrow("\\" + to).c_str(), flag, nullptr);
     }
 };
 

@@ -227,7 +227,8 @@ inline int RemoteCopyFile(const char16_t* source, const char16_t* destination, i
     return fs::copy_file(HostPath(source), to, fs::copy_options::overwrite_existing, error) ? 1 : 0;
 }
 
-inline int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag) {
+inline int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) {
     world->Record("CopyFolder", source, destination, flag);
     world->Gate(Narrow(source));
     std::error_code error;
@@ -244,15 +245,14 @@ inline int RemoteCopyFolder(const char16_t* source, const char16_t* destination,
         std::u16string itemDestination = std::u16string(destination) + u"/" + Wide(name);
         bool ok;
         if (fs::is_directory(from / name, error)) {
-            ok = RemoteCopyFolder(itemSource.c_str(), itemDestination.c_str(), flag) != 0;
+            ok = RemoteCopyFolder(itemSource.c_str(), itemDestination.c_str(), flag, itemDone) != 0;
         } else if (name.find("declined") != std::string::npos) {
             ok = false;  // declined at the overwrite question: the folder copy goes on
         } else {
             ok = RemoteCopyFile(itemSource.c_str(), itemDestination.c_str(), flag) != 0;
             if (!ok) failed = true;
         }
-        EnqueueOperation(kOperationCopyFile, itemSource.c_str(), itemDestination.c_str(),
-                         ok ? kListSuccessful : kListFailed);
+        if (itemDone) itemDone(itemSource.c_str(), itemDestination.c_str(), ok);
     }
     return failed ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // The Queue source: its construction, its four places and the snapshots it lists.
 #include "fake_sides.h"
+#include "platform/device_files.h"
 #include "platform/wide_text.h"
 #include "queue/transfer_progress.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -89,6 +91,33 @@ TEST_F(QueueSourceTest, AListingKeepsItsSnapshotWhenTheListIsCleared) {
     queueSource.FindClose(handle);
     EXPECT_EQ(names, (std::vector<std::string>{"/up/1", "/up/2", "/up/3"}));
     EXPECT_TRUE(Names(2).empty());
+}
+
+// Handles are table keys: a closed handle, a made-up number or another source's handle is
+// refused with "invalid handle" instead of being read as a snapshot.
+TEST_F(QueueSourceTest, UnknownAndClosedHandlesAreRefused) {
+    EnqueueOperation(kOperationCopyFile, u"file://\\x", u"/up/1", kListSuccessful);
+    queueSource.placeIndex = 2;
+    FindData row{};
+    const FindHandle closed = queueSource.FindFirst(u"*", &row);
+    ASSERT_NE(closed, kInvalidFindHandle);
+    ASSERT_EQ(queueSource.FindClose(closed), 1);
+
+    std::string error;
+    TempFolder root;
+    root.WriteFile("f.txt", "f");
+    ASSERT_TRUE(SetDeviceRoot(root.path(), &error)) << error;
+    const FindHandle deviceHandle = DeviceFindFirst(u"\\*", &row);
+    ASSERT_NE(deviceHandle, kInvalidFindHandle);
+
+    for (const FindHandle handle : {closed, deviceHandle, FindHandle{0x7777}, kInvalidFindHandle}) {
+        SetLastErrorNumber(0);
+        EXPECT_EQ(queueSource.FindNext(handle, &row), 0) << handle;
+        EXPECT_EQ(GetLastErrorNumber(), kErrorInvalidHandle) << handle;
+        EXPECT_EQ(queueSource.FindClose(handle), 0) << handle;
+    }
+    EXPECT_TRUE(DeviceFindClose(deviceHandle));
+    SetDeviceRoot("/", &error);
 }
 
 TEST_F(QueueSourceTest, RowsTakeTheirIconsFromTheDeviceWithoutOpeningAnything) {

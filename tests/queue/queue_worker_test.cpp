@@ -17,7 +17,7 @@ TEST_F(WorkerTest, RunsCopiesInOrderOfArrivalAndFilesThemWithTheirTimes) {
     world.Block("a.txt");
     uint64_t before = CurrentFileTime();
     queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
-    queueSource.CopyFolder(u"file://\\none", u"/up/none", 0);  // fails, keeps its place
+    queueSource.CopyFolder(u"file://\\none", u"/up/none", 0, nullptr);  // fails, keeps its place
     queueSource.CopyFile(u"file://\\c.txt", u"/up/c.txt", 0);
     ASSERT_TRUE(world.WaitBlocked());
 
@@ -76,7 +76,10 @@ TEST_F(WorkerTest, FailedCopiesAreReportedFromTheWorkerThread) {
         const char16_t* operation;
     };
     const Case cases[] = {{queueSource.CopyFile, u"Copy File Error"},
-                          {queueSource.CopyFolder, u"Copy Folder Error"}};
+                          {[](const char16_t* from, const char16_t* to, int flag) {
+                               return queueSource.CopyFolder(from, to, flag, nullptr);
+                           },
+                           u"Copy Folder Error"}};
     for (const Case& c : cases) c.slot(u"file://\\missing", u"/up/missing", 0);
     ASSERT_TRUE(Settle());
 
@@ -90,11 +93,11 @@ TEST_F(WorkerTest, FailedCopiesAreReportedFromTheWorkerThread) {
     EXPECT_TRUE(Names(kSuccessful).empty());
 }
 
-TEST_F(WorkerTest, FolderCopyFilesItsItemsStraightIntoTheFinishedLists) {
+TEST_F(WorkerTest, TheWorkerFilesAFolderCopysItemsStraightIntoTheFinishedLists) {
     WriteFile(world.Device("f/a.txt"), "a");
     WriteFile(world.Device("f/bad.txt"), "b");
     WriteFile(world.Device("f/c.txt"), "c");
-    queueSource.CopyFolder(u"file://\\f", u"/up/f", 0);
+    queueSource.CopyFolder(u"file://\\f", u"/up/f", 0, nullptr);
     ASSERT_TRUE(Settle());
 
     EXPECT_EQ(Names(kSuccessful), (std::vector<std::string>{"/up/f/a.txt", "/up/f/c.txt"}));

@@ -1,5 +1,5 @@
-// Folder copies of the Remote source in both directions, their queue lines, failures, hostile
-// listings and links; and copies run by the queue's worker.
+// Folder copies of the Remote source in both directions, the items they tell of, failures,
+// hostile listings and links; and copies run by the queue's worker, which files the items.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,6 +40,25 @@ std::vector<std::string> Destinations(int list) {
     return out;
 }
 
+// What the last direct folder copy told of its items: destinations, sorted, copied or not.
+std::vector<std::pair<std::string, bool>> toldItems;
+
+int CopyFolder(const std::u16string& from, const std::u16string& to) {
+    toldItems.clear();
+    return remoteSource.CopyFolder(from.c_str(), to.c_str(), 1,
+                                   [](const char16_t*, const char16_t* item, bool copied) {
+                                       toldItems.emplace_back(Narrow(item), copied);
+                                   });
+}
+
+std::vector<std::string> Told(bool copied) {
+    std::vector<std::string> out;
+    for (const auto& [item, itemCopied] : toldItems)
+        if (itemCopied == copied) out.push_back(item);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 const std::vector<std::string> kSampleTree = {
     "a.txt=A", "sub/", "sub/b.txt=B", "sub/deeper/", "sub/deeper/c.txt=C", "z.txt=Z"};
 
@@ -50,16 +69,13 @@ TEST_F(RemoteFolderCopy, ServerTreeToTheDevice) {
     Put(area + "/src/sub/deeper/c.txt", "C");
     Put(area + "/src/z.txt", "Z");  // listed after the subfolder
 
-    ASSERT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\dst", 1), 1)
-        << ErrorText();
+    ASSERT_EQ(CopyFolder(W(area + "/src"), u"file://\\dst"), 1) << ErrorText();
     EXPECT_EQ(Tree(device_.path() + "/dst"), kSampleTree);
-    EXPECT_EQ(Destinations(kListSuccessful),
+    EXPECT_EQ(Told(true),
               (std::vector<std::string>{"file://\\dst/a.txt", "file://\\dst/sub",
                                         "file://\\dst/sub/b.txt", "file://\\dst/sub/deeper",
                                         "file://\\dst/sub/deeper/c.txt", "file://\\dst/z.txt"}));
-    EXPECT_TRUE(QueueList(kListFailed).empty());
-    for (const QueueLine& line : QueueList(kListSuccessful))
-        EXPECT_EQ(line.kind, kOperationCopyFile);
+    EXPECT_TRUE(Told(false).empty());
 }
 
 TEST_F(RemoteFolderCopy, DeviceTreeToAnExistingServerFolder) {
@@ -70,25 +86,24 @@ TEST_F(RemoteFolderCopy, DeviceTreeToAnExistingServerFolder) {
     device_.WriteFile("src/z.txt", "Z");
     Put(area + "/dst/old.txt", "old");  // "550" to MKD: the copy goes into it
 
-    ASSERT_EQ(remoteSource.CopyFolder(u"file://\\src", W(area + "/dst").c_str(), 1), 1)
-        << ErrorText();
+    ASSERT_EQ(CopyFolder(u"file://\\src", W(area + "/dst")), 1) << ErrorText();
     std::vector<std::string> expected = kSampleTree;
     expected.push_back("old.txt=old");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Tree(server_->root() + area + "/dst"), expected);
-    EXPECT_EQ(QueueList(kListSuccessful).size(), 6u);
-    EXPECT_TRUE(QueueList(kListFailed).empty());
+    EXPECT_EQ(Told(true).size(), 6u);
+    EXPECT_TRUE(Told(false).empty());
 }
 
 TEST_F(RemoteFolderCopy, EmptySourceMakesTheFolderAndFails) {
     std::string area = Area();
     Mkdir(area + "/empty");
-    EXPECT_EQ(remoteSource.CopyFolder(W(area + "/empty").c_str(), u"file://\\made", 1), 0);
+    EXPECT_EQ(CopyFolder(W(area + "/empty"), u"file://\\made"), 0);
     EXPECT_TRUE(fs::is_directory(device_.path() + "/made"));
     EXPECT_EQ(ErrorText(), "(QTX-CP-3) Unable to find files in the source folder.");
 
     device_.MakeFolder("empty");
-    EXPECT_EQ(remoteSource.CopyFolder(u"file://\\empty", W(area + "/made").c_str(), 1), 0);
+    EXPECT_EQ(CopyFolder(u"file://\\empty", W(area + "/made")), 0);
     EXPECT_TRUE(fs::is_directory(server_->root() + area + "/made"));
     EXPECT_EQ(CodeOf(*place_), "(QTX-CP-3)");
 }
@@ -97,13 +112,13 @@ TEST_F(RemoteFolderCopy, DestinationFoldersThatCannotBeMade) {
     std::string area = Area();
     Put(area + "/src/a.txt", "A");
     device_.WriteFile("file", "in the way");
-    EXPECT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\file\\dst", 1), 0);
+    EXPECT_EQ(CopyFolder(W(area + "/src"), u"file://\\file\\dst"), 0);
     EXPECT_EQ(ErrorText(), "(QTX-CP-1) Unable to create the destination folder.");
 
     device_.WriteFile("src/a.txt", "A");
     // A refusal other than "550" (which would mean that the folder is there).
     std::string tooLong = area + "/" + std::string(220, 'd');  // fits a path, not an MKD
-    EXPECT_EQ(remoteSource.CopyFolder(u"file://\\src", W(tooLong).c_str(), 1), 0);
+    EXPECT_EQ(CopyFolder(u"file://\\src", W(tooLong)), 0);
     EXPECT_EQ(ErrorText(), "(QTX-CP-2) Path too long.\n");
 }
 
@@ -114,13 +129,13 @@ TEST_F(RemoteFolderCopy, AFailingFileFailsTheCopyButNotTheOthers) {
     Put(area + "/src/c.txt", "C");
     device_.WriteFile("dst/b.txt/inside", "a folder where the file should go");
 
-    EXPECT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\dst", 1), 0);
+    EXPECT_EQ(CopyFolder(W(area + "/src"), u"file://\\dst"), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CP-4)");
     EXPECT_EQ(DeviceFile("dst/a.txt"), "A");
     EXPECT_EQ(DeviceFile("dst/c.txt"), "C");
     EXPECT_EQ(DeviceFile("dst/b.txt/inside"), "a folder where the file should go");
-    EXPECT_EQ(Destinations(kListFailed), std::vector<std::string>{"file://\\dst/b.txt"});
-    EXPECT_EQ(QueueList(kListSuccessful).size(), 2u);
+    EXPECT_EQ(Told(false), std::vector<std::string>{"file://\\dst/b.txt"});
+    EXPECT_EQ(Told(true).size(), 2u);
 }
 
 // Names with a separator in them never become device paths: "..\x" would climb out of the
@@ -132,13 +147,11 @@ TEST_F(RemoteFolderCopy, HostileServerNamesWriteNothingOutsideTheDestination) {
     Put(area + "/src/ok.txt", "ok");
     device_.MakeFolder("dst");
 
-    ASSERT_EQ(remoteSource.CopyFolder(W(area + "/src").c_str(), u"file://\\dst\\inner", 1), 1)
-        << ErrorText();
+    ASSERT_EQ(CopyFolder(W(area + "/src"), u"file://\\dst\\inner"), 1) << ErrorText();
     EXPECT_EQ(Tree(device_.path()),
               (std::vector<std::string>{"dst/", "dst/inner/", "dst/inner/ok.txt=ok"}));
-    EXPECT_EQ(Destinations(kListFailed),
-              (std::vector<std::string>{"file://\\dst\\inner/..\\escape.txt",
-                                        "file://\\dst\\inner/a\\b"}));
+    EXPECT_EQ(Told(false), (std::vector<std::string>{"file://\\dst\\inner/..\\escape.txt",
+                                                     "file://\\dst\\inner/a\\b"}));
 }
 
 TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
@@ -175,9 +188,9 @@ TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
     s.password = "p";
     InstallPlace(s);
 
-    EXPECT_EQ(remoteSource.CopyFolder(u"/src", u"file://\\dst\\in", 1), 1);
+    EXPECT_EQ(CopyFolder(u"/src", u"file://\\dst\\in"), 1);
     EXPECT_EQ(Tree(device.path()), (std::vector<std::string>{"dst/", "dst/in/"}));
-    EXPECT_EQ(Destinations(kListFailed),
+    EXPECT_EQ(Told(false),
               (std::vector<std::string>{"file://\\dst\\in/../up.txt", "file://\\dst\\in/..\\z",
                                         "file://\\dst\\in//", "file://\\dst\\in/x/../../y"}));
     EXPECT_TRUE(server.ScriptDone());
@@ -232,10 +245,10 @@ TEST(RemoteListedSizes, PlainFilesAreNotAskedForTheirSizeLinksAre) {
     s.password = "p";
     InstallPlace(s);
 
-    EXPECT_EQ(remoteSource.CopyFolder(u"/src", u"file://\\dst", 1), 0);
+    EXPECT_EQ(CopyFolder(u"/src", u"file://\\dst"), 0);
     EXPECT_EQ(Tree(device.path()),
               (std::vector<std::string>{"dst/", "dst/a.txt=abc", "dst/empty=", "dst/l=abc"}));
-    EXPECT_EQ(Destinations(kListFailed), (std::vector<std::string>{"file://\\dst/grew"}));
+    EXPECT_EQ(Told(false), (std::vector<std::string>{"file://\\dst/grew"}));
     const std::vector<std::string> commands = server.Commands();
     std::vector<std::string> transfers;
     for (const std::string& c : commands)
@@ -257,11 +270,10 @@ TEST_F(RemoteFolderCopy, DeviceLinksAreNotWalkedInto) {
     ASSERT_EQ(symlink(".", (device_.path() + "/src/loop").c_str()), 0);
     ASSERT_EQ(symlink("real.txt", (device_.path() + "/src/link.txt").c_str()), 0);
 
-    ASSERT_EQ(remoteSource.CopyFolder(u"file://\\src", W(area + "/dst").c_str(), 1), 1)
-        << ErrorText();
+    ASSERT_EQ(CopyFolder(u"file://\\src", W(area + "/dst")), 1) << ErrorText();
     EXPECT_EQ(Tree(server_->root() + area + "/dst"),
               (std::vector<std::string>{"link.txt=real", "real.txt=real"}));
-    EXPECT_EQ(Destinations(kListFailed), std::vector<std::string>{area + "/dst/loop"});
+    EXPECT_EQ(Told(false), std::vector<std::string>{area + "/dst/loop"});
 }
 
 TEST_F(RemoteFolderCopy, QueuedCopiesRunOnTheWorker) {
@@ -293,8 +305,15 @@ TEST_F(RemoteFolderCopy, QueuedCopiesRunOnTheWorker) {
     EXPECT_EQ(DeviceFile("down.bin"), content);
     EXPECT_EQ(Tree(device_.path() + "/tree"),
               (std::vector<std::string>{"in/", "in/y.txt=Y", "x.txt=X"}));
-    // Three files, the folder copy and its three lines.
-    EXPECT_EQ(QueueList(kListSuccessful).size(), 7u);
+    // Three files, the folder copy and its three lines, each a file copy of its own.
+    const std::vector<QueueLine> successful = QueueList(kListSuccessful);
+    EXPECT_EQ(successful.size(), 7u);
+    EXPECT_EQ(std::count_if(successful.begin(), successful.end(),
+                            [](const QueueLine& line) {
+                                return line.kind == kOperationCopyFile &&
+                                       line.destination.rfind(u"file://\\tree/", 0) == 0;
+                            }),
+              3);
     EXPECT_EQ(Destinations(kListFailed), std::vector<std::string>{"file://\\missing"});
 
     auto boxes = ui_.Boxes();

@@ -1,8 +1,9 @@
-// Icons, type names and display names of device entries, from the host's icon service.
+// Icons, type names and display names of entries, from the host's icon service.
+#include "browser/entry_file_info.h"
+
 #include <string>
 
 #include "browser/split_path.h"
-#include "device/device_file_ops.h"
 #include "platform/device_files.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
@@ -41,10 +42,8 @@ void DisplayName(const char16_t* path, bool folder, char16_t* out, size_t capaci
 
 }  // namespace
 
-namespace device {
-
-uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t,
-                      uint32_t flags) {
+uintptr_t EntryFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t,
+                        uint32_t flags) {
     if (!path || !info) return 0;
     // Rows are drawn between a failed call and its error box: keep the failure's number.
     LastErrorKeeper keep;
@@ -86,5 +85,3 @@ uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
     }
     return 1;
 }
-
-}  // namespace device
