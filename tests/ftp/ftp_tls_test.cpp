@@ -138,6 +138,26 @@ TEST(FtpTls, CertificateChecksAndTheirAnswers) {
     }
 }
 
+// An IPv6 literal is checked as an address, as 127.0.0.1 is.
+TEST(FtpTls, AnIpv6AddressIsCheckedAgainstTheCertificate) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    FtpServerOptions serverOptions = WithCertificate(certs.caSigned);
+    serverOptions.ipv6 = true;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, serverOptions);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    ASSERT_EQ(server->hostAndPort().substr(0, 5), "[::1]");
+    FtpTlsOptions options;
+    options.security = FtpSecurity::RequireTls;
+    options.trustFile = certs.authority;
+    TlsClient c(options);
+    ASSERT_TRUE(c.Connect(*server)) << c.Reply();
+    EXPECT_EQ(c.result(), FtpTlsResult::Encrypted);
+    TempFolder local;
+    const std::string listing = local.path() + "/listing.txt";
+    EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+}
+
 // The trust question's answers: accepted once or remembered, the fingerprint lets the connect
 // through; a remembered one that no longer matches is refused, even when the new certificate
 // is accepted by no one.
