@@ -158,6 +158,25 @@ TEST(FtpTls, AnIpv6AddressIsCheckedAgainstTheCertificate) {
     EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
 }
 
+// Two servers cannot move a file between themselves over TLS data connections: the copy is
+// refused before any traffic, and both connections go on.
+TEST(FtpTls, ServerToServerCopiesAreRefusedOverTls) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(certs.caSigned));
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    server->PutFile("from.bin", "data");
+    FtpTlsOptions options;
+    options.trustFile = certs.authority;
+    TlsClient source(options), target(options);
+    ASSERT_TRUE(source.Connect(*server) && target.Connect(*server)) << source.Reply();
+    EXPECT_EQ(CopyBetweenServers(source.handle(), target.handle(), "/from.bin", "/to.bin", 'I', 1),
+              -1);
+    EXPECT_EQ(source.Reply(), "Copies between servers are not possible over TLS connections.\n");
+    EXPECT_EQ(SendSimpleCommand(source.handle(), "NOOP"), 1);
+    EXPECT_EQ(SendSimpleCommand(target.handle(), "NOOP"), 1);
+}
+
 // The trust question's answers: accepted once or remembered, the fingerprint lets the connect
 // through; a remembered one that no longer matches is refused, even when the new certificate
 // is accepted by no one.
