@@ -158,6 +158,37 @@ TEST(FtpTls, AnIpv6AddressIsCheckedAgainstTheCertificate) {
     EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
 }
 
+// An abort in the middle of a TLS transfer ends it at once, in both directions.
+TEST(FtpTls, AnAbortEndsATlsTransfer) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(certs.caSigned));
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    const std::string big(24 << 20, 'b');
+    server->PutFile("big.bin", big);
+    TempFolder local;
+    const std::string up = local.WriteFile("up.bin", big);
+    FtpTlsOptions options;
+    options.trustFile = certs.authority;
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        TlsClient c(options);
+        ASSERT_TRUE(c.Connect(*server)) << c.Reply();
+        SetFtpTimeout(c.handle(), 60000);  // only the abort can end it early
+        // The first block's progress call aborts, as another thread's Cancel would.
+        c.session.record()->progressContext = c.handle();
+        c.session.record()->progressHook = [](void* handle, int64_t, int64_t) {
+            AbortFtpConnection(static_cast<FtpHandle>(handle));
+        };
+        const int result = upload ? UploadFile(c.handle(), up.c_str(), "/up.bin", 'I', 0)
+                                  : DownloadFile(c.handle(), (local.path() + "/down.bin").c_str(),
+                                                 "/big.bin", 'I', 0);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(c.Reply(), "The operation was cancelled.\n");
+        EXPECT_FALSE(c.session.connected());
+    }
+}
+
 // Two servers cannot move a file between themselves over TLS data connections: the copy is
 // refused before any traffic, and both connections go on.
 TEST(FtpTls, ServerToServerCopiesAreRefusedOverTls) {
