@@ -305,15 +305,23 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     }
     // The first TLS message goes out before the 1xx reply is awaited: some servers only answer
     // once the data connection's handshake has begun.
+    // A data connection whose TLS fails leaves the server's final reply to come at any time:
+    // the control connection is given up rather than left out of step.
     SslPtr ssl;
-    if (ProtectsData(k) && !(ssl = BeginDataTls(k, socket.get()))) return -1;
+    if (ProtectsData(k) && !(ssl = BeginDataTls(k, socket.get()))) {
+        CloseControlSocket(k);
+        return -1;
+    }
     if (!ReadReply(handle, '1', k)) return -1;
 
     DataRecordPtr d(NewDataRecord(transferMode, direction, k, k));
     if (!d) return -1;
     d->socketHandle = socket.release();
     d->controlConnection = k;
-    if (ssl && !FinishDataTls(k, std::move(ssl), d.get())) return -1;
+    if (ssl && !FinishDataTls(k, std::move(ssl), d.get())) {
+        CloseControlSocket(k);
+        return -1;
+    }
     *slot = d.release();
     return 1;
 }
@@ -454,7 +462,9 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
                     SslPtr ssl = BeginDataTls(k, connection.get());
                     d->socketHandle = connection.get();
                     if (!ssl || !FinishDataTls(k, std::move(ssl), d)) {
+                        // The final reply may still come: the conversation is out of step.
                         d->socketHandle = 0;
+                        CloseControlSocket(k);
                         return 0;
                     }
                 }

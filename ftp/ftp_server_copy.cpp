@@ -6,6 +6,7 @@
 
 #include "ftp/ftp_data.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 
 using namespace ftp_detail;
 
@@ -35,6 +36,13 @@ int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePat
     const std::string retr = TransferCommand("RETR", sourcePath);
     const std::string stor = TransferCommand("STOR", targetPath);
     if (retr.size() >= kFtpResponseSize || stor.size() >= kFtpResponseSize) return 0;
+    // Over encrypted data connections the two servers would each wait for the other to begin
+    // TLS; dropping to clear data for the copy would weaken what the user chose. Refused.
+    if (ProtectsData(s) || ProtectsData(t)) {
+        SetResponse(ProtectsData(s) ? s : t,
+                    "Copies between servers are not possible over TLS connections.\n");
+        return -1;
+    }
 
     char line[64];
     std::snprintf(line, sizeof line, "TYPE %c", transferMode);

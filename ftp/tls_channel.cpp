@@ -121,15 +121,20 @@ int Handshake(const FtpConnection* governor, SSL* ssl, int fd, Deadline deadline
     }
 }
 
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct X509Deleter {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+
 std::string NameText(X509_NAME* name) {
-    BIO* bio = BIO_new(BIO_s_mem());
+    std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));
     if (!bio) return {};
-    X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
     char* bytes = nullptr;
-    const long length = BIO_get_mem_data(bio, &bytes);
-    std::string text(bytes ? bytes : "", length > 0 ? static_cast<size_t>(length) : 0);
-    BIO_free(bio);
-    return text;
+    const long length = BIO_get_mem_data(bio.get(), &bytes);
+    return std::string(bytes ? bytes : "", length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 std::string TimeText(const ASN1_TIME* time) {
@@ -155,7 +160,7 @@ std::string Fingerprint(X509* certificate) {
 
 // Judges the finished handshake's certificate: 1 trusted, 0 refused (result and text set).
 int JudgeCertificate(FtpConnection* k, FtpTls& tls) {
-    X509* certificate = SSL_get1_peer_certificate(tls.ssl.get());
+    const std::unique_ptr<X509, X509Deleter> certificate(SSL_get1_peer_certificate(tls.ssl.get()));
     if (!certificate) {
         tls.result = FtpTlsResult::Failed;
         SetResponse(k, "The server sent no TLS certificate.\n");
@@ -163,12 +168,11 @@ int JudgeCertificate(FtpConnection* k, FtpTls& tls) {
     }
     FtpCertificateInfo& info = tls.certificate;
     info = {};
-    info.subject = NameText(X509_get_subject_name(certificate));
-    info.issuer = NameText(X509_get_issuer_name(certificate));
-    info.notBefore = TimeText(X509_get0_notBefore(certificate));
-    info.notAfter = TimeText(X509_get0_notAfter(certificate));
-    info.sha256Fingerprint = Fingerprint(certificate);
-    X509_free(certificate);
+    info.subject = NameText(X509_get_subject_name(certificate.get()));
+    info.issuer = NameText(X509_get_issuer_name(certificate.get()));
+    info.notBefore = TimeText(X509_get0_notBefore(certificate.get()));
+    info.notAfter = TimeText(X509_get0_notAfter(certificate.get()));
+    info.sha256Fingerprint = Fingerprint(certificate.get());
     tls.haveCertificate = true;
 
     const long verified = SSL_get_verify_result(tls.ssl.get());

@@ -85,6 +85,14 @@ TEST(MlsdLine, Table) {
          true, MlsdType::ParentFolder, none, 1704110400, nullptr, ".."},
         {"type=file;size=12345678901;modify=19700101000001.250;UNIX.mode=0644; big", true,
          MlsdType::File, 12345678901, 1, nullptr, "big"},
+        // UTF-8 names and names with "; " as proftpd and pure-ftpd sent them (vsftpd has no MLSD).
+        {"modify=20210304050607;perm=adfrw;size=4;type=file;unique=FE00UA721EC;UNIX.group=0;"
+         "UNIX.groupname=root;UNIX.mode=0644;UNIX.owner=0;UNIX.ownername=tester; "
+         "r\xC3\xA9sum\xC3\xA9.txt",
+         true, MlsdType::File, 4, 1614834367, "adfrw", "r\xC3\xA9sum\xC3\xA9.txt"},
+        {"type=file;size=70000;modify=20210304050607;UNIX.mode=0644;UNIX.uid=65534;UNIX.gid=65534;"
+         "unique=fe00ga72207; name with; semicolon  and blanks.txt",
+         true, MlsdType::File, 70000, 1614834367, nullptr, "name with; semicolon  and blanks.txt"},
         // Case of fact names and types does not matter; unknown types are Other.
         {"Type=DIR;Size=0;Modify=20000229000000; d", true, MlsdType::Folder, 0, 951782400, nullptr,
          "d"},

@@ -138,6 +138,76 @@ TEST(FtpTls, CertificateChecksAndTheirAnswers) {
     }
 }
 
+// An IPv6 literal is checked as an address, as 127.0.0.1 is.
+TEST(FtpTls, AnIpv6AddressIsCheckedAgainstTheCertificate) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    FtpServerOptions serverOptions = WithCertificate(certs.caSigned);
+    serverOptions.ipv6 = true;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, serverOptions);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    ASSERT_EQ(server->hostAndPort().substr(0, 5), "[::1]");
+    FtpTlsOptions options;
+    options.security = FtpSecurity::RequireTls;
+    options.trustFile = certs.authority;
+    TlsClient c(options);
+    ASSERT_TRUE(c.Connect(*server)) << c.Reply();
+    EXPECT_EQ(c.result(), FtpTlsResult::Encrypted);
+    TempFolder local;
+    const std::string listing = local.path() + "/listing.txt";
+    EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+}
+
+// An abort in the middle of a TLS transfer ends it at once, in both directions.
+TEST(FtpTls, AnAbortEndsATlsTransfer) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(certs.caSigned));
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    const std::string big(24 << 20, 'b');
+    server->PutFile("big.bin", big);
+    TempFolder local;
+    const std::string up = local.WriteFile("up.bin", big);
+    FtpTlsOptions options;
+    options.trustFile = certs.authority;
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        TlsClient c(options);
+        ASSERT_TRUE(c.Connect(*server)) << c.Reply();
+        SetFtpTimeout(c.handle(), 60000);  // only the abort can end it early
+        // The first block's progress call aborts, as another thread's Cancel would.
+        c.session.record()->progressContext = c.handle();
+        c.session.record()->progressHook = [](void* handle, int64_t, int64_t) {
+            AbortFtpConnection(static_cast<FtpHandle>(handle));
+        };
+        const int result = upload ? UploadFile(c.handle(), up.c_str(), "/up.bin", 'I', 0)
+                                  : DownloadFile(c.handle(), (local.path() + "/down.bin").c_str(),
+                                                 "/big.bin", 'I', 0);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(c.Reply(), "The operation was cancelled.\n");
+        EXPECT_FALSE(c.session.connected());
+    }
+}
+
+// Two servers cannot move a file between themselves over TLS data connections: the copy is
+// refused before any traffic, and both connections go on.
+TEST(FtpTls, ServerToServerCopiesAreRefusedOverTls) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(certs.caSigned));
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    server->PutFile("from.bin", "data");
+    FtpTlsOptions options;
+    options.trustFile = certs.authority;
+    TlsClient source(options), target(options);
+    ASSERT_TRUE(source.Connect(*server) && target.Connect(*server)) << source.Reply();
+    EXPECT_EQ(CopyBetweenServers(source.handle(), target.handle(), "/from.bin", "/to.bin", 'I', 1),
+              -1);
+    EXPECT_EQ(source.Reply(), "Copies between servers are not possible over TLS connections.\n");
+    EXPECT_EQ(SendSimpleCommand(source.handle(), "NOOP"), 1);
+    EXPECT_EQ(SendSimpleCommand(target.handle(), "NOOP"), 1);
+}
+
 // The trust question's answers: accepted once or remembered, the fingerprint lets the connect
 // through; a remembered one that no longer matches is refused, even when the new certificate
 // is accepted by no one.
