@@ -326,9 +326,9 @@ void MainWindow::RunCommandNow(int command) {
         case kCmdContextMenu:
             OpenContextMenu(BottomCentre());
             return;
-        case kCmdRename45001:
+        case kCmdRenameDone:
         case kCmdDiscard:
-            FinishRename(command == kCmdRename45001);
+            FinishRename(command == kCmdRenameDone);
             return;
         case kCmdRefresh:
             RequestListing();
@@ -368,7 +368,7 @@ void MainWindow::RunCommandNow(int command) {
         case kCmdAbout:
             ShowAboutBox();
             return;
-        case kCmdQuit40000:
+        case kCmdQuit:
         case kCmdPageUp:
         case kCmdPageDown:
             return;  // no behaviour attached

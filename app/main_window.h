@@ -44,7 +44,7 @@ public:
     void MakeViewBar();
     // Replaces the bar; when the bar cannot be made the view's own bar comes back (false).
     bool SwitchBar(int bar, bool takeOverBack, bool notifySoftKey);
-    // Starts the label edit of a row (Rename, 45103); refused for rows the browser refuses.
+    // Starts the label edit of a row (kCmdRename); refused for rows the browser refuses.
     void StartRename(int row);
     bool SwallowNextKey() const { return swallowNextKey_; }
 

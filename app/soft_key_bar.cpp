@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kHelpCommand = 45006;
 
 QPushButton* MakeKey(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -118,7 +117,7 @@ bool SoftKeyBar::AddHelpItem(int buttonCommand) {
     if (!menu) return false;
     const char16_t* text = LoadResourceString(kStringHelp);
     QAction* action = menu->addAction(text ? QString::fromUtf16(text) : QStringLiteral("Help"));
-    action->setData(kHelpCommand);
+    action->setData(kCmdHelp);
     return true;
 }
 

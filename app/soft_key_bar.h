@@ -28,7 +28,7 @@ public:
     QMenu* PopupFor(int buttonCommand) const;
     // Sets the text and the command of the key that now carries buttonCommand.
     bool SetButton(int buttonCommand, int newCommand, const QString& text);
-    // Appends "Help" (command 45006) to the popup of the key that carries buttonCommand.
+    // Appends "Help" (kCmdHelp) to the popup of the key that carries buttonCommand.
     bool AddHelpItem(int buttonCommand);
 
 signals:

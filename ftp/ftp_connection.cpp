@@ -261,18 +261,18 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     bool connected = false;
     for (size_t i = 0; i < addresses.size() && !connected; ++i) {
         const ServerAddress& a = addresses[i];
-        int fd = NewTcpSocket(a.address.ss_family);
-        if (fd < 0) {
+        UniqueFd socket = NewTcpSocket(a.address.ss_family);
+        if (!socket) {
             DebugOutput(u"FTP:: socket");
             continue;
         }
         const int on = 1;
-        if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        if (setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
             DebugOutput(u"FTP:: setsockopt");
-            CloseSocket(fd);
             continue;
         }
-        // Tracked from here, so that an abort also ends the connect.
+        // The record owns it from here, tracked so that an abort also ends the connect.
+        const int fd = socket.release();
         r->socketHandle = fd;
         TrackControlSocket(r);
         const Deadline now = Clock::now();

@@ -122,10 +122,10 @@ void SetConnectionMode(FtpHandle handle, int mode);
 // address in brackets ("[::1]", "[::1]:2121"; a bare IPv6 address without port is taken too);
 // port 21 by default. A name's IPv6 and IPv4 addresses are tried in turn, all within the
 // time-out. 1 when connected and greeted with 2xx, 0 on failure with the reason in `response`.
-int ConnectToServer(FtpHandle handle, const char* address);
+[[nodiscard]] int ConnectToServer(FtpHandle handle, const char* address);
 // USER, then PASS when USER asks for it (3xx). 1 logged in, 0 failed. Names and passwords longer
 // than 57 bytes fail without traffic.
-int LoginToServer(FtpHandle handle, const char* user, const char* password);
+[[nodiscard]] int LoginToServer(FtpHandle handle, const char* user, const char* password);
 // immediate != 0: sends QUIT without waiting for the reply and answers 1. Otherwise waits for a
 // 2xx reply. The socket is closed in both cases. Without a socket: "error: no anwser from
 // server\n" and 0.

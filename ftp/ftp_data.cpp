@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ftp/ftp_internal.h"
 #include "platform/diagnostics.h"
@@ -80,8 +81,10 @@ FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* pa
     return d;
 }
 
-// The reason a data read or write failed, in the owner's `response`.
-void ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm, int error) {
+}  // namespace
+
+void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm,
+                                   int error) {
     FtpConnection* k = GovernorOf(d);
     if (!k) return;
     k->dataStalled = why == WaitResult::Cancelled || why == WaitResult::TimedOut;
@@ -93,6 +96,8 @@ void ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm
         SetResponse(k, "The data connection failed: %s.\n", std::strerror(error ? error : EIO));
     }
 }
+
+namespace {
 
 void FreeDataRecord(FtpConnection* d) {
     if (!d) return;
@@ -247,7 +252,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
         if (OpenActiveData(handle, k, &data, transferMode, direction, command.c_str()) != 1)
             return 0;
         if (!AcceptDataConnection(handle, data, k)) {
-            CloseDataConnection(handle, data);
+            (void)CloseDataConnection(handle, data);
             *slot = nullptr;
             return 0;
         }
@@ -271,21 +276,17 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     if (!PassiveAddress(handle, k, &server, &serverLength)) return -1;
     if (!SendRestart(handle, k)) return -1;
 
-    int fd = NewTcpSocket(server.ss_family);
-    if (fd < 0) {
+    UniqueFd fresh = NewTcpSocket(server.ss_family);
+    if (!fresh) {
         DebugOutput(u"FTP:: socket");
         return -1;
     }
-    if (!SetDataSocketOptions(fd)) {
-        CloseSocket(fd);
-        return -1;
-    }
-    TrackDataSocket(k, fd);
+    if (!SetDataSocketOptions(fresh.get())) return -1;
+    TrackedDataSocket socket(k, std::move(fresh));
     const int connected =
-        ConnectSocket(k, fd, reinterpret_cast<const sockaddr*>(&server), serverLength);
+        ConnectSocket(k, socket.get(), reinterpret_cast<const sockaddr*>(&server), serverLength);
     if (connected != 1) {
         if (connected == 0) SetResponse(k, "PASV Connect failed\n");
-        CloseDataSocket(k, fd);
         return -1;
     }
 
@@ -296,20 +297,13 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     WaitResult why = WaitResult::Failed;
     if (SendAll(k, k->socketHandle, line, length + 2, &why) <= 0) {
         BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
-        CloseDataSocket(k, fd);
         return -1;
     }
-    if (!ReadReply(handle, '1', k)) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
+    if (!ReadReply(handle, '1', k)) return -1;
 
     FtpConnection* d = NewDataRecord(transferMode, direction, k, k);
-    if (!d) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
-    d->socketHandle = fd;
+    if (!d) return -1;
+    d->socketHandle = socket.release();
     d->controlConnection = k;
     *slot = d;
     return 1;
@@ -331,34 +325,28 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         return -1;
     }
     const bool v6 = local.ss_family == AF_INET6;
-    int fd = NewTcpSocket(local.ss_family);
-    if (fd < 0) {
+    UniqueFd fresh = NewTcpSocket(local.ss_family);
+    if (!fresh) {
         DebugOutput(u"FTP:: socket");
         return -1;
     }
-    if (!SetDataSocketOptions(fd)) {
-        CloseSocket(fd);
-        return -1;
-    }
+    if (!SetDataSocketOptions(fresh.get())) return -1;
     if (v6)
         reinterpret_cast<sockaddr_in6*>(&local)->sin6_port = 0;
     else
         reinterpret_cast<sockaddr_in*>(&local)->sin_port = 0;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
+    if (bind(fresh.get(), reinterpret_cast<const sockaddr*>(&local), length) != 0) {
         DebugOutput(u"FTP:: bind");
-        CloseSocket(fd);
         return -1;
     }
-    if (listen(fd, 1) != 0) {
+    if (listen(fresh.get(), 1) != 0) {
         DebugOutput(u"FTP:: listen");
-        CloseSocket(fd);
         return -1;
     }
-    TrackDataSocket(k, fd);
+    TrackedDataSocket listener(k, std::move(fresh));
     length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (getsockname(listener.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         DebugOutput(u"FTP:: getsockname");
-        CloseDataSocket(k, fd);
         return -1;
     }
 
@@ -378,10 +366,7 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
                       static_cast<unsigned>(port));
         bool replied = false;
         told = SendCommandNoting(k, line, '2', &replied) == 1;
-        if (!told && !replied) {
-            CloseDataSocket(k, fd);
-            return -1;
-        }
+        if (!told && !replied) return -1;
         if (!told && k->response[0] == '5') k->extendedActiveRefused = true;
     }
     if (!told && !v6) {
@@ -391,21 +376,14 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         told = SendCommand(handle, line, '2', k) == 1;
     }
     // Over IPv6 without EPRT the server's refusal stays the reason.
-    if (!told || !SendRestart(handle, k)) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
+    if (!told || !SendRestart(handle, k)) return -1;
     FtpConnection* d = NewDataRecord(transferMode, direction, nullptr, k);
-    if (!d) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
+    if (!d) return -1;
     if (!SendCommand(handle, commandLine, '1', k)) {
         FreeDataRecord(d);
-        CloseDataSocket(k, fd);
         return -1;
     }
-    d->socketHandle = fd;  // still the listening socket; AcceptDataConnection links k
+    d->socketHandle = listener.release();  // still listening; AcceptDataConnection links k
     *slot = d;
     return 1;
 }
@@ -416,10 +394,12 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
+    // The listener is done with on every way out of here.
+    TrackedDataSocket listener(k, UniqueFd(std::exchange(d->socketHandle, 0)));
     const Deadline deadline = DeadlineOf(k);
     for (;;) {
         if (IsCancelled(k)) {
-            CloseDataSocket(k, d->socketHandle);
+            listener.Close();
             BreakControl(k, WaitResult::Cancelled, kNoDataConnectionForm);
             return 0;
         }
@@ -430,11 +410,11 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         const bool replyBuffered = k->bytesAvailable > 0;
         if (left <= 0 && !replyBuffered) {
             // The server may still connect or answer later: the conversation is out of step.
-            CloseDataSocket(k, d->socketHandle);
+            listener.Close();
             BreakControl(k, WaitResult::TimedOut, kNoDataConnectionForm);
             return 0;
         }
-        pollfd waits[2] = {{d->socketHandle, POLLIN, 0},
+        pollfd waits[2] = {{listener.get(), POLLIN, 0},
                            {k->socketHandle > 0 ? k->socketHandle : -1, POLLIN, 0}};
         // Sliced, so that a cancel is seen even where a shutdown does not wake the poll.
         const int wait = replyBuffered ? 0 : static_cast<int>(std::min<long long>(left, 250));
@@ -442,7 +422,6 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             SetResponse(k, "Unknown Error");
-            CloseDataSocket(k, d->socketHandle);
             return 0;
         }
         if (ready == 0 && !replyBuffered) continue;
@@ -450,20 +429,20 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         if (waits[0].revents & POLLIN) {
             sockaddr_storage peer{};
             socklen_t length = sizeof peer;
-            int accepted = OffZero(accept4(d->socketHandle, reinterpret_cast<sockaddr*>(&peer),
-                                           &length, SOCK_CLOEXEC));
-            if (accepted > 0 && !SameHost(peer, k->socketHandle)) {
+            UniqueFd accepted(OffZero(accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer),
+                                              &length, SOCK_CLOEXEC)));
+            if (accepted.get() > 0 && !SameHost(peer, k->socketHandle)) {
                 // Only the server may deliver or take the data: a connection from any other host
                 // is refused and the wait goes on.
                 DebugOutput(u"FTP:: accept: data connection from another host refused");
-                close(accepted);
                 continue;
             }
-            CloseDataSocket(k, d->socketHandle);
-            if (accepted > 0) {
-                d->socketHandle = accepted;
+            // The cancel state follows one data socket: the listener is forgotten first.
+            listener.Close();
+            if (accepted.get() > 0) {
+                TrackedDataSocket connection(k, std::move(accepted));
+                d->socketHandle = connection.release();
                 d->controlConnection = k;
-                TrackDataSocket(k, accepted);
                 return 1;
             }
             SetResponse(k, "Unknown Error");
@@ -471,13 +450,12 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         }
         if (replyBuffered || (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             // The server answered instead of connecting (425 and the like).
-            CloseDataSocket(k, d->socketHandle);
+            listener.Close();
             ReadReply(handle, '2', k);
             return 0;
         }
         // Error states on either socket, with nothing to read.
         SetResponse(k, "Unknown Error");
-        CloseDataSocket(k, d->socketHandle);
         return 0;
     }
 }

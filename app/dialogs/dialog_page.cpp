@@ -105,7 +105,7 @@ void DialogPage::Command(int command) {
             done(kCommandCancel);
             return;
         case kCommandHelp:
-        case kCommandHelpItem:
+        case kCmdHelp:
             ShowHelp(this, helpTopic_);
             return;
         default:

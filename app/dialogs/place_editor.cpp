@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kCommandAdvanced = 45002;
 constexpr int kHostUnits = 260;
 constexpr int kSpinnerLow = 1;
 constexpr int kSpinnerHigh = 32767;

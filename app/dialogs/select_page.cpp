@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kCommandSelect = 45001;
-constexpr int kCommandUpFolder = 32779;
 constexpr int kRoleFolder = Qt::UserRole;
 constexpr int kRoleName = Qt::UserRole + 1;
 
