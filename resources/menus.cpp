@@ -138,6 +138,15 @@ constexpr Items<1> kContextDeviceResource{Popup(u"File", kContextDevice)};
 constexpr auto kContextFtp = Join(kToDevice, kSeparatorRun, kRowActions, kContextTail);
 constexpr Items<1> kContextOtherResource{Popup(u"Ftp", kContextFtp)};
 
+// The dialog pages' menus: the place editor's and the Select page's.
+constexpr Items<2> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
+                                    Item(kCommandCancel, u"Cancel")};
+constexpr Items<1> kPlaceEditorMenuResource{Popup(u"Menu", kPlaceEditorMenu)};
+constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"),
+                               Item(kCommandUpFolder, u"Up Folder"), kSeparator,
+                               Item(kCommandCancel, u"Cancel")};
+constexpr Items<1> kSelectMenuResource{Popup(u"Menu", kSelectMenu)};
+
 template <std::size_t N>
 constexpr MenuResource Resource(int id, const Items<N>& popups) {
     return {id, popups.data(), static_cast<int>(N)};

@@ -47,6 +47,7 @@ constexpr int kStringClassName = 2;
 constexpr int kStringHelp = 1005;
 constexpr int kStringPlaceSpinner = 1603;
 
+// The Select page's caption and left key.
 constexpr int kStringExpand = 1008;
 constexpr int kStringSelect = 1009;
 constexpr int kStringUpFolder = 1107;

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "app/main_window.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr int kMenus[] = {kMenuDevice, kMenuRemote,        kMenuQueue,
                           kMenuFull,   kMenuContextDevice, kMenuContextOther};
 constexpr int kBars[] = {kBarDevice, kBarRemote, kBarQueue, kBarRename, kBarFull};
+// The dialog pages' own menus and bars: their commands are the pages' (kCommandDone, ...).
+constexpr int kDialogMenus[] = {kMenuPlaceEditor, kMenuSelect};
+constexpr int kDialogBars[] = {kBarDoneCancel, kBarPlaceEditor, kBarSelect};
 
 std::string Utf8(const char16_t* text) {
     return text ? QString::fromUtf16(text).toStdString() : std::string("-");
@@ -46,12 +50,16 @@ std::string Key(const SoftKey& key) {
 // Every menu, bar and accelerator as text, one item a line.
 std::string DumpTables() {
     std::string out;
-    for (int id : kMenus) {
+    std::vector<int> menus(std::begin(kMenus), std::end(kMenus));
+    menus.insert(menus.end(), std::begin(kDialogMenus), std::end(kDialogMenus));
+    for (int id : menus) {
         const MenuResource* menu = FindMenuResource(id);
         out += "menu " + std::to_string(id) + (menu ? "\n" : " missing\n");
         if (menu) DumpItems(menu->popups, menu->count, 1, &out);
     }
-    for (int id : kBars) {
+    std::vector<int> bars(std::begin(kBars), std::end(kBars));
+    bars.insert(bars.end(), std::begin(kDialogBars), std::end(kDialogBars));
+    for (int id : bars) {
         const SoftKeyBarResource* bar = FindBarResource(id);
         out += "bar " + std::to_string(id);
         if (bar)
