@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/diagnostics.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 FileSource* instance = &deviceSource;
 
 template <typename T>
-void ReadValue(StoreKey key, const char16_t* name, std::atomic<T>& field) {
+void ReadValue(const StoreKey& key, const char16_t* name, std::atomic<T>& field) {
     // A shorter stored value only replaces its own bytes, as the platform's read would; a
     // missing or longer one leaves the field alone.
     T value = field.load();
@@ -19,9 +20,9 @@ void ReadValue(StoreKey key, const char16_t* name, std::atomic<T>& field) {
 }
 
 template <typename T>
-void WriteValue(StoreKey key, const char16_t* name, const std::atomic<T>& field) {
+void WriteValue(const StoreKey& key, const char16_t* name, const std::atomic<T>& field) {
     T value = field.load();
-    StoreSetValue(key, name, kStoreNumber, &value, sizeof(T));
+    (void)StoreSetValue(key, name, kStoreNumber, &value, sizeof(T));  // fails the batch
 }
 
 }  // namespace
@@ -55,7 +56,6 @@ int LoadOptions() {
     ReadValue(key, u"Show Files", s->showFiles);
     ReadValue(key, u"Confirm", s->confirmMode);
     ReadValue(key, u"Title Info", s->titleInfo);
-    StoreCloseKey(key);
     return 1;
 }
 
@@ -76,6 +76,6 @@ void SaveDeviceOptions() {
     WriteValue(key, u"Show Files", s->showFiles);
     WriteValue(key, u"Confirm", s->confirmMode);
     WriteValue(key, u"Title Info", s->titleInfo);
-    StoreCloseKey(key);
-    batch.Commit();
+    // Kept in memory all the same; the next save writes every value again.
+    if (!batch.Commit()) DebugOutput(u"Settings:: the device options were not stored");
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "browser/file_source.h"
+#include "platform/diagnostics.h"
 #include "platform/settings_store.h"
 #include "platform/wide_text.h"
 
@@ -26,7 +27,7 @@ char16_t anonymousPassword[kTextUnits] = u"guest@example.com";
 // current value, so a shorter stored value changes only its low bytes (as the registry does);
 // a missing or longer value leaves the field as it is.
 template <typename T>
-void ReadNumber(StoreKey key, const char16_t* name, std::atomic<T>& field, uint32_t size) {
+void ReadNumber(const StoreKey& key, const char16_t* name, std::atomic<T>& field, uint32_t size) {
     uint32_t value = static_cast<uint32_t>(field.load());
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -39,14 +40,15 @@ void ReadNumber(StoreKey key, const char16_t* name, std::atomic<T>& field, uint3
 }
 
 template <typename T>
-void WriteNumber(StoreKey key, const char16_t* name, const std::atomic<T>& field, uint32_t size) {
+void WriteNumber(const StoreKey& key, const char16_t* name, const std::atomic<T>& field,
+                 uint32_t size) {
     uint32_t value = static_cast<uint32_t>(field.load());
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    StoreSetValue(key, name, kStoreNumber, bytes, size);
+    (void)StoreSetValue(key, name, kStoreNumber, bytes, size);  // fails the batch
 }
 
-void ReadText(StoreKey key, const char16_t* name, char16_t (&field)[kTextUnits]) {
+void ReadText(const StoreKey& key, const char16_t* name, char16_t (&field)[kTextUnits]) {
     uint8_t bytes[kTextUnits * 2];
     uint32_t type = 0;
     uint32_t size = sizeof bytes;
@@ -57,14 +59,14 @@ void ReadText(StoreKey key, const char16_t* name, char16_t (&field)[kTextUnits])
     if (text[0] != 0) WideCopy(field, text, kTextUnits);
 }
 
-void WriteText(StoreKey key, const char16_t* name, const char16_t* text) {
+void WriteText(const StoreKey& key, const char16_t* name, const char16_t* text) {
     uint8_t bytes[kTextUnits * 2];
     size_t units = WideLength(text) + 1;
     for (size_t i = 0; i < units; ++i) {
         bytes[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
     }
-    StoreSetValue(key, name, kStoreText, bytes, static_cast<uint32_t>(units * 2));
+    (void)StoreSetValue(key, name, kStoreText, bytes, static_cast<uint32_t>(units * 2));
 }
 
 }  // namespace
@@ -93,7 +95,6 @@ int RemoteLoadOptions() {
     ReadNumber(key, u"Title Info", s.titleInfo, 4);
     ReadText(key, u"Template Host", templateHost);
     ReadText(key, u"Anonymous Password", anonymousPassword);
-    StoreCloseKey(key);
     return 1;
 }
 
@@ -116,8 +117,8 @@ void SaveFtpOptions() {
     // Kept beside the options so that they can be found and changed in the store.
     WriteText(key, u"Template Host", templateHost);
     WriteText(key, u"Anonymous Password", anonymousPassword);
-    StoreCloseKey(key);
-    batch.Commit();
+    // Kept in memory all the same; the next save writes every value again.
+    if (!batch.Commit()) DebugOutput(u"Settings:: the FTP options were not stored");
 }
 
 const char16_t* TemplateHostName() {

@@ -127,7 +127,6 @@ Strings RecentFiles() {
             start = end + 1;
         }
     }
-    StoreCloseKey(key);
     return strings;
 }
 
