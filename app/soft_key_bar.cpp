@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kHelpCommand = 45006;
 
 QPushButton* MakeKey(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -73,7 +72,7 @@ void SoftKeyBar::PressRight() {
 }
 
 void SoftKeyBar::ShowPopup(QMenu* menu, QPushButton* button) {
-    // The popup rises from the key, like the phone's soft-key menus.
+    // The popup rises from the key, over the bar, aligned with the key's outer edge.
     QSize size = menu->sizeHint();
     QPoint corner = button == right_ ? button->mapToGlobal(QPoint(button->width(), 0))
                                      : button->mapToGlobal(QPoint(0, 0));
@@ -118,7 +117,7 @@ bool SoftKeyBar::AddHelpItem(int buttonCommand) {
     if (!menu) return false;
     const char16_t* text = LoadResourceString(kStringHelp);
     QAction* action = menu->addAction(text ? QString::fromUtf16(text) : QStringLiteral("Help"));
-    action->setData(kHelpCommand);
+    action->setData(kCmdHelp);
     return true;
 }
 

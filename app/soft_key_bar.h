@@ -1,6 +1,7 @@
 #pragma once
-// The soft-key bar at the bottom of a window: the left and the right key, clickable, made
-// from a bar resource. A key that opens a popup shows the first popup of the bar's menu.
+// The soft-key bar at the bottom of the main window and of every dialog page: the left and
+// the right key, clickable, made from a bar resource. A key that opens a popup shows the
+// first popup of the bar's menu.
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +28,7 @@ public:
     QMenu* PopupFor(int buttonCommand) const;
     // Sets the text and the command of the key that now carries buttonCommand.
     bool SetButton(int buttonCommand, int newCommand, const QString& text);
-    // Appends "Help" (command 45006) to the popup of the key that carries buttonCommand.
+    // Appends "Help" (kCmdHelp) to the popup of the key that carries buttonCommand.
     bool AddHelpItem(int buttonCommand);
 
 signals:

@@ -224,7 +224,7 @@ bool RunBrowserCommand(int command) {
             return true;
         case kCmdPageUp:
         case kCmdPageDown:
-        case kCmdQuit40000:
+        case kCmdQuit:
             return true;  // no behaviour attached
         default:
             return false;

@@ -4,53 +4,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "resources/command_ids.h"
+
 struct RowRecord;
 
-// Command numbers used by the browser.
-enum BrowserCommand : int {
-    kCmdExit = 1,
-    kCmdRename45001 = 45001,
-    kCmdDiscard = 32867,
-    kCmdOpen = 32838,
-    kCmdUpFolder = 32779,
-    kCmdRootFolder = 32778,
-    kCmdRefresh = 32855,
-    kCmdNewFolder = 32849,
-    kCmdDelete = 45104,
-    kCmdDeleteTree = 32871,
-    kCmdRename = 45103,
-    kCmdCut = 45100,
-    kCmdCopy = 45101,
-    kCmdPaste = 45102,
-    kCmdPasteShortcut = 32825,
-    kCmdCopyTo = 32847,
-    kCmdMoveTo = 32848,
-    kCmdPutFromDevice = 32880,
-    kCmdProperties = 45114,
-    kCmdSettings = 32872,
-    kCmdClear = 32881,
-    kCmdSortNone = 32869,
-    kCmdSortName = 45106,
-    kCmdSortType = 32819,
-    kCmdSortSize = 45108,
-    kCmdSortDate = 45107,
-    kCmdAscending = 32835,
-    kCmdDescending = 32836,
-    kCmdLargeIcons = 32774,
-    kCmdSmallIcons = 32775,
-    kCmdPageUp = 32859,
-    kCmdPageDown = 32860,
-    kCmdViewDevice = 45112,
-    kCmdViewRemote = 34001,
-    kCmdViewQueue = 34002,
-    kCmdNewPlace = 32877,
-    kCmdDeletePlace = 32878,
-    kCmdEditPlace = 32879,
-    kCmdContextMenu = 32839,
-    kCmdAbout = 40002,
-    kCmdQuit40000 = 40000,
-    kCmdHelp = 45006,
-};
 
 // The focused row's list index, as the list view reports it (-1 for none). The app sets the
 // provider at start.
@@ -80,7 +37,7 @@ void EndRenameEdit(int listIndex, const char16_t* finalText);
 extern std::atomic<bool> renaming;
 
 // Hooks the shell sets at start; the browser calls them on the window thread.
-// Rename (45103): starts the label edit of the row at listIndex. Null: 45103 is left to the
+// Rename (kCmdRename): starts the label edit of the row at listIndex. Null: Rename is left to the
 // caller (RunBrowserCommand answers false).
 extern void (*startRenameHook)(int listIndex);
 // Put From Device: the open-file dialog. Writes the chosen device path into buffer (capacity
@@ -90,5 +47,5 @@ extern void (*startRenameHook)(int listIndex);
 extern void (*queuedNoteHook)(const char16_t* text);
 extern int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
                                  char16_t* buffer, int capacity);
-// Properties (45114): the properties dialog for a row. Null: nothing is shown.
+// Properties (kCmdProperties): the properties dialog for a row. Null: nothing is shown.
 extern void (*propertiesHook)(const RowRecord* row);

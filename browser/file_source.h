@@ -1,6 +1,6 @@
 #pragma once
 // The file-source contract: a table of 23 operations followed by the view state of one view.
-// Three instances live for the whole run: Device (bar 501), Remote (502), Queue (503).
+// Three instances live for the whole run: Device, Remote and Queue, each with its soft-key bar (menuBarId).
 #include <atomic>
 #include <cstdint>
 

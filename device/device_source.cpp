@@ -6,6 +6,7 @@
 #include "device/device_file_ops.h"
 #include "device/device_filters.h"
 #include "device/device_options.h"
+#include "resources/command_ids.h"
 
 int BuildDeviceSource(FileSource* source) {
     SetDeviceSourceInstance(source);
@@ -34,7 +35,7 @@ int BuildDeviceSource(FileSource* source) {
     s->LoadOptions = device::LoadOptions;
     s->ReportError = device::ReportError;
     s->GetErrorText = device::GetErrorText;
-    s->menuBarId = 501;
+    s->menuBarId = kBarDevice;
     s->showParent = 1;
     s->LoadOptions();
     s->LoadPlaces();

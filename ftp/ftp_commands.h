@@ -11,11 +11,11 @@ constexpr int kFtpMaxFilePath = 249;    // DELE, RNFR, RNTO
 
 // Sends text as it is ("NOOP"); text over 255 bytes is cut to 255. Fails at once without a record.
 int SendSimpleCommand(FtpHandle handle, const char* text);
-int MakeServerFolder(FtpHandle handle, const char* path);    // "MKD %s"
-int ChangeServerFolder(FtpHandle handle, const char* path);  // "CWD %s"
-int RemoveServerFolder(FtpHandle handle, const char* path);  // "RMD %s"
-int DeleteServerFile(FtpHandle handle, const char* path);    // "DELE %s"
+[[nodiscard]] int MakeServerFolder(FtpHandle handle, const char* path);    // "MKD %s"
+int ChangeServerFolder(FtpHandle handle, const char* path);                // "CWD %s"
+[[nodiscard]] int RemoveServerFolder(FtpHandle handle, const char* path);  // "RMD %s"
+int DeleteServerFile(FtpHandle handle, const char* path);                  // "DELE %s"
 // "SIZE %s" (RFC 3659): 1 with *size on a "213 N" reply, 0 otherwise (*size then -1).
-int QueryServerSize(FtpHandle handle, const char* path, int64_t* size);
+[[nodiscard]] int QueryServerSize(FtpHandle handle, const char* path, int64_t* size);
 // "RNFR %s" expecting 3xx, then "RNTO %s" expecting 2xx.
-int RenameOnServer(FtpHandle handle, const char* from, const char* to);
+[[nodiscard]] int RenameOnServer(FtpHandle handle, const char* from, const char* to);

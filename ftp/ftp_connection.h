@@ -17,7 +17,11 @@
 // command. AbortFtpConnection lets another thread end every wait at once.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#include "ftp/feat_reply.h"
 
 constexpr int kFtpLineBufferSize = 1024;
 constexpr int kFtpResponseSize = 256;
@@ -48,6 +52,13 @@ struct FtpCancelState {
     int controlSocket = -1;
     int dataSocket = -1;
     std::atomic<bool> cancelled{false};
+};
+
+// A record's TLS state (ftp/tls_channel.h): on a control record the options, the context, the
+// session and the outcome; on a data record its session. Freed with the record.
+struct FtpTls;
+struct FtpTlsDeleter {
+    void operator()(FtpTls* tls) const;
 };
 
 struct FtpConnection {
@@ -103,8 +114,13 @@ struct FtpConnection {
     // PORT is used at once. A new connection asks again.
     bool extendedPassiveRefused = false;
     bool extendedActiveRefused = false;
+    // Control record: what the last QueryServerFeatures learnt (a new connection forgets it).
+    std::vector<FtpFeature> features;
+    bool utf8On = false;
     // Control record only.
     FtpCancelState cancel;
+    // Null until TLS options are set (control) or a protected data connection opens (data).
+    std::unique_ptr<FtpTls, FtpTlsDeleter> tls;
 };
 
 using FtpHandle = FtpConnection**;
@@ -122,10 +138,10 @@ void SetConnectionMode(FtpHandle handle, int mode);
 // address in brackets ("[::1]", "[::1]:2121"; a bare IPv6 address without port is taken too);
 // port 21 by default. A name's IPv6 and IPv4 addresses are tried in turn, all within the
 // time-out. 1 when connected and greeted with 2xx, 0 on failure with the reason in `response`.
-int ConnectToServer(FtpHandle handle, const char* address);
+[[nodiscard]] int ConnectToServer(FtpHandle handle, const char* address);
 // USER, then PASS when USER asks for it (3xx). 1 logged in, 0 failed. Names and passwords longer
 // than 57 bytes fail without traffic.
-int LoginToServer(FtpHandle handle, const char* user, const char* password);
+[[nodiscard]] int LoginToServer(FtpHandle handle, const char* user, const char* password);
 // immediate != 0: sends QUIT without waiting for the reply and answers 1. Otherwise waits for a
 // 2xx reply. The socket is closed in both cases. Without a socket: "error: no anwser from
 // server\n" and 0.

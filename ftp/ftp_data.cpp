@@ -14,8 +14,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 using namespace ftp_detail;
@@ -80,8 +82,10 @@ FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* pa
     return d;
 }
 
-// The reason a data read or write failed, in the owner's `response`.
-void ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm, int error) {
+}  // namespace
+
+void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm,
+                                   int error) {
     FtpConnection* k = GovernorOf(d);
     if (!k) return;
     k->dataStalled = why == WaitResult::Cancelled || why == WaitResult::TimedOut;
@@ -93,6 +97,8 @@ void ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm
         SetResponse(k, "The data connection failed: %s.\n", std::strerror(error ? error : EIO));
     }
 }
+
+namespace {
 
 void FreeDataRecord(FtpConnection* d) {
     if (!d) return;
@@ -185,6 +191,9 @@ const char* VerbOf(int openType, int& direction) {
         case kFtpOpenUploadFrom:
             direction = kFtpDataWrite;
             return "STOR";
+        case kFtpOpenMachineListing:
+            direction = kFtpDataRead;
+            return "MLSD";
         default:
             return nullptr;
     }
@@ -247,7 +256,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
         if (OpenActiveData(handle, k, &data, transferMode, direction, command.c_str()) != 1)
             return 0;
         if (!AcceptDataConnection(handle, data, k)) {
-            CloseDataConnection(handle, data);
+            (void)CloseDataConnection(handle, data);
             *slot = nullptr;
             return 0;
         }
@@ -271,21 +280,17 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     if (!PassiveAddress(handle, k, &server, &serverLength)) return -1;
     if (!SendRestart(handle, k)) return -1;
 
-    int fd = NewTcpSocket(server.ss_family);
-    if (fd < 0) {
+    UniqueFd fresh = NewTcpSocket(server.ss_family);
+    if (!fresh) {
         DebugOutput(u"FTP:: socket");
         return -1;
     }
-    if (!SetDataSocketOptions(fd)) {
-        CloseSocket(fd);
-        return -1;
-    }
-    TrackDataSocket(k, fd);
+    if (!SetDataSocketOptions(fresh.get())) return -1;
+    TrackedDataSocket socket(k, std::move(fresh));
     const int connected =
-        ConnectSocket(k, fd, reinterpret_cast<const sockaddr*>(&server), serverLength);
+        ConnectSocket(k, socket.get(), reinterpret_cast<const sockaddr*>(&server), serverLength);
     if (connected != 1) {
         if (connected == 0) SetResponse(k, "PASV Connect failed\n");
-        CloseDataSocket(k, fd);
         return -1;
     }
 
@@ -294,24 +299,22 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     line[length] = '\r';
     line[length + 1] = '\n';
     WaitResult why = WaitResult::Failed;
-    if (SendAll(k, k->socketHandle, line, length + 2, &why) <= 0) {
+    if (SendAll(k, line, length + 2, &why) <= 0) {
         BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
-        CloseDataSocket(k, fd);
         return -1;
     }
-    if (!ReadReply(handle, '1', k)) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
+    // The first TLS message goes out before the 1xx reply is awaited: some servers only answer
+    // once the data connection's handshake has begun.
+    SslPtr ssl;
+    if (ProtectsData(k) && !(ssl = BeginDataTls(k, socket.get()))) return -1;
+    if (!ReadReply(handle, '1', k)) return -1;
 
-    FtpConnection* d = NewDataRecord(transferMode, direction, k, k);
-    if (!d) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
-    d->socketHandle = fd;
+    DataRecordPtr d(NewDataRecord(transferMode, direction, k, k));
+    if (!d) return -1;
+    d->socketHandle = socket.release();
     d->controlConnection = k;
-    *slot = d;
+    if (ssl && !FinishDataTls(k, std::move(ssl), d.get())) return -1;
+    *slot = d.release();
     return 1;
 }
 
@@ -331,34 +334,28 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         return -1;
     }
     const bool v6 = local.ss_family == AF_INET6;
-    int fd = NewTcpSocket(local.ss_family);
-    if (fd < 0) {
+    UniqueFd fresh = NewTcpSocket(local.ss_family);
+    if (!fresh) {
         DebugOutput(u"FTP:: socket");
         return -1;
     }
-    if (!SetDataSocketOptions(fd)) {
-        CloseSocket(fd);
-        return -1;
-    }
+    if (!SetDataSocketOptions(fresh.get())) return -1;
     if (v6)
         reinterpret_cast<sockaddr_in6*>(&local)->sin6_port = 0;
     else
         reinterpret_cast<sockaddr_in*>(&local)->sin_port = 0;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
+    if (bind(fresh.get(), reinterpret_cast<const sockaddr*>(&local), length) != 0) {
         DebugOutput(u"FTP:: bind");
-        CloseSocket(fd);
         return -1;
     }
-    if (listen(fd, 1) != 0) {
+    if (listen(fresh.get(), 1) != 0) {
         DebugOutput(u"FTP:: listen");
-        CloseSocket(fd);
         return -1;
     }
-    TrackDataSocket(k, fd);
+    TrackedDataSocket listener(k, std::move(fresh));
     length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (getsockname(listener.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         DebugOutput(u"FTP:: getsockname");
-        CloseDataSocket(k, fd);
         return -1;
     }
 
@@ -378,10 +375,7 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
                       static_cast<unsigned>(port));
         bool replied = false;
         told = SendCommandNoting(k, line, '2', &replied) == 1;
-        if (!told && !replied) {
-            CloseDataSocket(k, fd);
-            return -1;
-        }
+        if (!told && !replied) return -1;
         if (!told && k->response[0] == '5') k->extendedActiveRefused = true;
     }
     if (!told && !v6) {
@@ -391,21 +385,14 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         told = SendCommand(handle, line, '2', k) == 1;
     }
     // Over IPv6 without EPRT the server's refusal stays the reason.
-    if (!told || !SendRestart(handle, k)) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
+    if (!told || !SendRestart(handle, k)) return -1;
     FtpConnection* d = NewDataRecord(transferMode, direction, nullptr, k);
-    if (!d) {
-        CloseDataSocket(k, fd);
-        return -1;
-    }
+    if (!d) return -1;
     if (!SendCommand(handle, commandLine, '1', k)) {
         FreeDataRecord(d);
-        CloseDataSocket(k, fd);
         return -1;
     }
-    d->socketHandle = fd;  // still the listening socket; AcceptDataConnection links k
+    d->socketHandle = listener.release();  // still listening; AcceptDataConnection links k
     *slot = d;
     return 1;
 }
@@ -416,10 +403,12 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
+    // The listener is done with on every way out of here.
+    TrackedDataSocket listener(k, UniqueFd(std::exchange(d->socketHandle, 0)));
     const Deadline deadline = DeadlineOf(k);
     for (;;) {
         if (IsCancelled(k)) {
-            CloseDataSocket(k, d->socketHandle);
+            listener.Close();
             BreakControl(k, WaitResult::Cancelled, kNoDataConnectionForm);
             return 0;
         }
@@ -427,14 +416,14 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         // A reply that came in with the transfer command's 1xx line already sits in the control
         // record's buffer: the socket would never become readable for it.
-        const bool replyBuffered = k->bytesAvailable > 0;
+        const bool replyBuffered = k->bytesAvailable > 0 || TlsPending(k) > 0;
         if (left <= 0 && !replyBuffered) {
             // The server may still connect or answer later: the conversation is out of step.
-            CloseDataSocket(k, d->socketHandle);
+            listener.Close();
             BreakControl(k, WaitResult::TimedOut, kNoDataConnectionForm);
             return 0;
         }
-        pollfd waits[2] = {{d->socketHandle, POLLIN, 0},
+        pollfd waits[2] = {{listener.get(), POLLIN, 0},
                            {k->socketHandle > 0 ? k->socketHandle : -1, POLLIN, 0}};
         // Sliced, so that a cancel is seen even where a shutdown does not wake the poll.
         const int wait = replyBuffered ? 0 : static_cast<int>(std::min<long long>(left, 250));
@@ -442,7 +431,6 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             SetResponse(k, "Unknown Error");
-            CloseDataSocket(k, d->socketHandle);
             return 0;
         }
         if (ready == 0 && !replyBuffered) continue;
@@ -450,20 +438,28 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         if (waits[0].revents & POLLIN) {
             sockaddr_storage peer{};
             socklen_t length = sizeof peer;
-            int accepted = OffZero(accept4(d->socketHandle, reinterpret_cast<sockaddr*>(&peer),
-                                           &length, SOCK_CLOEXEC));
-            if (accepted > 0 && !SameHost(peer, k->socketHandle)) {
+            UniqueFd accepted(OffZero(accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer),
+                                              &length, SOCK_CLOEXEC)));
+            if (accepted.get() > 0 && !SameHost(peer, k->socketHandle)) {
                 // Only the server may deliver or take the data: a connection from any other host
                 // is refused and the wait goes on.
                 DebugOutput(u"FTP:: accept: data connection from another host refused");
-                close(accepted);
                 continue;
             }
-            CloseDataSocket(k, d->socketHandle);
-            if (accepted > 0) {
-                d->socketHandle = accepted;
+            // The cancel state follows one data socket: the listener is forgotten first.
+            listener.Close();
+            if (accepted.get() > 0) {
+                TrackedDataSocket connection(k, std::move(accepted));
+                if (ProtectsData(k)) {
+                    SslPtr ssl = BeginDataTls(k, connection.get());
+                    d->socketHandle = connection.get();
+                    if (!ssl || !FinishDataTls(k, std::move(ssl), d)) {
+                        d->socketHandle = 0;
+                        return 0;
+                    }
+                }
+                d->socketHandle = connection.release();
                 d->controlConnection = k;
-                TrackDataSocket(k, accepted);
                 return 1;
             }
             SetResponse(k, "Unknown Error");
@@ -471,13 +467,12 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         }
         if (replyBuffered || (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             // The server answered instead of connecting (425 and the like).
-            CloseDataSocket(k, d->socketHandle);
+            listener.Close();
             ReadReply(handle, '2', k);
             return 0;
         }
         // Error states on either socket, with nothing to read.
         SetResponse(k, "Unknown Error");
-        CloseDataSocket(k, d->socketHandle);
         return 0;
     }
 }
@@ -514,12 +509,13 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
         const FtpConnection* governor = GovernorOf(d);
         ssize_t got;
         for (;;) {
-            got = recv(d->socketHandle, buffer, size > 0 ? size : 0, MSG_DONTWAIT);
+            short waitFor = POLLIN;
+            got = ChannelReceive(d, buffer, size > 0 ? size : 0, &waitFor);
             if (got >= 0) break;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
             const WaitResult waited =
-                WaitForSocket(governor, d->socketHandle, POLLIN, DeadlineOf(governor));
+                WaitForSocket(governor, d->socketHandle, waitFor, DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 ReportDataFailure(d, waited, kNoDataForm, 0);
                 return -1;
@@ -548,8 +544,7 @@ int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) 
         if (written < 0) return 0;
     } else {
         WaitResult why = WaitResult::Failed;
-        const ssize_t sent =
-            SendAll(GovernorOf(d), d->socketHandle, bytes, static_cast<size_t>(count), &why);
+        const ssize_t sent = SendAll(d, bytes, static_cast<size_t>(count), &why);
         if (sent <= 0) {
             ReportDataFailure(d, why, kDataNotTakenForm, errno);
             return 0;
@@ -569,8 +564,7 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     auto flush = [&](int which) {
         WaitResult why = WaitResult::Failed;
         const int error = errno;
-        const ssize_t sent =
-            SendAll(GovernorOf(d), d->socketHandle, buffer, static_cast<size_t>(used), &why);
+        const ssize_t sent = SendAll(d, buffer, static_cast<size_t>(used), &why);
         if (sent != used) {
             ConsolePrintf("write(%d) returned %d, errno = %d\n", which, static_cast<int>(sent),
                           errno);
@@ -597,8 +591,36 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     return count;
 }
 
+namespace {
+
+// Ends the sending side and reads (dropping it) whatever still comes until the peer closes, the
+// time-out passes or the connection is cancelled.
+void AwaitPeerClose(FtpConnection* d) {
+    const FtpConnection* governor = GovernorOf(d);
+    if (d->socketHandle <= 0 || IsCancelled(governor)) return;
+    shutdown(d->socketHandle, SHUT_WR);
+    const Deadline deadline = DeadlineOf(governor);
+    char scratch[4096];
+    for (;;) {
+        const ssize_t got = recv(d->socketHandle, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got > 0 || (got < 0 && errno == EINTR)) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        if (WaitForSocket(governor, d->socketHandle, POLLIN, deadline) != WaitResult::Ready) return;
+    }
+}
+
+}  // namespace
+
 int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
+    if (HasTls(d)) {
+        // An upload's end is the close_notify: without it a server may take the file as cut
+        // short. The server may also have sent TLS messages (session tickets) that were never
+        // read; closing over them would reset the connection and lose what the server has not
+        // read yet, so its own close is awaited first.
+        EndTls(d);
+        AwaitPeerClose(d);
+    }
     if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
     CloseDataSocket(d->owner, d->socketHandle);
     FtpConnection* k = d->controlConnection;
@@ -608,6 +630,7 @@ int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
 
 void ftp_detail::DiscardDataConnection(FtpConnection* d) {
     if (!d) return;
+    d->tls.reset();  // no close_notify: this transfer did not end well
     CloseDataSocket(d->owner, d->socketHandle);
     FreeDataRecord(d);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "ftp/tls_channel.h"
 
 namespace ftp_detail {
 
@@ -24,8 +27,15 @@ int OffZero(int fd) {
     return moved;
 }
 
-int NewTcpSocket(int family) {
-    return OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+UniqueFd NewTcpSocket(int family) {
+    UniqueFd fd(OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
+    // Without Nagle the short tail of each 64 KiB send leaves at once instead of waiting for
+    // the peer's ACK; uploads over loopback gain about a tenth. Accepted sockets inherit it.
+    if (fd) {
+        const int on = 1;
+        setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    return fd;
 }
 
 void CloseSocket(int& fd) {
@@ -84,6 +94,8 @@ void CloseControlSocket(FtpConnection* control) {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
         control->cancel.controlSocket = -1;
     }
+    // The session belonged to this socket.
+    if (control->tls) control->tls->ssl.reset();
     CloseSocket(control->socketHandle);
 }
 
@@ -130,8 +142,9 @@ void BreakControl(FtpConnection* control, WaitResult why, const char* form,
     CloseControlSocket(control);
 }
 
-ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
-                WaitResult* why) {
+ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why) {
+    const FtpConnection* control = GovernorOf(channel);
+    const int fd = channel->socketHandle;
     size_t sent = 0;
     WaitResult result = WaitResult::Ready;
     while (sent < count) {
@@ -139,14 +152,15 @@ ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t 
             result = WaitResult::Cancelled;
             break;
         }
-        ssize_t n = send(fd, bytes + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        short waitFor = POLLOUT;
+        ssize_t n = ChannelSend(channel, bytes + sent, count - sent, &waitFor);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            result = WaitForSocket(control, fd, POLLOUT, DeadlineOf(control));
+            result = WaitForSocket(control, fd, waitFor, DeadlineOf(control));
             if (result == WaitResult::Ready) continue;
             break;
         }

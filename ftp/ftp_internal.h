@@ -6,15 +6,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "ftp/ftp_connection.h"
+#include "ftp/unique_fd.h"
 
 namespace ftp_detail {
 
 // A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0, which the
-// record reserves for "no socket". -1 on failure.
-int NewTcpSocket(int family = AF_INET);
+// record reserves for "no socket". None on failure.
+UniqueFd NewTcpSocket(int family = AF_INET);
 // Moves a descriptor that landed on 0 (standard input was closed) elsewhere; answers the result.
 int OffZero(int fd);
 // Closes fd when it holds a socket and sets it to 0.
@@ -43,6 +48,30 @@ void CloseControlSocket(FtpConnection* control);
 void TrackDataSocket(FtpConnection* control, int fd);
 void CloseDataSocket(FtpConnection* control, int& fd);
 
+// A data socket of control's (a listener or a connection) that its cancel state tracks while the
+// guard holds it, so that an abort shuts it down. The guard closes it (forgotten by the cancel
+// state first) on every path that does not hand it on to a data record with release(), which
+// leaves it tracked for the record's own close.
+class TrackedDataSocket {
+public:
+    TrackedDataSocket(FtpConnection* control, UniqueFd fd) : control_(control), fd_(fd.release()) {
+        TrackDataSocket(control_, fd_);
+    }
+    ~TrackedDataSocket() { Close(); }
+    TrackedDataSocket(const TrackedDataSocket&) = delete;
+    TrackedDataSocket& operator=(const TrackedDataSocket&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] int release() { return std::exchange(fd_, 0); }
+    void Close() {
+        if (fd_ > 0) CloseDataSocket(control_, fd_);
+        fd_ = 0;
+    }
+
+private:
+    FtpConnection* control_;
+    int fd_;
+};
+
 // "The server did not answer for 30 seconds." and the like: form has one %s for the duration.
 void SetTimeoutText(FtpConnection* control, const char* form);
 void SetCancelledText(FtpConnection* control);
@@ -67,10 +96,18 @@ int ConnectSocketBy(FtpConnection* control, int fd, const sockaddr* address, soc
 // that failed on the data side, whose control connection is then no longer in step.
 void DiscardDataConnection(FtpConnection* data);
 
+// A data record with one owner: discarded (without reading the final reply) unless it is handed to
+// CloseDataConnection with release().
+struct DataRecordDiscarder {
+    void operator()(FtpConnection* data) const { DiscardDataConnection(data); }
+};
+using DataRecordPtr = std::unique_ptr<FtpConnection, DataRecordDiscarder>;
+
 // OpenDataConnection that, with serverSize not null, also asks "SIZE path" between TYPE and the
 // transfer command: *serverSize is the size, or -1 when the server does not tell.
-int OpenDataConnectionSized(FtpHandle handle, const char* path, int openType, char transferMode,
-                            FtpConnection* control, FtpConnection** slot, int64_t* serverSize);
+[[nodiscard]] int OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
+                                          char transferMode, FtpConnection* control,
+                                          FtpConnection** slot, int64_t* serverSize);
 // The number of a "213 N" reply; -1 for any other reply.
 int64_t ParseSizeReply(const char* reply);
 
@@ -78,12 +115,23 @@ int64_t ParseSizeReply(const char* reply);
 // blocks of this size rather than line by line.
 constexpr int kFtpDataLineBufferSize = 64 * 1024;
 
-// Sends every byte with MSG_NOSIGNAL (a closed peer must not raise SIGPIPE), retrying partial
-// sends and interrupted calls, each wait bounded by the time-out of control (may be null) and
-// cut short by its cancel. Answers the bytes sent, or -1 when the send failed (*why tells how,
-// when not null).
-ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
-                WaitResult* why = nullptr);
+// Sends every byte on channel's socket (in TLS where it has it; a closed peer never raises
+// SIGPIPE), retrying partial sends and interrupted calls, each wait bounded by the time-out of
+// channel's governor and cut short by its cancel. Answers the bytes sent, or -1 when the send
+// failed (*why tells how, when not null).
+ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why = nullptr);
+
+// The reason a data read or write failed, in the owning control record's `response`; a time-out
+// or a cancel also marks it dataStalled. error is the errno of a failure (0: EIO).
+void ReportDataFailure(FtpConnection* data, WaitResult why, const char* timeoutForm, int error);
+
+enum class SendFileResult { Done, Unsupported, Failed };
+// Sends file fd from its current position to its end on data, a plain image-mode writing record,
+// with sendfile(2); progress gets the running total *moved after each call. Done at the end of
+// the file; Unsupported (nothing sent, the caller copies instead) where the kernel cannot send
+// this file; Failed with the reason reported as ReportDataFailure does. Never raises SIGPIPE.
+SendFileResult SendFileData(FtpConnection* data, int fd, int64_t* moved,
+                            const std::function<void(int64_t)>& progress);
 
 // A command argument with CR, LF or NUL would let a name inject further commands.
 bool HasLineBreak(std::string_view text);
@@ -119,7 +167,9 @@ int ReadLine(FtpConnection* record, char* out, int size, bool* overlong,
 // ReadReply / SendCommand, also telling whether a reply line was read at all (a failure to send
 // or to read leaves the previous text in `response`, which must not be judged as this reply).
 // *why (when not null) tells a failed read's cause: Ready means the stream ended.
-int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr);
-int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied);
+int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr,
+                    std::string* lines = nullptr);
+int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied,
+                      std::string* lines = nullptr);
 
 }  // namespace ftp_detail

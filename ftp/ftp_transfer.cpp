@@ -2,6 +2,7 @@
 #include "ftp/ftp_transfer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ftp/ftp_data.h"
+#include "ftp/ftp_features.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 using namespace ftp_detail;
@@ -22,7 +28,8 @@ using namespace ftp_detail;
 namespace {
 
 // Large blocks: at 1 KiB a transfer spends a whole core in system calls. Receiving gains up
-// to 256 KiB; sending more than 64 KiB at a time only makes the server's reads burstier.
+// to 256 KiB; sending more than 64 KiB at a time (where sendfile cannot be used) only makes the
+// server's reads burstier.
 constexpr int kBlockSize = 256 * 1024;
 constexpr int kSendBlockSize = 64 * 1024;
 // An ASCII read hands out one line per call: the block is filled with lines until less than
@@ -34,6 +41,7 @@ int LocalOpenFlags(int openType) {
     switch (openType) {
         case kFtpOpenNameList:
         case kFtpOpenLongListing:
+        case kFtpOpenMachineListing:
         case kFtpOpenDownload:
             return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         case kFtpOpenDownloadMore:
@@ -51,7 +59,8 @@ bool IsUpload(int openType) {
 }
 
 bool IsListing(int openType) {
-    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing;
+    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing ||
+           openType == kFtpOpenMachineListing;
 }
 
 // The "(N bytes)" that many servers put in the 150 reply to RETR; -1 when there is none.
@@ -108,13 +117,15 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         return 0;
     }
 
-    FtpConnection* data = nullptr;
+    FtpConnection* opened = nullptr;
     int64_t serverSize = -1;
     // The listing's size, when the caller knows it, spares a SIZE exchange.
     const bool askSize = checkedDownload && expectedTotal < 0;
-    if (!OpenDataConnectionSized(handle, remotePath, openType, transferMode, k, &data,
+    if (!OpenDataConnectionSized(handle, remotePath, openType, transferMode, k, &opened,
                                  askSize ? &serverSize : nullptr))
         return 0;
+    // Discarded on any way out that does not close it and read the final reply.
+    DataRecordPtr data(opened);
     if (serverSize >= 0) expectedTotal = serverSize;
     if (checkedDownload && expectedTotal < 0 && restart == 0)
         expectedTotal = AnnouncedSize(k->response);
@@ -132,15 +143,27 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     int64_t moved = 0;
     uint64_t lines = 0;
     k->dataStalled = false;
+    // One SIGPIPE guard for the whole loop, rather than one per TLS call or sendfile.
+    SigpipeGuard quiet;
     if (upload) {
-        for (;;) {
+        // Image mode on a plain connection goes from the file to the socket in the kernel; the
+        // copying loop below is for ASCII conversion and for files sendfile cannot take.
+        bool copy = true;
+        if (transferMode == 'I' && !data->lineBuffer && !HasTls(data.get())) {
+            const SendFileResult sent = SendFileData(data.get(), fd, &moved, [&](int64_t total) {
+                if (k->progressHook) k->progressHook(k->progressContext, total, progressTotal);
+            });
+            copy = sent == SendFileResult::Unsupported;
+            dataFailed = sent == SendFileResult::Failed;
+        }
+        for (; copy;) {
             const ssize_t got = read(fd, buffer.get(), kSendBlockSize);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 localFailed = got < 0;
                 break;
             }
-            const int written = WriteData(handle, buffer.get(), static_cast<int>(got), data);
+            const int written = WriteData(handle, buffer.get(), static_cast<int>(got), data.get());
             if (written < static_cast<int>(got)) {
                 ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
                 dataFailed = true;
@@ -156,7 +179,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
             int got = 0;
             // ASCII: one line per read, so lines are gathered into the block first.
             do {
-                got = ReadData(handle, buffer.get() + used, kBlockSize - used, data);
+                got = ReadData(handle, buffer.get() + used, kBlockSize - used, data.get());
                 if (got > 0) used += got;
             } while (ascii && got > 0 && kBlockSize - used >= kLineRoom);
             if (got < 0) dataFailed = true;
@@ -183,7 +206,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     if (tooLong || (dataFailed && k->dataStalled)) {
         // The server is still sending, or silent: its final reply may come at any time or never,
         // so the control connection is given up rather than left out of step.
-        DiscardDataConnection(data);
+        data.reset();
         if (tooLong) {
             if (overBound) *overBound = true;
             SetResponse(k,
@@ -199,12 +222,12 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         // reason; a 2xx after a reset is no success.
         char reason[kFtpResponseSize];
         std::memcpy(reason, k->response, sizeof reason);
-        CloseDataConnection(handle, data);
+        (void)CloseDataConnection(handle, data.release());
         if (k->response[0] != '4' && k->response[0] != '5')
             std::memcpy(k->response, reason, sizeof reason);
         return 0;
     }
-    const int result = CloseDataConnection(handle, data);
+    const int result = CloseDataConnection(handle, data.release());
     // The local cause is the one to show: the server's reply to an aborted transfer does not
     // say that the disk was full.
     if (localFailed) {
@@ -255,21 +278,22 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
         SetResponse(k, "Invalid open type %d\n", openType);
         return 0;
     }
-    const int fd = localPath ? open(localPath, flags, 0666) : -1;
-    if (fd < 0) {
+    UniqueFd file(localPath ? open(localPath, flags, 0666) : -1);
+    if (!file) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
     FtpConnection* own = RecordOf(handle);
     if (openType == kFtpOpenUploadFrom && own &&
-        lseek(fd, own->restartOffset, SEEK_SET) != own->restartOffset) {
+        lseek(file.get(), own->restartOffset, SEEK_SET) != own->restartOffset) {
         SetResponse(k, "Unknown Error");
-        close(fd);
         return 0;
     }
     bool overBound = false;
-    int result = TransferDescriptor(handle, fd, remotePath, k, openType, transferMode, &overBound);
-    if (close(fd) != 0 && result && !IsUpload(openType)) {
+    int result =
+        TransferDescriptor(handle, file.get(), remotePath, k, openType, transferMode, &overBound);
+    // A download's close may be where a full disk shows.
+    if (file.Close() != 0 && result && !IsUpload(openType)) {
         SetResponse(k, "unable to write local file.\n");
         result = 0;
     }
@@ -283,6 +307,50 @@ int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath) 
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
+}
+
+int MachineListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    r->restartOffset = 0;
+    return TransferFile(handle, localPath, remotePath, r, kFtpOpenMachineListing, 'A');
+}
+
+int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<MlsdEntry>* entries) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r || !entries) return 0;
+    entries->clear();
+    r->restartOffset = 0;
+    // The listing goes through an anonymous file, bounded like every listing.
+    UniqueFd file(memfd_create("mlsd", MFD_CLOEXEC));
+    if (!file) {
+        SetResponse(r, "Unknown Error");
+        return 0;
+    }
+    if (!TransferDescriptor(handle, file.get(), remotePath, r, kFtpOpenMachineListing, 'A'))
+        return 0;
+    std::string text;
+    char block[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(file.get(), block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            SetResponse(r, "unable to read local file.\n");
+            return 0;
+        }
+        if (got == 0) break;
+        text.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        MlsdEntry entry;
+        if (ParseMlsdLine(std::string_view(text).substr(start, end - start), &entry))
+            entries->push_back(std::move(entry));
+        start = end + 1;
+    }
+    return 1;
 }
 
 int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,

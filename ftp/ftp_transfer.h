@@ -3,13 +3,13 @@
 // connection, run to the end in the calling thread. 1 when the server's final reply is 2xx and the
 // local file was read or written in full, else 0 with the reason in GetLastReply.
 //
-// Data moves in 64 KiB blocks. Checks beyond the final reply: an error, a stall or a cancel on the
-// data connection fails the transfer whatever the server answers; an image-mode download must
-// bring exactly the size announced (the control record's expectedSize when the caller set it,
-// else the server's SIZE answer, else the "(N bytes)" of its 150 reply); after an image-mode
-// upload the server's SIZE answer, where it gives one, must equal the local file's size. A failed
-// transfer after which the server's final reply may still be under way closes the control
-// connection. The control record's progressHook is called after every block.
+// Data moves in large blocks (image-mode uploads with sendfile). Checks beyond the final reply: an
+// error, a stall or a cancel on the data connection fails the transfer whatever the server answers;
+// an image-mode download must bring exactly the size announced (the control record's expectedSize
+// when the caller set it, else the server's SIZE answer, else the "(N bytes)" of its 150 reply);
+// after an image-mode upload the server's SIZE answer, where it gives one, must equal the local
+// file's size. A failed transfer after which the server's final reply may still be under way closes
+// the control connection. The control record's progressHook is called after every block.
 #include <cstdint>
 
 // Bounds of one listing: past either the listing fails and its local file is removed.
@@ -19,18 +19,19 @@ constexpr int kFtpMaxListingLines = 1000000;
 #include "ftp/ftp_connection.h"
 
 // The common loop. openType as in ftp_data.h; transferMode 'A' or 'I'.
-int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath,
-                 FtpConnection* control, int openType, char transferMode);
+[[nodiscard]] int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath,
+                               FtpConnection* control, int openType, char transferMode);
 // "LIST -aL" of remotePath (null: the current folder) in ASCII into localPath (created or
 // truncated), each line ending in LF.
-int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
+[[nodiscard]] int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
 // RETR into localPath: created or truncated when offset is 0, else "REST offset" and appended.
-int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-                 int32_t restartOffset);
+[[nodiscard]] int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath,
+                               char transferMode, int32_t restartOffset);
 // DownloadFile (offset 0) into an open descriptor, written from its current position and left
 // open: for files without a name until they are complete.
-int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode);
+[[nodiscard]] int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath,
+                                       char transferMode);
 // STOR from localPath: the whole file when offset is 0, else "REST offset" and the file from that
 // offset.
-int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-               int32_t restartOffset);
+[[nodiscard]] int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath,
+                             char transferMode, int32_t restartOffset);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/find_data.h"
+#include "platform/find_data.h"
 
 // The device root: the host folder that device path "\" names. Fails with a readable reason
 // when the folder does not exist or cannot be read.

@@ -4,7 +4,7 @@
 // on one worker thread through the Remote source's copy slots.
 #include <cstdint>
 
-#include "browser/find_data.h"
+#include "platform/find_data.h"
 
 // Operation kinds.
 constexpr int32_t kOperationCopyFile = 1;

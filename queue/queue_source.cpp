@@ -10,6 +10,7 @@
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ int BuildQueueSource(FileSource* source) {
     source->ShowOptions = ShowOptions;
     source->LoadOptions = DoNothing;
     // ReportError and GetErrorText stay empty: queued work reports through the Remote source.
-    source->menuBarId = 503;
+    source->menuBarId = kBarQueue;
     source->placeIndex = 0;
     source->sortKey = 0;
     source->ascending = 1;

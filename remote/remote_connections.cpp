@@ -9,6 +9,7 @@
 
 #include "browser/file_source.h"
 #include "browser/path_forms.h"
+#include "browser/place_rules.h"
 #include "ftp/ftp_commands.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
@@ -64,9 +65,7 @@ int AskToReconnect(const Place& place, PlaceLock* lock) {
 }
 
 void AskToAddFirstPlace() {
-    int answer = Ui().messageBox(u"No Ftp Places exist, would you like to add a new Ftp Place?",
-                                 u"Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
-    if (answer != kAnswerYes) return;
+    if (!AskToAddFirstFtpPlace()) return;
     // The editor is a dialog and the table belongs to the window thread: both run there,
     // whichever thread asked (a listing, the queue's worker).
     auto added = std::make_shared<std::atomic<bool>>(false);

@@ -4,6 +4,7 @@
 #include "remote/place_editor_hook.h"
 #include "remote/places.h"
 #include "remote/remote_operations.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int BuildRemoteSource(FileSource* source) {
     source->ShowOptions = ShowFtpOptions;
     source->LoadOptions = RemoteLoadOptions;
 
-    source->menuBarId = 502;
+    source->menuBarId = kBarRemote;
     source->networkPrompt = 0;
     source->showFiles = 1;
     source->confirmMode = 0;

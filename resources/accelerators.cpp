@@ -3,12 +3,8 @@
 namespace {
 
 const Accelerator table2[] = {
-    {"Ctrl+A", 40002},  // About
-    {"Ctrl+Q", 40000},  // no behaviour attached
-    {"Ctrl+X", 45100},  // Cut
-    {"Ctrl+C", 45101},  // Copy
-    {"Ctrl+V", 45102},  // Paste
-    {"Del", 45104},     // Delete
+    {"Ctrl+A", kCmdAbout}, {"Ctrl+Q", kCmdQuit},  {"Ctrl+X", kCmdCut},
+    {"Ctrl+C", kCmdCopy},  {"Ctrl+V", kCmdPaste}, {"Del", kCmdDelete},
 };
 
 }  // namespace

@@ -1,223 +1,179 @@
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "resources/resource_tables.h"
 
+// The menus are put together from shared runs of items, so a run the views have in common
+// (Cut/Copy/Paste, the item actions, the view switches, Sort By) is written once.
 namespace {
 
-#define ITEMS(array) array, static_cast<int>(sizeof array / sizeof array[0])
-#define POPUP(text, array) \
-    { 0, text, ITEMS(array) }
-#define SEPARATOR \
-    { 0, nullptr, nullptr, 0 }
-#define ITEM(command, text) \
-    { command, text, nullptr, 0 }
+template <std::size_t N>
+using Items = std::array<MenuItem, N>;
 
-// Menu 45112, the Device view's menu.
-const MenuItem deviceFile[] = {
-    ITEM(32847, u"Copy To Remote"),
-    ITEM(32848, u"Move To Remote"),
-    SEPARATOR,
-    ITEM(45114, u"Properties"),
-    ITEM(45103, u"Rename"),
-    ITEM(45104, u"Delete"),
-    SEPARATOR,
-    ITEM(32849, u"New Folder"),
-    SEPARATOR,
-    ITEM(32779, u"Parent Folder"),
-};
-const MenuItem deviceEdit[] = {
-    ITEM(45100, u"Cut"), ITEM(45101, u"Copy"),   ITEM(45102, u"Paste"),
-    SEPARATOR,           ITEM(45103, u"Rename"), ITEM(45104, u"Delete"),
-};
-const MenuItem sortBy[] = {
-    ITEM(32869, u"None"),      ITEM(45106, u"Name"),      ITEM(32819, u"Type"),
-    ITEM(45108, u"Size"),      ITEM(45107, u"Date"),      SEPARATOR,
-    ITEM(32835, u"Ascending"), ITEM(32836, u"Decending"),
-};
-const MenuItem deviceView[] = {
-    ITEM(32855, u"Refresh"),
-    SEPARATOR,
-    ITEM(34001, u"Remote"),
-    ITEM(34002, u"Queue"),
-    SEPARATOR,
-    ITEM(32859, u"Page Up"),
-    ITEM(32860, u"Page Down"),
-    SEPARATOR,
-    POPUP(u"Sort By", sortBy),
-    SEPARATOR,
-    ITEM(32775, u"Small Icons"),
-    ITEM(32774, u"Large Icons"),
-};
-const MenuItem myDevice[] = {
-    ITEM(32877, u"New Filter"),    ITEM(32878, u"Delete Current"),
-    ITEM(32879, u"Edit Current"),  SEPARATOR,
-    ITEM(32778, u"My Device"),     ITEM(32778, u"My Documents"),
-    ITEM(32779, u"Parent Folder"),
-};
-const MenuItem options[] = {
-    ITEM(32872, u"Settings"),
-    SEPARATOR,
-    ITEM(40002, u"About"),
-    ITEM(1, u"Exit"),
-};
-const MenuItem deviceMenu[] = {
-    POPUP(u"File", deviceFile),    POPUP(u"Edit", deviceEdit),
-    POPUP(u"View", deviceView),    SEPARATOR,
-    POPUP(u"My Device", myDevice), SEPARATOR,
-    POPUP(u"Options", options),
-};
-const MenuItem menu45112[] = {POPUP(u"Device Menu", deviceMenu)};
+constexpr MenuItem Item(int command, const char16_t* text) {
+    return {command, text, nullptr, 0};
+}
 
-// Context menus 129 (Device view) and 139 (the other views).
-const MenuItem contextEdit[] = {
-    ITEM(45100, u"Cut"),
-    ITEM(45101, u"Copy"),
-    ITEM(45102, u"Paste"),
-};
-const MenuItem contextView[] = {
-    ITEM(32855, u"Refresh"), SEPARATOR, ITEM(45112, u"Device"), ITEM(34001, u"Remote"),
-    ITEM(34002, u"Queue"),
-};
-const MenuItem contextFile[] = {
-    ITEM(32838, u"Open"),           ITEM(32847, u"Copy To Remote"),
-    ITEM(32848, u"Move To Remote"), SEPARATOR,
-    ITEM(45114, u"Properties"),     ITEM(45103, u"Rename"),
-    ITEM(45104, u"Delete"),         SEPARATOR,
-    ITEM(32779, u"Up Folder"),      SEPARATOR,
-    POPUP(u"Edit", contextEdit),    POPUP(u"View", contextView),
-};
-const MenuItem menu129[] = {POPUP(u"File", contextFile)};
-const MenuItem contextFtp[] = {
-    ITEM(32847, u"Copy To Device"),
-    ITEM(32848, u"Move To Device"),
-    SEPARATOR,
-    ITEM(45114, u"Properties"),
-    ITEM(45103, u"Rename"),
-    ITEM(45104, u"Delete"),
-    SEPARATOR,
-    ITEM(32779, u"Up Folder"),
-    SEPARATOR,
-    POPUP(u"Edit", contextEdit),
-    POPUP(u"View", contextView),
-};
-const MenuItem menu139[] = {POPUP(u"Ftp", contextFtp)};
+constexpr MenuItem kSeparator{0, nullptr, nullptr, 0};
 
-// Menu 34001, the Remote view's menu.
-const MenuItem remoteFile[] = {
-    ITEM(32847, u"Copy To Device"),
-    ITEM(32848, u"Move To Device"),
-    SEPARATOR,
-    ITEM(45114, u"Properties"),
-    ITEM(45103, u"Rename"),
-    ITEM(45104, u"Delete"),
-    SEPARATOR,
-    ITEM(32849, u"New Folder"),
-    SEPARATOR,
-    ITEM(32779, u"Parent Folder"),
-};
-const MenuItem remoteView[] = {
-    ITEM(32855, u"Refresh"),
-    SEPARATOR,
-    ITEM(45112, u"Device"),
-    ITEM(34002, u"Queue"),
-    SEPARATOR,
-    ITEM(32859, u"Page Up"),
-    ITEM(32860, u"Page Down"),
-    SEPARATOR,
-    POPUP(u"Sort By", sortBy),
-    SEPARATOR,
-    ITEM(32775, u"Small Icons"),
-    ITEM(32774, u"Large Icons"),
-};
-const MenuItem ftpPlaces[] = {
-    ITEM(32877, u"New Ftp Place"), ITEM(32878, u"Delete Current"),
-    ITEM(32879, u"Edit Current"),  SEPARATOR,
-    ITEM(32778, u"Root Folder"),   ITEM(32778, u"Home Folder"),
-    ITEM(32779, u"Parent Folder"),
-};
-const MenuItem remoteMenu[] = {
-    POPUP(u"File", remoteFile),      POPUP(u"Edit", deviceEdit),
-    POPUP(u"View", remoteView),      SEPARATOR,
-    POPUP(u"Ftp Places", ftpPlaces), SEPARATOR,
-    POPUP(u"Options", options),
-};
-const MenuItem menu34001[] = {POPUP(u"Remote Menu", remoteMenu)};
+template <std::size_t N>
+constexpr MenuItem Popup(const char16_t* text, const Items<N>& items) {
+    return {0, text, items.data(), static_cast<int>(N)};
+}
 
-// Menu 34002, the Queue view's menu.
-const MenuItem queueView[] = {
-    ITEM(32855, u"Refresh"),
-    SEPARATOR,
-    ITEM(45112, u"Device"),
-    ITEM(34001, u"Remote"),
-};
-const MenuItem queueMenu[] = {
-    ITEM(32881, u"Clear"),      ITEM(32855, u"Refresh"),
-    ITEM(45114, u"Properties"), SEPARATOR,
-    POPUP(u"View", queueView),  SEPARATOR,
-    POPUP(u"Options", options),
-};
-const MenuItem menu34002[] = {POPUP(u"Queue Menu", queueMenu)};
+// The runs one after the other, as one array.
+template <std::size_t... N>
+constexpr Items<(N + ...)> Join(const Items<N>&... runs) {
+    Items<(N + ...)> joined{};
+    std::size_t at = 0;
+    ((std::copy(runs.begin(), runs.end(), joined.begin() + at), at += N), ...);
+    return joined;
+}
 
-// Menu 102: the full set. Bar 102 and the rename bar 131 carry it; no view offers it.
-const MenuItem fullFile[] = {
-    ITEM(32838, u"Open"),
-    ITEM(32847, u"Copy To Device"),
-    ITEM(32848, u"Move To Device"),
-    ITEM(32880, u"Put From Device"),
-    SEPARATOR,
-    ITEM(45114, u"Properties"),
-    ITEM(45103, u"Rename"),
-    ITEM(45104, u"Delete"),
-    SEPARATOR,
-    ITEM(32849, u"New Folder"),
-    SEPARATOR,
-    ITEM(32779, u"Parent Folder"),
-};
-const MenuItem fullEdit[] = {
-    ITEM(45100, u"Cut"),
-    ITEM(45101, u"Copy"),
-    ITEM(45102, u"Paste"),
-    ITEM(32825, u"Paste Shortcut"),
-    SEPARATOR,
-    ITEM(45103, u"Rename"),
-    ITEM(45104, u"Delete"),
-};
-const MenuItem fullView[] = {
-    ITEM(32855, u"Refresh"),
-    SEPARATOR,
-    ITEM(45112, u"Device"),
-    ITEM(34001, u"Remote"),
-    ITEM(34002, u"Queue"),
-    SEPARATOR,
-    ITEM(32859, u"Page Up"),
-    ITEM(32860, u"Page Down"),
-    SEPARATOR,
-    POPUP(u"Sort By", sortBy),
-    SEPARATOR,
-    ITEM(32775, u"Small Icons"),
-    ITEM(32774, u"Large Icons"),
-};
-const MenuItem fullMenu[] = {
-    POPUP(u"File", fullFile),        POPUP(u"Edit", fullEdit),
-    POPUP(u"View", fullView),        SEPARATOR,
-    POPUP(u"Ftp Places", ftpPlaces), SEPARATOR,
-    POPUP(u"Options", options),
-};
-const MenuItem menu102[] = {POPUP(u"Menu", fullMenu)};
+constexpr Items<1> kSeparatorRun{kSeparator};
+constexpr Items<3> kCutCopyPaste{Item(kCmdCut, u"Cut"), Item(kCmdCopy, u"Copy"),
+                                 Item(kCmdPaste, u"Paste")};
+constexpr Items<2> kRenameDelete{Item(kCmdRename, u"Rename"), Item(kCmdDelete, u"Delete")};
+// Properties, Rename, Delete: what every view's File popup offers for the focused row.
+constexpr auto kRowActions = Join(Items<1>{Item(kCmdProperties, u"Properties")}, kRenameDelete);
+constexpr Items<2> kToRemote{Item(kCmdCopyTo, u"Copy To Remote"),
+                             Item(kCmdMoveTo, u"Move To Remote")};
+constexpr Items<2> kToDevice{Item(kCmdCopyTo, u"Copy To Device"),
+                             Item(kCmdMoveTo, u"Move To Device")};
+constexpr Items<4> kNewFolderAndParent{kSeparator, Item(kCmdNewFolder, u"New Folder"), kSeparator,
+                                       Item(kCmdUpFolder, u"Parent Folder")};
 
-const MenuResource menus[] = {
-    {45112, ITEMS(menu45112)},
-    {34001, ITEMS(menu34001)},
-    {34002, ITEMS(menu34002)},
-    {102, ITEMS(menu102)},
-    {kMenuContextDevice, ITEMS(menu129)},
-    {kMenuContextOther, ITEMS(menu139)},
+constexpr MenuItem kShowDevice = Item(kCmdViewDevice, u"Device");
+constexpr MenuItem kShowRemote = Item(kCmdViewRemote, u"Remote");
+constexpr MenuItem kShowQueue = Item(kCmdViewQueue, u"Queue");
+constexpr Items<2> kRefreshRun{Item(kCmdRefresh, u"Refresh"), kSeparator};
+
+constexpr Items<8> kSortBy{
+    Item(kCmdSortNone, u"None"),       Item(kCmdSortName, u"Name"),
+    Item(kCmdSortType, u"Type"),       Item(kCmdSortSize, u"Size"),
+    Item(kCmdSortDate, u"Date"),       kSeparator,
+    Item(kCmdAscending, u"Ascending"), Item(kCmdDescending, u"Decending"),
 };
+// The end of every list view's View popup: paging, sorting and the icon size.
+constexpr Items<8> kPagingSortIcons{
+    kSeparator,
+    Item(kCmdPageUp, u"Page Up"),
+    Item(kCmdPageDown, u"Page Down"),
+    kSeparator,
+    Popup(u"Sort By", kSortBy),
+    kSeparator,
+    Item(kCmdSmallIcons, u"Small Icons"),
+    Item(kCmdLargeIcons, u"Large Icons"),
+};
+
+constexpr Items<4> kOptions{
+    Item(kCmdSettings, u"Settings"),
+    kSeparator,
+    Item(kCmdAbout, u"About"),
+    Item(kCmdExit, u"Exit"),
+};
+
+// A view's place popup: the place commands, then its two start folders and Parent Folder.
+constexpr Items<7> PlacesPopup(const char16_t* newText, const char16_t* rootText,
+                               const char16_t* homeText) {
+    return {Item(kCmdNewPlace, newText),          Item(kCmdDeletePlace, u"Delete Current"),
+            Item(kCmdEditPlace, u"Edit Current"), kSeparator,
+            Item(kCmdRootFolder, rootText),       Item(kCmdRootFolder, homeText),
+            Item(kCmdUpFolder, u"Parent Folder")};
+}
+
+// A list view's menu: File, Edit, View, its places and Options.
+template <std::size_t F, std::size_t E, std::size_t V>
+constexpr Items<7> ViewMenu(const Items<F>& file, const Items<E>& edit, const Items<V>& view,
+                            const char16_t* placesText, const Items<7>& places) {
+    return {Popup(u"File", file),      Popup(u"Edit", edit), Popup(u"View", view),       kSeparator,
+            Popup(placesText, places), kSeparator,           Popup(u"Options", kOptions)};
+}
+
+constexpr auto kEdit = Join(kCutCopyPaste, kSeparatorRun, kRenameDelete);
+constexpr auto kFtpPlaces = PlacesPopup(u"New Ftp Place", u"Root Folder", u"Home Folder");
+
+// The Device view's menu.
+constexpr auto kDeviceFile = Join(kToRemote, kSeparatorRun, kRowActions, kNewFolderAndParent);
+constexpr auto kDeviceView = Join(kRefreshRun, Items<2>{kShowRemote, kShowQueue}, kPagingSortIcons);
+constexpr auto kMyDevice = PlacesPopup(u"New Filter", u"My Device", u"My Documents");
+constexpr auto kDeviceMenu = ViewMenu(kDeviceFile, kEdit, kDeviceView, u"My Device", kMyDevice);
+constexpr Items<1> kDeviceMenuResource{Popup(u"Device Menu", kDeviceMenu)};
+
+// The Remote view's menu.
+constexpr auto kRemoteFile = Join(kToDevice, kSeparatorRun, kRowActions, kNewFolderAndParent);
+constexpr auto kRemoteView = Join(kRefreshRun, Items<2>{kShowDevice, kShowQueue}, kPagingSortIcons);
+constexpr auto kRemoteMenu = ViewMenu(kRemoteFile, kEdit, kRemoteView, u"Ftp Places", kFtpPlaces);
+constexpr Items<1> kRemoteMenuResource{Popup(u"Remote Menu", kRemoteMenu)};
+
+// The Queue view's menu.
+constexpr auto kQueueView = Join(kRefreshRun, Items<2>{kShowDevice, kShowRemote});
+constexpr Items<7> kQueueMenu{
+    Item(kCmdClear, u"Clear"),           Item(kCmdRefresh, u"Refresh"),
+    Item(kCmdProperties, u"Properties"), kSeparator,
+    Popup(u"View", kQueueView),          kSeparator,
+    Popup(u"Options", kOptions),
+};
+constexpr Items<1> kQueueMenuResource{Popup(u"Queue Menu", kQueueMenu)};
+
+// The full set: the rename bar and bar kBarFull carry it; no view offers it.
+constexpr auto kFullFile = Join(Items<1>{Item(kCmdOpen, u"Open")}, kToDevice,
+                                Items<2>{Item(kCmdPutFromDevice, u"Put From Device"), kSeparator},
+                                kRowActions, kNewFolderAndParent);
+constexpr auto kFullEdit = Join(
+    kCutCopyPaste, Items<2>{Item(kCmdPasteShortcut, u"Paste Shortcut"), kSeparator}, kRenameDelete);
+constexpr auto kAllViews = Items<3>{kShowDevice, kShowRemote, kShowQueue};
+constexpr auto kFullView = Join(kRefreshRun, kAllViews, kPagingSortIcons);
+constexpr auto kFullMenu = ViewMenu(kFullFile, kFullEdit, kFullView, u"Ftp Places", kFtpPlaces);
+constexpr Items<1> kFullMenuResource{Popup(u"Menu", kFullMenu)};
+
+// The context menus: the Device view's and the other views'.
+constexpr auto kContextView = Join(kRefreshRun, kAllViews);
+constexpr Items<5> kContextTail{kSeparator, Item(kCmdUpFolder, u"Up Folder"), kSeparator,
+                                Popup(u"Edit", kCutCopyPaste), Popup(u"View", kContextView)};
+constexpr auto kContextDevice =
+    Join(Items<1>{Item(kCmdOpen, u"Open")}, kToRemote, kSeparatorRun, kRowActions, kContextTail);
+constexpr Items<1> kContextDeviceResource{Popup(u"File", kContextDevice)};
+constexpr auto kContextFtp = Join(kToDevice, kSeparatorRun, kRowActions, kContextTail);
+constexpr Items<1> kContextOtherResource{Popup(u"Ftp", kContextFtp)};
+
+template <std::size_t N>
+constexpr MenuResource Resource(int id, const Items<N>& popups) {
+    return {id, popups.data(), static_cast<int>(N)};
+}
+
+// The dialog pages' menus: the place editor's and the Select page's.
+constexpr Items<2> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
+                                    Item(kCommandCancel, u"Cancel")};
+constexpr Items<1> kPlaceEditorMenuResource{Popup(u"Menu", kPlaceEditorMenu)};
+constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"), Item(kCommandUpFolder, u"Up Folder"),
+                               kSeparator, Item(kCommandCancel, u"Cancel")};
+constexpr Items<1> kSelectMenuResource{Popup(u"Menu", kSelectMenu)};
+
+constexpr MenuResource menus[] = {
+    Resource(kMenuDevice, kDeviceMenuResource),
+    Resource(kMenuRemote, kRemoteMenuResource),
+    Resource(kMenuQueue, kQueueMenuResource),
+    Resource(kMenuFull, kFullMenuResource),
+    Resource(kMenuContextDevice, kContextDeviceResource),
+    Resource(kMenuContextOther, kContextOtherResource),
+    Resource(kMenuPlaceEditor, kPlaceEditorMenuResource),
+    Resource(kMenuSelect, kSelectMenuResource),
+};
+
+constexpr SoftKey kMenuKey{kCmdHelp, u"Menu", true};
 
 const SoftKeyBarResource bars[] = {
-    {501, 45112, {34001, u"Remote", false}, {45006, u"Menu", true}},
-    {502, 34001, {45112, u"Device", false}, {45006, u"Menu", true}},
-    {503, 34002, {32855, u"Refresh", false}, {45006, u"Menu", true}},
-    {kBarRename, 102, {45001, u"Rename", false}, {32867, u"Discard", false}},
-    {102, 102, {34001, u"Remote", false}, {45006, u"Menu", true}},
+    {kBarDevice, kMenuDevice, {kCmdViewRemote, u"Remote", false}, kMenuKey},
+    {kBarRemote, kMenuRemote, {kCmdViewDevice, u"Device", false}, kMenuKey},
+    {kBarQueue, kMenuQueue, {kCmdRefresh, u"Refresh", false}, kMenuKey},
+    {kBarRename, kMenuFull, {kCmdRenameDone, u"Rename", false}, {kCmdDiscard, u"Discard", false}},
+    {kBarFull, kMenuFull, {kCmdViewRemote, u"Remote", false}, kMenuKey},
+    // The dialog pages' bars.
+    {kBarDoneCancel, 0, {kCommandDone, u"Done", false}, {kCommandCancel, u"Cancel", false}},
+    {kBarPlaceEditor, kMenuPlaceEditor, {kCommandDone, u"Done", false}, kMenuKey},
+    {kBarSelect, kMenuSelect, {kCommandDone, u"Up Folder", false}, kMenuKey},
 };
 
 }  // namespace

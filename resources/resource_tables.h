@@ -1,6 +1,9 @@
 #pragma once
 // The program's resources as plain tables: strings, menus, soft-key bars and accelerators.
-// Every menu item and soft key carries the command number that reaches the main window.
+// Every menu item and soft key carries the command number that reaches the main window
+// (resources/command_ids.h names them).
+
+#include "resources/command_ids.h"
 
 // A menu item: a command (text set, items null), a popup (items set) or a separator
 // (text null).
@@ -44,13 +47,9 @@ constexpr int kStringClassName = 2;
 constexpr int kStringHelp = 1005;
 constexpr int kStringPlaceSpinner = 1603;
 
-constexpr int kAcceleratorTable = 2;
-constexpr int kMenuContextDevice = 129;
-constexpr int kMenuContextOther = 139;
-constexpr int kBarDevice = 501;
-constexpr int kBarRemote = 502;
-constexpr int kBarQueue = 503;
-constexpr int kBarRename = 131;
+constexpr int kStringExpand = 1008;
+constexpr int kStringSelect = 1009;
+constexpr int kStringUpFolder = 1107;
 
 // Null when the resource does not exist.
 const char16_t* LoadResourceString(int id);

@@ -329,7 +329,7 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     Run(kCmdSettings);
     EXPECT_FALSE(ui.title.empty());
 
-    for (int command : {kCmdPageUp, kCmdPageDown, kCmdQuit40000}) Run(command);
+    for (int command : {kCmdPageUp, kCmdPageDown, kCmdQuit}) Run(command);
     EXPECT_TRUE(ui.Posted().empty());
     EXPECT_TRUE(ui.Boxes().empty());
 }

@@ -3,7 +3,7 @@
 // the page's own event loop.
 #include <functional>
 
-#include "shared/dialog_page_dialog.h"
+#include "app/dialogs/dialog_page.h"
 
 // Queues handler for the next dialog page that becomes the active modal widget. Handlers run
 // in the order queued, each on a page of its own.

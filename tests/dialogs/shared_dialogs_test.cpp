@@ -1,10 +1,15 @@
 // The properties page, the "Select" chooser, help and About, with the real Device source over
 // a temporary device root.
 #include <QLabel>
-#include <QTextBrowser>
 #include <QMessageBox>
+#include <QTextBrowser>
 #include <QtTest>
 
+#include "app/dialogs/about_page.h"
+#include "app/dialogs/dialog_install.h"
+#include "app/dialogs/help_viewer.h"
+#include "app/dialogs/properties_page.h"
+#include "app/dialogs/select_page.h"
 #include "app/screen_routines.h"
 #include "browser/browser_commands.h"
 #include "browser/listing_model.h"
@@ -14,12 +19,7 @@
 #include "platform/app_paths.h"
 #include "platform/device_files.h"
 #include "platform/settings_store.h"
-#include "shared/about_dialog.h"
 #include "shared/help.h"
-#include "shared/help_dialog.h"
-#include "shared/install_dialogs_dialog.h"
-#include "shared/properties_dialog.h"
-#include "shared/select_dialog.h"
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"

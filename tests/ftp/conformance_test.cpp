@@ -15,6 +15,7 @@
 #include "ftp/ftp_client.h"
 #include "ftp/listing_parser.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/support/ftp_test_session.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -105,31 +106,6 @@ TEST_P(ServerKindTest, HarnessServerGreetsAndAcceptsItsLoginOnly) {
     EXPECT_EQ(s.Exchange("PASS wrong-" + server_->password()).substr(0, 1), "5");
 }
 
-// One logged-in control connection of the client under test, as the Remote source opens it.
-struct Client {
-    explicit Client(const FtpTestServer& server, int mode = kFtpPassive) {
-        handle = CreateFtpConnection(&record);
-        ok = handle && ConnectToServer(handle, server.hostAndPort().c_str()) &&
-             LoginToServer(handle, server.user().c_str(), server.password().c_str());
-        if (ok) {
-            SetConnectionMode(handle, mode);
-            record->usePeerAddress = mode == kFtpPassive;
-        }
-    }
-    ~Client() {
-        if (handle && record && record->socketHandle) QuitServer(handle, 1);
-        FreeFtpConnection(handle);
-    }
-    std::string reply() const {
-        const char* r = handle ? GetLastReply(handle) : nullptr;
-        return r ? r : "";
-    }
-
-    FtpConnection* record = nullptr;
-    FtpHandle handle = nullptr;
-    bool ok = false;
-};
-
 struct Listed {
     std::string name;
     bool folder = false;
@@ -138,10 +114,10 @@ struct Listed {
 };
 
 // Lists a server folder through the client and the listing parser, as the Remote view does.
-std::vector<Listed> List(Client& c, const TempFolder& local, const char* remotePath) {
+std::vector<Listed> List(TestFtpSession& c, const TempFolder& local, const char* remotePath) {
     std::vector<Listed> entries;
     const std::string path = local.path() + "/listing.txt";
-    if (!ListToFile(c.handle, path.c_str(), remotePath)) return entries;
+    if (!ListToFile(c.handle(), path.c_str(), remotePath)) return entries;
     std::istringstream lines(TempFolder::ReadFile(path));
     std::string line;
     while (std::getline(lines, line)) {
@@ -170,21 +146,21 @@ std::string AllBytes() {
 
 TEST_P(ServerKindTest, LoginListPutGetFoldersRenameDeleteAndQuit) {
     TempFolder local;
-    Client c(*server_);
-    ASSERT_TRUE(c.ok) << c.reply();
+    TestFtpSession c(*server_);
+    ASSERT_TRUE(c.ok()) << c.Reply();
 
     const std::string content = AllBytes();
     const std::string upload = local.WriteFile("up.bin", content);
-    ASSERT_TRUE(UploadFile(c.handle, upload.c_str(), "/put.bin", 'I', 0)) << c.reply();
+    ASSERT_TRUE(UploadFile(c.handle(), upload.c_str(), "/put.bin", 'I', 0)) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/put.bin"), content);
 
-    ASSERT_TRUE(MakeServerFolder(c.handle, "/made")) << c.reply();
+    ASSERT_TRUE(MakeServerFolder(c.handle(), "/made")) << c.Reply();
     server_->PutFile("made/inner name.txt", "inner");
-    ASSERT_TRUE(ChangeServerFolder(c.handle, "/made")) << c.reply();
+    ASSERT_TRUE(ChangeServerFolder(c.handle(), "/made")) << c.Reply();
     auto inner = List(c, local, nullptr);
     ASSERT_NE(Find(inner, "inner name.txt"), nullptr);
     EXPECT_EQ(Find(inner, "inner name.txt")->size, 5);
-    ASSERT_TRUE(ChangeServerFolder(c.handle, "/")) << c.reply();
+    ASSERT_TRUE(ChangeServerFolder(c.handle(), "/")) << c.Reply();
 
     auto top = List(c, local, nullptr);
     const Listed* put = Find(top, "put.bin");
@@ -197,23 +173,23 @@ TEST_P(ServerKindTest, LoginListPutGetFoldersRenameDeleteAndQuit) {
     EXPECT_TRUE(made->folder);
 
     const std::string download = local.path() + "/down.bin";
-    ASSERT_TRUE(DownloadFile(c.handle, download.c_str(), "/put.bin", 'I', 0)) << c.reply();
+    ASSERT_TRUE(DownloadFile(c.handle(), download.c_str(), "/put.bin", 'I', 0)) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(download), content);
 
-    ASSERT_TRUE(RenameOnServer(c.handle, "/put.bin", "/made/moved.bin")) << c.reply();
+    ASSERT_TRUE(RenameOnServer(c.handle(), "/put.bin", "/made/moved.bin")) << c.Reply();
     EXPECT_FALSE(std::filesystem::exists(server_->root() + "/put.bin"));
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/made/moved.bin"), content);
 
     // A folder that still holds files cannot go; emptied, it can.
-    EXPECT_FALSE(RemoveServerFolder(c.handle, "/made"));
-    EXPECT_EQ(c.reply().substr(0, 1), "5");
-    ASSERT_TRUE(DeleteServerFile(c.handle, "/made/moved.bin")) << c.reply();
-    ASSERT_TRUE(DeleteServerFile(c.handle, "/made/inner name.txt")) << c.reply();
-    ASSERT_TRUE(RemoveServerFolder(c.handle, "/made")) << c.reply();
+    EXPECT_FALSE(RemoveServerFolder(c.handle(), "/made"));
+    EXPECT_EQ(c.Reply().substr(0, 1), "5");
+    ASSERT_TRUE(DeleteServerFile(c.handle(), "/made/moved.bin")) << c.Reply();
+    ASSERT_TRUE(DeleteServerFile(c.handle(), "/made/inner name.txt")) << c.Reply();
+    ASSERT_TRUE(RemoveServerFolder(c.handle(), "/made")) << c.Reply();
     EXPECT_FALSE(std::filesystem::exists(server_->root() + "/made"));
 
-    EXPECT_EQ(QuitServer(c.handle, 0), 1) << c.reply();
-    EXPECT_EQ(c.record->socketHandle, 0);
+    EXPECT_EQ(QuitServer(c.handle(), 0), 1) << c.Reply();
+    EXPECT_EQ(c.record()->socketHandle, 0);
 }
 
 TEST_P(ServerKindTest, FailuresCarryTheServersReply) {
@@ -227,27 +203,27 @@ TEST_P(ServerKindTest, FailuresCarryTheServersReply) {
         QuitServer(h, 0);
         FreeFtpConnection(h);
     }
-    Client c(*server_);
-    ASSERT_TRUE(c.ok) << c.reply();
+    TestFtpSession c(*server_);
+    ASSERT_TRUE(c.ok()) << c.Reply();
     const std::string target = local.path() + "/never.bin";
-    EXPECT_FALSE(DownloadFile(c.handle, target.c_str(), "/no-such-file", 'I', 0));
-    EXPECT_EQ(c.reply().substr(0, 1), "5");
-    EXPECT_FALSE(ChangeServerFolder(c.handle, "/no-such-folder"));
-    EXPECT_EQ(c.reply().substr(0, 1), "5");
-    EXPECT_FALSE(DeleteServerFile(c.handle, "/no-such-file"));
+    EXPECT_FALSE(DownloadFile(c.handle(), target.c_str(), "/no-such-file", 'I', 0));
+    EXPECT_EQ(c.Reply().substr(0, 1), "5");
+    EXPECT_FALSE(ChangeServerFolder(c.handle(), "/no-such-folder"));
+    EXPECT_EQ(c.Reply().substr(0, 1), "5");
+    EXPECT_FALSE(DeleteServerFile(c.handle(), "/no-such-file"));
     // The connection stays usable after refusals.
-    EXPECT_TRUE(SendSimpleCommand(c.handle, "NOOP")) << c.reply();
+    EXPECT_TRUE(SendSimpleCommand(c.handle(), "NOOP")) << c.Reply();
 }
 
 TEST_P(ServerKindTest, ActiveModeTransfersAndListing) {
     TempFolder local;
-    Client c(*server_, kFtpActive);
-    ASSERT_TRUE(c.ok) << c.reply();
+    TestFtpSession c(*server_, kFtpActive);
+    ASSERT_TRUE(c.ok()) << c.Reply();
     const std::string content = AllBytes();
     const std::string upload = local.WriteFile("up.bin", content);
-    ASSERT_TRUE(UploadFile(c.handle, upload.c_str(), "/active.bin", 'I', 0)) << c.reply();
+    ASSERT_TRUE(UploadFile(c.handle(), upload.c_str(), "/active.bin", 'I', 0)) << c.Reply();
     const std::string download = local.path() + "/down.bin";
-    ASSERT_TRUE(DownloadFile(c.handle, download.c_str(), "/active.bin", 'I', 0)) << c.reply();
+    ASSERT_TRUE(DownloadFile(c.handle(), download.c_str(), "/active.bin", 'I', 0)) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(download), content);
     auto top = List(c, local, nullptr);
     ASSERT_NE(Find(top, "active.bin"), nullptr);
@@ -256,22 +232,22 @@ TEST_P(ServerKindTest, ActiveModeTransfersAndListing) {
 
 TEST_P(ServerKindTest, ResumedDownloadAppendsTheRest) {
     TempFolder local;
-    Client c(*server_);
-    ASSERT_TRUE(c.ok) << c.reply();
+    TestFtpSession c(*server_);
+    ASSERT_TRUE(c.ok()) << c.Reply();
     server_->PutFile("whole.txt", "0123456789abcdef");
     const std::string part = local.WriteFile("part.txt", "0123456");
-    ASSERT_TRUE(DownloadFile(c.handle, part.c_str(), "/whole.txt", 'I', 7)) << c.reply();
+    ASSERT_TRUE(DownloadFile(c.handle(), part.c_str(), "/whole.txt", 'I', 7)) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(part), "0123456789abcdef");
 }
 
 // Copies within one server go between two control connections (one listens, one connects).
 TEST_P(ServerKindTest, CopyBetweenTwoConnectionsOfOneServer) {
     server_->PutFile("source.bin", AllBytes());
-    Client from(*server_), to(*server_);
-    ASSERT_TRUE(from.ok && to.ok) << from.reply() << to.reply();
+    TestFtpSession from(*server_), to(*server_);
+    ASSERT_TRUE(from.ok() && to.ok()) << from.Reply() << to.Reply();
     const int result =
-        CopyBetweenServers(from.handle, to.handle, "/source.bin", "/copy.bin", 'I', 1);
-    ASSERT_EQ(result, 1) << from.reply() << to.reply();
+        CopyBetweenServers(from.handle(), to.handle(), "/source.bin", "/copy.bin", 'I', 1);
+    ASSERT_EQ(result, 1) << from.Reply() << to.Reply();
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/copy.bin"), AllBytes());
 }
 
@@ -301,20 +277,20 @@ TEST_P(ServerKindTest, StopDropsSessionsAndRestartComesBackOnTheSamePort) {
     const int port = server_->port();
     EXPECT_EQ(server_->hostAndPort(), "127.0.0.1:" + std::to_string(port));
     server_->PutFile("kept.txt", "kept");
-    Client c(*server_);
-    ASSERT_TRUE(c.ok) << c.reply();
+    TestFtpSession c(*server_);
+    ASSERT_TRUE(c.ok()) << c.Reply();
 
     server_->Stop();
-    EXPECT_FALSE(SendSimpleCommand(c.handle, "NOOP"));
+    EXPECT_FALSE(SendSimpleCommand(c.handle(), "NOOP"));
     EXPECT_FALSE(RawSession(port).connected());
 
     ASSERT_TRUE(server_->Restart()) << server_->skipReason();
     EXPECT_EQ(server_->port(), port);
-    Client again(*server_);
-    ASSERT_TRUE(again.ok) << again.reply();
+    TestFtpSession again(*server_);
+    ASSERT_TRUE(again.ok()) << again.Reply();
     TempFolder local;
     const std::string copy = local.path() + "/kept.txt";
-    ASSERT_TRUE(DownloadFile(again.handle, copy.c_str(), "/kept.txt", 'I', 0)) << again.reply();
+    ASSERT_TRUE(DownloadFile(again.handle(), copy.c_str(), "/kept.txt", 'I', 0)) << again.Reply();
     EXPECT_EQ(TempFolder::ReadFile(copy), "kept");
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/ftp_servers.h"
+#include "tests/support/ftp_test_session.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -19,30 +20,6 @@ std::string AllBytes(size_t size) {
     for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
     return s;
 }
-
-class Session {
-public:
-    Session() { CreateFtpConnection(&slot_); }
-    ~Session() {
-        if (slot_ && slot_->socketHandle > 0) QuitServer(&slot_, 1);
-        FreeFtpConnection(&slot_);
-    }
-    bool Open(const FtpTestServer& server, int mode = kFtpPassive) {
-        if (!ConnectToServer(&slot_, server.hostAndPort().c_str())) return false;
-        if (!LoginToServer(&slot_, server.user().c_str(), server.password().c_str())) return false;
-        SetConnectionMode(&slot_, mode);
-        slot_->usePeerAddress = mode == kFtpPassive;
-        return true;
-    }
-    FtpHandle handle() { return &slot_; }
-    std::string Reply() {
-        const char* r = GetLastReply(&slot_);
-        return r ? r : "(null)";
-    }
-
-private:
-    FtpConnection* slot_ = nullptr;
-};
 
 class PyftpdlibTest : public ::testing::Test {
 protected:
@@ -88,7 +65,7 @@ class PyftpdlibTransfer : public PyftpdlibTest,
 TEST_P(PyftpdlibTransfer, UploadDownloadAndList) {
     const auto [connectionMode, transferMode] = GetParam();
     const std::string area = Area();
-    Session s;
+    TestFtpSession s;
     ASSERT_TRUE(s.Open(*server_, connectionMode)) << s.Reply();
 
     // Image mode moves bytes as they are; ASCII mode has LF locally and CR LF on the wire.
@@ -137,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PyftpdlibTest, RestartOffsets) {
     const std::string area = Area();
-    Session s;
+    TestFtpSession s;
     ASSERT_TRUE(s.Open(*server_)) << s.Reply();
     server_->PutFile(area + "/whole", "0123456789");
 
@@ -161,7 +138,7 @@ TEST_F(PyftpdlibTest, RestartOffsets) {
 
 TEST_F(PyftpdlibTest, FolderAndFileCommands) {
     const std::string area = "/" + Area();
-    Session s;
+    TestFtpSession s;
     ASSERT_TRUE(s.Open(*server_)) << s.Reply();
     const std::string folder = area + "/new folder";
     EXPECT_EQ(MakeServerFolder(s.handle(), folder.c_str()), 1) << s.Reply();
@@ -190,7 +167,7 @@ TEST_F(PyftpdlibTest, FolderAndFileCommands) {
 
 TEST_F(PyftpdlibTest, WrongPasswordAndMissingFile) {
     const std::string area = Area();
-    Session s;
+    TestFtpSession s;
     ASSERT_EQ(ConnectToServer(s.handle(), server_->hostAndPort().c_str()), 1);
     EXPECT_EQ(s.Reply().substr(0, 3), "220");
     EXPECT_EQ(LoginToServer(s.handle(), server_->user().c_str(), "not-the-password"), 0);
@@ -199,7 +176,7 @@ TEST_F(PyftpdlibTest, WrongPasswordAndMissingFile) {
 
     for (int mode : {kFtpPassive, kFtpActive}) {
         SCOPED_TRACE(mode);
-        Session t;
+        TestFtpSession t;
         ASSERT_TRUE(t.Open(*server_, mode)) << t.Reply();
         const std::string local = local_.WriteFile("stale", "stale");
         EXPECT_EQ(DownloadFile(t.handle(), local.c_str(), ("/" + area + "/none").c_str(), 'I', 0),
@@ -223,7 +200,7 @@ TEST_F(PyftpdlibTest, LocalFileFailuresFailTheTransfer) {
     const std::string area = Area();
     server_->PutFile(area + "/big", AllBytes(10000));
     server_->PutFile(area + "/small", "small");
-    Session s;
+    TestFtpSession s;
     ASSERT_TRUE(s.Open(*server_)) << s.Reply();
     if (access("/dev/full", W_OK) == 0) {
         for (const char* name : {"/big", "/small"}) {
@@ -243,7 +220,7 @@ TEST_F(PyftpdlibTest, ServerToServerCopyBetweenTwoConnections) {
     const std::string area = Area();
     const std::string content = AllBytes(70000);
     server_->PutFile(area + "/source", content);
-    Session source, target;
+    TestFtpSession source, target;
     ASSERT_TRUE(source.Open(*server_)) << source.Reply();
     ASSERT_TRUE(target.Open(*server_)) << target.Reply();
     // Only the sending server listens here: with the receiver listening, RETR goes out before

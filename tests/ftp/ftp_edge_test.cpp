@@ -298,7 +298,7 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
     }
     EXPECT_EQ(RenameOnServer(handle(), p250.c_str(), "x"), 0);
     EXPECT_EQ(RenameOnServer(handle(), "x", p250.c_str()), 0);
-    RenameOnServer(handle(), p249.c_str(), p249.c_str());
+    (void)RenameOnServer(handle(), p249.c_str(), p249.c_str());
     expected.push_back("RNFR " + p249);
     expected.push_back("RNTO " + p249);
     const std::string text300(300, 'z');

@@ -8,30 +8,13 @@
 
 #include "ftp/ftp_client.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/support/ftp_test_session.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using Commands = std::vector<std::string>;
-
-class Client {
-public:
-    Client() { CreateFtpConnection(&slot_); }
-    ~Client() {
-        if (slot_ && slot_->socketHandle > 0) QuitServer(&slot_, 1);
-        FreeFtpConnection(&slot_);
-    }
-    FtpHandle handle() { return &slot_; }
-    FtpConnection* record() { return slot_; }
-    std::string Reply() {
-        const char* r = GetLastReply(&slot_);
-        return r ? r : "(null)";
-    }
-
-private:
-    FtpConnection* slot_ = nullptr;
-};
 
 struct Family {
     const char* name;
@@ -57,7 +40,7 @@ TEST_P(ExtendedModes, ListGetPutInBothModes) {
     server_->PutFile("in/file.bin", content + "end");
     for (int mode : {kFtpPassive, kFtpActive}) {
         SCOPED_TRACE(mode == kFtpPassive ? "passive" : "active");
-        Client c;
+        TestFtpSession c;
         ASSERT_EQ(ConnectToServer(c.handle(), server_->hostAndPort().c_str()), 1) << c.Reply();
         ASSERT_EQ(LoginToServer(c.handle(), server_->user().c_str(), server_->password().c_str()),
                   1)
@@ -103,7 +86,7 @@ TEST(ExtendedAddressForms, BracketedAndBareIpv6Literals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        Client client;
+        TestFtpSession client;
         EXPECT_EQ(ConnectToServer(client.handle(), c.address.c_str()), c.result);
         EXPECT_EQ(client.Reply(), c.reply);
     }
@@ -117,7 +100,7 @@ TEST(ExtendedAddressForms, Ipv6LiteralsReachAServerOnLoopback) {
     const std::string port = std::to_string(server->port());
     for (const std::string& address : {"[::1]:" + port, "[0:0::1]:" + port}) {
         SCOPED_TRACE(address);
-        Client c;
+        TestFtpSession c;
         EXPECT_EQ(ConnectToServer(c.handle(), address.c_str()), 1) << c.Reply();
     }
 }
@@ -133,7 +116,7 @@ TEST(ExtendedFallback, RefusedEpsvFallsBackToPasvOnce) {
         .SendData("150 here\r\n", "one", "226 done\r\n")
         .Passive()
         .SendData("150 here\r\n", "two", "226 done\r\n");
-    Client c;
+    TestFtpSession c;
     ASSERT_EQ(ConnectToServer(c.handle(), server.address().c_str()), 1) << c.Reply();
     TempFolder folder;
     const std::string local = folder.path() + "/got";
@@ -173,7 +156,7 @@ TEST(ExtendedFallback, ExtendedPassiveRepliesAndTransientRefusals) {
             if (k.epsvReply) server.Passive();
             server.SendData("150 here\r\n", "abc", "226 done\r\n");
         }
-        Client c;
+        TestFtpSession c;
         ASSERT_EQ(ConnectToServer(c.handle(), server.address().c_str()), 1) << c.Reply();
         TempFolder folder;
         const std::string local = folder.path() + "/got";
@@ -193,7 +176,7 @@ TEST(ExtendedFallback, RefusedEprtFallsBackToPortOnce) {
         .SendData("150 here\r\n", "one", "226 done\r\n")
         .Reply("200 port\r\n")
         .SendData("150 here\r\n", "two", "226 done\r\n");
-    Client c;
+    TestFtpSession c;
     ASSERT_EQ(ConnectToServer(c.handle(), server.address().c_str()), 1) << c.Reply();
     SetConnectionMode(c.handle(), kFtpActive);
     TempFolder folder;

@@ -1,9 +1,13 @@
 // The FTP client against servers that stall, drop, reset, lie about sizes or never stop: every
 // case fails within the connection's time-out with a text that says what went wrong.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -274,13 +278,76 @@ TEST_F(FtpStall, ProgressIsReportedPerBlock) {
     EXPECT_EQ(calls.back(), std::make_pair(int64_t{200000}, int64_t{200000}));
 }
 
+// Image-mode uploads go by sendfile from regular files and by the copying loop from anything
+// else (a FIFO here); both bring every byte, report progress and end at the file's end.
+TEST_F(FtpStall, UploadsFromFilesAndPipesBringEveryByteWithProgress) {
+    std::string content(3 << 20, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 4093);
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "fifo" : "file");
+        ScriptedFtpServer server;
+        server.Reply("200 type\r\n").Passive().ReceiveData("150 go\r\n", "226 stored\r\n");
+        if (!pipe) server.Reply("213 " + std::to_string(content.size()) + "\r\n");
+        Connect(server);
+        std::string local = folder_.WriteFile("up", content);
+        std::thread writer;
+        if (pipe) {
+            local = folder_.path() + "/fifo";
+            ASSERT_EQ(mkfifo(local.c_str(), 0600), 0);
+            writer = std::thread([&] {
+                const int fd = open(local.c_str(), O_WRONLY | O_CLOEXEC);
+                for (size_t at = 0; fd >= 0 && at < content.size();) {
+                    const ssize_t n = write(fd, content.data() + at, content.size() - at);
+                    if (n <= 0) break;
+                    at += static_cast<size_t>(n);
+                }
+                close(fd);
+            });
+        }
+        std::vector<int64_t> done;
+        slot_->progressContext = &done;
+        slot_->progressHook = [](void* context, int64_t bytes, int64_t) {
+            static_cast<std::vector<int64_t>*>(context)->push_back(bytes);
+        };
+        EXPECT_EQ(UploadFile(handle(), local.c_str(), "/up", 'I', 0), 1) << Reply();
+        if (writer.joinable()) writer.join();
+        EXPECT_EQ(server.Received() == content, true);
+        ASSERT_FALSE(done.empty());
+        for (size_t i = 1; i < done.size(); ++i) EXPECT_GT(done[i], done[i - 1]);
+        EXPECT_EQ(done.back(), static_cast<int64_t>(content.size()));
+        slot_->progressHook = nullptr;
+        QuitServer(handle(), 1);
+    }
+}
+
+// A server that closes the data connection during a sendfile upload: the upload fails with the
+// server's word, no SIGPIPE ends the program or stays pending, and the thread's mask is as before.
+TEST_F(FtpStall, AnUploadIntoAClosedDataConnectionFailsWithoutSigpipe) {
+    ScriptedFtpServer server;
+    server.Reply("200 type\r\n").Passive().SendData("150 go\r\n", "", "426 aborted\r\n");
+    Connect(server);
+    const std::string local = folder_.WriteFile("big", std::string(32 << 20, 'u'));
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/big", 'I', 0), 0);
+    EXPECT_EQ(Reply(), "426 aborted\n");
+    sigset_t after, pending;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
 // Another thread cancels while the owner waits: on a reply, on the data, on a connect.
 TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
     slot_->timeoutMilliseconds = 60000;  // only the abort can end these waits
+    // More than the socket buffers of both ends hold.
+    const std::string big = folder_.WriteFile("big", std::string(32 << 20, 'a'));
     struct AbortCase {
         const char* name;
         std::function<void(ScriptedFtpServer&)> script;
         size_t commandsBefore;  // commands that arrive before the wait
+        bool upload = false;    // a sendfile upload the server never reads
     };
     const AbortCase cases[] = {
         {"reply", [](ScriptedFtpServer& s) { s.Silence(); }, 1},
@@ -289,6 +356,11 @@ TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
              s.Reply("200 type\r\n").Reply("213 5\r\n").Passive().AcceptAndDrop("150 go\r\n", "");
          },
          4},
+        {"upload",
+         [](ScriptedFtpServer& s) {
+             s.Reply("200 type\r\n").Passive().AcceptAndIgnore("150 go\r\n");
+         },
+         3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +372,10 @@ TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
             // The wait has begun or is about to: an abort before it still ends it.
             AbortFtpConnection(handle());
         });
-        EXPECT_EQ(DownloadFile(handle(), (folder_.path() + "/got").c_str(), "f", 'I', 0), 0);
+        if (c.upload)
+            EXPECT_EQ(UploadFile(handle(), big.c_str(), "f", 'I', 0), 0);
+        else
+            EXPECT_EQ(DownloadFile(handle(), (folder_.path() + "/got").c_str(), "f", 'I', 0), 0);
         canceller.join();
         EXPECT_EQ(Reply(), kCancelled);
         EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);  // later calls fail too

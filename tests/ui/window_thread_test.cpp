@@ -10,18 +10,18 @@
 #include <memory>
 
 #include "app/app_startup.h"
+#include "app/dialogs/dialog_install.h"
+#include "app/dialogs/place_editor.h"
 #include "app/main_window.h"
 #include "app/row_model.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "queue/operation_queue.h"
-#include "remote/place_editor_dialog.h"
 #include "remote/place_editor_hook.h"
 #include "remote/place_table.h"
 #include "remote/places.h"
 #include "remote/remote_connections.h"
-#include "shared/install_dialogs_dialog.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/ui/window_start.h"
 

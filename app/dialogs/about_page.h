@@ -1,6 +1,6 @@
 #pragma once
 // The About page: the product's name and version.
-#include "shared/dialog_page_dialog.h"
+#include "app/dialogs/dialog_page.h"
 
 class AboutPage : public DialogPage {
     Q_OBJECT

@@ -1,9 +1,10 @@
-#include "shared/options_page_dialog.h"
+#include "app/dialogs/options_page.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
 #include "shared/help.h"
 

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "app/dialogs/dialog_page.h"
 #include "device/device_dialog_hooks.h"
-#include "shared/dialog_page_dialog.h"
 
 class FilterEditorPage : public DialogPage {
     Q_OBJECT

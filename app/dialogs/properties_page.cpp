@@ -1,9 +1,10 @@
-#include "shared/properties_dialog.h"
+#include "app/dialogs/properties_page.h"
 
 #include <QEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/icon_list.h"
 #include "browser/listing_model.h"
 #include "shared/help.h"

@@ -1,8 +1,9 @@
-#include "device/filter_editor_dialog.h"
+#include "app/dialogs/filter_editor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "device/filter_record.h"
 #include "shared/help.h"
 

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/dialogs/dialog_page.h"
 #include "remote/place_editor_hook.h"
-#include "shared/dialog_page_dialog.h"
 
 // A number field's spinner. It steps from lower towards upper with its "up" button; the
 // bounds may be given reversed (lower above upper), as the keypad's spinners have them.

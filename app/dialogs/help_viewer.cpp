@@ -1,4 +1,4 @@
-#include "shared/help_dialog.h"
+#include "app/dialogs/help_viewer.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -10,8 +10,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
+#include "app/dialogs/dialog_page.h"
 #include "app/screen_routines.h"
-#include "shared/dialog_page_dialog.h"
 #include "shared/help.h"
 
 namespace {

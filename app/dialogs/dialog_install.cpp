@@ -1,23 +1,24 @@
-#include "shared/install_dialogs_dialog.h"
+#include "app/dialogs/dialog_install.h"
 
 #include <QDate>
 #include <QLocale>
 
+#include "app/dialogs/about_page.h"
+#include "app/dialogs/device_options_dialog.h"
+#include "app/dialogs/dialog_owner.h"
+#include "app/dialogs/filter_editor.h"
+#include "app/dialogs/ftp_options_dialog.h"
+#include "app/dialogs/help_viewer.h"
+#include "app/dialogs/place_editor.h"
+#include "app/dialogs/properties_page.h"
+#include "app/dialogs/select_page.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "device/device_dialog_hooks.h"
-#include "device/device_options_dialog.h"
-#include "device/filter_editor_dialog.h"
-#include "remote/ftp_options_dialog.h"
-#include "remote/place_editor_dialog.h"
 #include "remote/place_editor_hook.h"
-#include "shared/about_dialog.h"
 #include "shared/help.h"
-#include "shared/help_dialog.h"
 #include "shared/properties.h"
-#include "shared/properties_dialog.h"
-#include "shared/select_dialog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "remote/ftp_options_dialog.h"
+#include "app/dialogs/ftp_options_dialog.h"
 
+#include "app/dialogs/options_page.h"
 #include "browser/file_source.h"
 #include "platform/ui_services.h"
-#include "shared/options_page_dialog.h"
 
 int RunFtpOptionsDialog(DialogRequest*) {
     int result = RunOptionsPage(&remoteSource, true);

@@ -2,8 +2,8 @@
 // The options page that the Device and the Remote source share (templates 106 and 142): the
 // option lists with spinners and the three check boxes, read from and written into the state
 // fields of one FileSource.
+#include "app/dialogs/dialog_page.h"
 #include "browser/file_source.h"
-#include "shared/dialog_page_dialog.h"
 
 class QCheckBox;
 

@@ -1,4 +1,4 @@
-#include "shared/about_dialog.h"
+#include "app/dialogs/about_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

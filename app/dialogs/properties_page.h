@@ -3,8 +3,8 @@
 // current source, with folder totals.
 #include <QLabel>
 
+#include "app/dialogs/dialog_page.h"
 #include "browser/file_source.h"
-#include "shared/dialog_page_dialog.h"
 #include "shared/properties.h"
 
 class PropertiesPage : public DialogPage {

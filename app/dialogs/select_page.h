@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/dialog_page_dialog.h"
+#include "app/dialogs/dialog_page.h"
 
 // The platform's open-file record, as far as the program fills it.
 struct OpenFileRecord {
@@ -52,6 +52,7 @@ protected:
 
 private:
     void RowChanged();
+    void ShowLeftKey(int stringNumber);
     // Left key and 45001: expand a folder, select a file, or go up.
     void Act(bool selectOnly);
 
