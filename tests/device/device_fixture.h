@@ -31,7 +31,7 @@ protected:
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
-        SetDeviceRoot("/", &error);
+        EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
 
     void Build() { BuildDeviceSource(&deviceSource); }
