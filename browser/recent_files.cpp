@@ -10,7 +10,7 @@ namespace {
 
 // The strings of a stored multi-string, up to its first empty string. A value of another
 // type, or one that ends without its terminators, gives what can be read of it.
-std::vector<std::u16string> StoredStrings(StoreKey key) {
+std::vector<std::u16string> StoredStrings(const StoreKey& key) {
     std::vector<std::u16string> strings;
     uint32_t type = 0;
     uint32_t size = 0;
@@ -50,6 +50,5 @@ bool AddRecentFile(const char16_t* path) {
     value.push_back(0);
     const bool written = StoreSetValue(key, kRecentFilesValue, kStoreMultiString, value.data(),
                                        static_cast<uint32_t>(value.size() * sizeof(char16_t)));
-    StoreCloseKey(key);
     return written;
 }

@@ -58,7 +58,7 @@ void ResetViewOptions(FileSource* source) {
     source->largeIcons = 0;
 }
 
-void ReadViewOptions(StoreKey key, FileSource* source, ViewOptionsSide side) {
+void ReadViewOptions(const StoreKey& key, FileSource* source, ViewOptionsSide side) {
     for (const ViewOption& option : kViewOptions) {
         if (!Applies(option, side)) continue;
         uint8_t bytes[4];
@@ -72,11 +72,11 @@ void ReadViewOptions(StoreKey key, FileSource* source, ViewOptionsSide side) {
     }
 }
 
-void WriteViewOptions(StoreKey key, const FileSource& source, ViewOptionsSide side) {
+void WriteViewOptions(const StoreKey& key, const FileSource& source, ViewOptionsSide side) {
     for (const ViewOption& option : kViewOptions) {
         if (!Applies(option, side)) continue;
         uint8_t bytes[4];
         ToBytes(option.get(source), bytes);
-        StoreSetValue(key, option.name, kStoreNumber, bytes, option.size);
+        (void)StoreSetValue(key, option.name, kStoreNumber, bytes, option.size);
     }
 }

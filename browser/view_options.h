@@ -11,6 +11,6 @@ enum class ViewOptionsSide { kDevice, kServer };
 void ResetViewOptions(FileSource* source);
 // Reads every stored value over its field. A shorter stored value replaces only its own low
 // bytes; a missing or longer one leaves the field alone.
-void ReadViewOptions(StoreKey key, FileSource* source, ViewOptionsSide side);
+void ReadViewOptions(const StoreKey& key, FileSource* source, ViewOptionsSide side);
 // Writes the values as numbers: four bytes, one for the switches.
-void WriteViewOptions(StoreKey key, const FileSource& source, ViewOptionsSide side);
+void WriteViewOptions(const StoreKey& key, const FileSource& source, ViewOptionsSide side);

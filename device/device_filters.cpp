@@ -82,7 +82,7 @@ const char16_t* WholeBuiltInPattern(const FilterRecord& record) {
     return nullptr;
 }
 
-FilterRecord* LoadStored(StoreKey key, int index) {
+FilterRecord* LoadStored(const StoreKey& key, int index) {
     char16_t name[16];
     ValueName(index, name);
     uint32_t type = 0;
@@ -134,7 +134,6 @@ int LoadPlaces() {
             filterTable[n] = record;
             ++n;
         }
-        StoreCloseKey(key);
     }
     for (int row = n; row < kBuiltInFilterCount; ++row, ++n) {
         auto* record = new FilterRecord{};
@@ -158,13 +157,12 @@ int SavePlaces() {
         FilterRecord* record = filterTable[i].load();
         if (!record) break;
         ValueName(i, name);
-        StoreSetValue(key, name, kStoreBinary, record, kFilterRecordSize);
+        if (!StoreSetValue(key, name, kStoreBinary, record, kFilterRecordSize)) return 0;
     }
     for (;; ++i) {
         ValueName(i, name);
         if (!StoreDeleteValue(key, name)) break;
     }
-    StoreCloseKey(key);
     return batch.Commit() ? 1 : 0;
 }
 

@@ -76,7 +76,8 @@ void CopyOneFile(const std::u16string& from, const std::u16string& to, int* flag
     if (answer != kAnswerYes) return;
     // Yes holds for the rest of this folder and the folders copied from it after this point.
     *flag = 0;
-    DeviceCopyFile(from.c_str(), to.c_str(), false);
+    // As with every item here, the folder copy goes on past a file it cannot copy.
+    (void)DeviceCopyFile(from.c_str(), to.c_str(), false);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "device/device_options.h"
 
 #include "browser/view_options.h"
+#include "platform/diagnostics.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -24,7 +25,6 @@ int LoadOptions() {
     StoreKey key = StoreOpenKey(kDeviceOptionsKey);
     if (!key) return 1;
     ReadViewOptions(key, instance, ViewOptionsSide::kDevice);
-    StoreCloseKey(key);
     return 1;
 }
 
@@ -35,6 +35,6 @@ void SaveDeviceOptions() {
     StoreKey key = StoreCreateKey(kDeviceOptionsKey, 0, nullptr);
     if (!key) return;
     WriteViewOptions(key, *instance, ViewOptionsSide::kDevice);
-    StoreCloseKey(key);
-    batch.Commit();
+    // Kept in memory all the same; the next save writes every value again.
+    if (!batch.Commit()) DebugOutput(u"Settings:: the device options were not stored");
 }

@@ -29,10 +29,10 @@ enum class ServiceAnswer {
     Failed,     // it refused, or did not answer within its time-out: not worth one now
 };
 
-ServiceAnswer ServiceStore(const NarrowCredentialKey& key, const std::string& secret);
-ServiceAnswer ServiceLookup(const NarrowCredentialKey& key, std::string* secret);
+[[nodiscard]] ServiceAnswer ServiceStore(const NarrowCredentialKey& key, const std::string& secret);
+[[nodiscard]] ServiceAnswer ServiceLookup(const NarrowCredentialKey& key, std::string* secret);
 // Done also when nothing was filed under the key.
-ServiceAnswer ServiceClear(const NarrowCredentialKey& key);
+[[nodiscard]] ServiceAnswer ServiceClear(const NarrowCredentialKey& key);
 // For tests: the next count calls answer `answer` without reaching the service.
 void SetSecretServiceFaultsForTesting(int count, ServiceAnswer answer);
 
@@ -40,11 +40,11 @@ void SetSecretServiceFaultsForTesting(int count, ServiceAnswer answer);
 
 // False when the file cannot be read or written (one that is not this user's plain file
 // counts as unreadable and is never written through).
-bool FileStore(const NarrowCredentialKey& key, const std::string& secret);
-bool FileLookup(const NarrowCredentialKey& key, std::string* secret);
+[[nodiscard]] bool FileStore(const NarrowCredentialKey& key, const std::string& secret);
+[[nodiscard]] bool FileLookup(const NarrowCredentialKey& key, std::string* secret);
 // True when nothing is filed under key afterwards.
-bool FileForget(const NarrowCredentialKey& key);
+[[nodiscard]] bool FileForget(const NarrowCredentialKey& key);
 // Keeps only the entries filed under one of keep.
-bool FilePrune(const std::vector<NarrowCredentialKey>& keep);
+[[nodiscard]] bool FilePrune(const std::vector<NarrowCredentialKey>& keep);
 // Removes temporary files that an interrupted write left beside the file.
 void FileRemoveStaleTemporaries();

@@ -77,12 +77,14 @@ bool StoreCredential(const CredentialKey& key, std::u16string_view secret) {
     ServiceAnswer answer = ServiceAnswer::Absent;
     if (ServiceFits(k) && Utf8(narrow)) answer = Ask([&] { return ServiceStore(k, narrow); });
     if (answer == ServiceAnswer::Done) {
-        FileForget(k);  // a copy from a run without the service goes
-        ok = true;
+        // A copy from a run without the service goes. One that stays would be read first and
+        // give back the old password: then this one is not kept, and the caller tries again.
+        ok = FileForget(k);
     } else if (answer == ServiceAnswer::Absent) {
         ok = FileStore(k, narrow);
         // A secret the service cannot carry: an older copy filed there goes.
-        if (ok && ServiceFits(k) && !Utf8(narrow)) Ask([&] { return ServiceClear(k); });
+        // Left there, it is harmless: the file's copy is read first.
+        if (ok && ServiceFits(k) && !Utf8(narrow)) (void)Ask([&] { return ServiceClear(k); });
     }
     // Otherwise the service is there but did not keep it: not kept now, and not in the file
     // either, or the two would disagree.
@@ -103,7 +105,7 @@ bool LookupCredential(const CredentialKey& key, std::u16string* secret) {
         *secret = WideFromNarrow(fromFile);
         if (Answered(answer) && Utf8(fromFile) &&
             Ask([&] { return ServiceStore(k, fromFile); }) == ServiceAnswer::Done)
-            FileForget(k);
+            (void)FileForget(k);  // if it stays, both hold the same secret; moved again next time
     } else if (answer == ServiceAnswer::Done) {
         *secret = WideFromNarrow(fromService);
     } else {

@@ -33,21 +33,21 @@ void SetCredentialBackend(CredentialBackend backend);
 // Files secret under key, replacing what was there; an empty secret forgets the key.
 // Answers true when the secret is kept (or forgotten); false when the service answered but
 // did not keep it (the caller keeps it and tries again later).
-bool StoreCredential(const CredentialKey& key, std::u16string_view secret);
+[[nodiscard]] bool StoreCredential(const CredentialKey& key, std::u16string_view secret);
 // Answers true and sets *secret when a secret is filed under key.
-bool LookupCredential(const CredentialKey& key, std::u16string* secret);
+[[nodiscard]] bool LookupCredential(const CredentialKey& key, std::u16string* secret);
 // Removes whatever is filed under key, from both stores. True when nothing is left in
 // either (a service that is not there holds nothing this run can reach).
-bool ForgetCredential(const CredentialKey& key);
+[[nodiscard]] bool ForgetCredential(const CredentialKey& key);
 // Removes the file's passwords filed under none of keep, and any temporary file that an
 // interrupted write left beside it. The file belongs to this config folder alone, so a
 // password no saved place names is an orphan there. (The Secret Service is shared by every
 // config folder: nothing is swept in it.)
-bool PruneCredentialFile(const std::vector<CredentialKey>& keep);
+[[nodiscard]] bool PruneCredentialFile(const std::vector<CredentialKey>& keep);
 // Removes the temporary files that an interrupted write left beside the file.
 void RemoveStaleCredentialFiles();
 
 // Where the fallback file lives: ConfigFolder() + "/credentials".
 std::string CredentialFilePath();
 // Whether a Secret Service answers now (asked again on every call).
-bool SecretServiceAvailable();
+[[nodiscard]] bool SecretServiceAvailable();

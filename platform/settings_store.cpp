@@ -140,7 +140,7 @@ std::string ValueName(const char16_t* name) {
     return name ? NarrowFromWide(name) : std::string();
 }
 
-sqlite3* DatabaseOf(StoreKey key) {
+sqlite3* DatabaseOf(const StoreKey& key) {
     return key->isVolatile ? volatileDb : mainDb;
 }
 
@@ -224,8 +224,8 @@ void StoreCloseDatabase() {
 StoreKey StoreOpenKey(const char16_t* path) {
     std::string keyPath = KeyPath(path);
     StoreLock lock(storeMutex);
-    if (KeyExists(mainDb, keyPath)) return new StoreKeyRecord{keyPath, false};
-    if (KeyExists(volatileDb, keyPath)) return new StoreKeyRecord{keyPath, true};
+    if (KeyExists(mainDb, keyPath)) return StoreKey(new StoreKeyRecord{keyPath, false});
+    if (KeyExists(volatileDb, keyPath)) return StoreKey(new StoreKeyRecord{keyPath, true});
     return nullptr;
 }
 
@@ -237,7 +237,7 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     for (bool isVolatile : {false, true}) {
         if (KeyExists(isVolatile ? volatileDb : mainDb, keyPath)) {
             if (created) *created = false;
-            return new StoreKeyRecord{keyPath, isVolatile};
+            return StoreKey(new StoreKeyRecord{keyPath, isVolatile});
         }
     }
     bool isVolatile = (options & kStoreVolatile) != 0;
@@ -260,10 +260,10 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     }
     if (!ok) return nullptr;
     if (created) *created = true;
-    return new StoreKeyRecord{keyPath, isVolatile};
+    return StoreKey(new StoreKeyRecord{keyPath, isVolatile});
 }
 
-bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* data,
+bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, void* data,
                      uint32_t* size) {
     if (!key || (data && !size)) return false;
     StoreLock lock(storeMutex);
@@ -285,7 +285,7 @@ bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* d
     return true;
 }
 
-bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void* data,
+bool StoreSetValue(const StoreKey& key, const char16_t* name, uint32_t type, const void* data,
                    uint32_t size) {
     if (!key || (size && !data) || size > static_cast<uint32_t>(INT32_MAX)) return false;
     StoreLock lock(storeMutex);
@@ -308,7 +308,7 @@ bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void
     return ok;
 }
 
-bool StoreDeleteValue(StoreKey key, const char16_t* name) {
+bool StoreDeleteValue(const StoreKey& key, const char16_t* name) {
     if (!key) return false;
     StoreLock lock(storeMutex);
     sqlite3* db = DatabaseOf(key);
@@ -320,7 +320,7 @@ bool StoreDeleteValue(StoreKey key, const char16_t* name) {
     return ok && sqlite3_changes(db) > 0;
 }
 
-void StoreCloseKey(StoreKey key) {
+void StoreKeyCloser::operator()(StoreKeyRecord* key) const {
     delete key;
 }
 

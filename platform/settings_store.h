@@ -3,6 +3,7 @@
 // A write is its own transaction unless a SettingsBatch of the writing thread is open; then it
 // joins the batch's. Value sizes are kept exactly as written.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 constexpr uint32_t kStoreBinary = 3;
@@ -11,28 +12,33 @@ constexpr uint32_t kStoreMultiString = 7;
 constexpr uint32_t kStoreVolatile = 1;  // option of StoreCreateKey: gone at logout
 
 struct StoreKeyRecord;
-using StoreKey = StoreKeyRecord*;
+struct StoreKeyCloser {
+    void operator()(StoreKeyRecord* key) const;
+};
+// An open key, closed when its owner lets go of it; empty when opening failed.
+using StoreKey = std::unique_ptr<StoreKeyRecord, StoreKeyCloser>;
 
 // Opens (creating when needed) the database in configFolder (registry.sqlite3) and the
 // volatile one in volatileFolder. Fails with a readable reason.
-bool StoreOpenDatabase(const std::string& configFolder, const std::string& volatileFolder,
-                       std::string* error);
+[[nodiscard]] bool StoreOpenDatabase(const std::string& configFolder,
+                                     const std::string& volatileFolder, std::string* error);
 void StoreCloseDatabase();
 
 // Opens an existing key for reading: null when it does not exist.
-StoreKey StoreOpenKey(const char16_t* path);
+[[nodiscard]] StoreKey StoreOpenKey(const char16_t* path);
 // Creates or opens a key for writing; created (may be null) tells which.
-StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created);
+[[nodiscard]] StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created);
 // With data null: succeeds for an existing value and gives its size. With data: *size is the
 // buffer's size; a larger value fails and leaves the buffer untouched; on success *size is
 // the stored size.
-bool StoreQueryValue(StoreKey key, const char16_t* name, uint32_t* type, void* data,
+// A failed read leaves the buffer as it was, so a caller may keep its default and not ask.
+bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, void* data,
                      uint32_t* size);
-bool StoreSetValue(StoreKey key, const char16_t* name, uint32_t type, const void* data,
-                   uint32_t size);
+// Inside a SettingsBatch a failed write also fails the batch's Commit().
+[[nodiscard]] bool StoreSetValue(const StoreKey& key, const char16_t* name, uint32_t type,
+                                 const void* data, uint32_t size);
 // Fails when the value does not exist.
-bool StoreDeleteValue(StoreKey key, const char16_t* name);
-void StoreCloseKey(StoreKey key);
+[[nodiscard]] bool StoreDeleteValue(const StoreKey& key, const char16_t* name);
 
 // Groups the writes of one thread into one transaction on the settings database, so a list
 // that takes several values is stored whole or not at all, with one commit. The transaction
@@ -48,7 +54,7 @@ public:
     SettingsBatch& operator=(const SettingsBatch&) = delete;
     // Ends the batch: true when every write of it is in the store (for an inner batch: so
     // far). Later writes are no longer part of it.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     bool ended_ = false;

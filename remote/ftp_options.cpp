@@ -7,6 +7,7 @@
 
 #include "browser/file_source.h"
 #include "browser/view_options.h"
+#include "platform/diagnostics.h"
 #include "platform/settings_store.h"
 #include "platform/wide_text.h"
 
@@ -23,7 +24,7 @@ const char16_t kDefaultAnonymousPassword[] = u"guest@example.com";
 char16_t templateHost[kTextUnits] = u"ftp.example.com";
 char16_t anonymousPassword[kTextUnits] = u"guest@example.com";
 
-void ReadText(StoreKey key, const char16_t* name, char16_t (&field)[kTextUnits]) {
+void ReadText(const StoreKey& key, const char16_t* name, char16_t (&field)[kTextUnits]) {
     uint8_t bytes[kTextUnits * 2];
     uint32_t type = 0;
     uint32_t size = sizeof bytes;
@@ -34,14 +35,14 @@ void ReadText(StoreKey key, const char16_t* name, char16_t (&field)[kTextUnits])
     if (text[0] != 0) WideCopy(field, text, kTextUnits);
 }
 
-void WriteText(StoreKey key, const char16_t* name, const char16_t* text) {
+void WriteText(const StoreKey& key, const char16_t* name, const char16_t* text) {
     uint8_t bytes[kTextUnits * 2];
     size_t units = WideLength(text) + 1;
     for (size_t i = 0; i < units; ++i) {
         bytes[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
     }
-    StoreSetValue(key, name, kStoreText, bytes, static_cast<uint32_t>(units * 2));
+    (void)StoreSetValue(key, name, kStoreText, bytes, static_cast<uint32_t>(units * 2));
 }
 
 }  // namespace
@@ -55,7 +56,6 @@ int RemoteLoadOptions() {
     ReadViewOptions(key, &remoteSource, ViewOptionsSide::kServer);
     ReadText(key, u"Template Host", templateHost);
     ReadText(key, u"Anonymous Password", anonymousPassword);
-    StoreCloseKey(key);
     return 1;
 }
 
@@ -67,8 +67,8 @@ void SaveFtpOptions() {
     // Kept beside the options so that they can be found and changed in the store.
     WriteText(key, u"Template Host", templateHost);
     WriteText(key, u"Anonymous Password", anonymousPassword);
-    StoreCloseKey(key);
-    batch.Commit();
+    // Kept in memory all the same; the next save writes every value again.
+    if (!batch.Commit()) DebugOutput(u"Settings:: the FTP options were not stored");
 }
 
 const char16_t* TemplateHostName() {

@@ -60,34 +60,32 @@ std::vector<CredentialKey> ReadNoted() {
         std::u16string text(size / 2, u'\0');
         if (StoreQueryValue(key, kKeysValue, &type, text.data(), &size)) keys = Parse(text);
     }
-    StoreCloseKey(key);
     return keys;
 }
 
-void WriteNoted(const std::vector<CredentialKey>& keys) {
+// True when the store holds keys as the note.
+bool WriteNoted(const std::vector<CredentialKey>& keys) {
     if (keys.empty()) {
-        if (StoreKey key = StoreOpenKey(kUnsettledCredentialsKey)) {
-            StoreDeleteValue(key, kKeysValue);
-            StoreCloseKey(key);
-        }
-        return;
+        // No value left is what is wanted; a delete that finds none fails and is fine too.
+        if (StoreKey key = StoreOpenKey(kUnsettledCredentialsKey))
+            (void)StoreDeleteValue(key, kKeysValue);
+        return true;
     }
     StoreKey key = StoreCreateKey(kUnsettledCredentialsKey, 0, nullptr);
-    if (!key) return;
+    if (!key) return false;
     std::u16string text = Serialize(keys);
-    StoreSetValue(key, kKeysValue, kStoreMultiString, text.data(),
-                  static_cast<uint32_t>(text.size() * sizeof(char16_t)));
-    StoreCloseKey(key);
+    return StoreSetValue(key, kKeysValue, kStoreMultiString, text.data(),
+                         static_cast<uint32_t>(text.size() * sizeof(char16_t)));
 }
 
 }  // namespace
 
-void NoteUnsettledCredentials(const std::vector<CredentialKey>& keys) {
+bool NoteUnsettledCredentials(const std::vector<CredentialKey>& keys) {
     std::vector<CredentialKey> noted = ReadNoted();
     size_t before = noted.size();
     for (const auto& key : keys)
         if (!Contains(noted, key)) noted.push_back(key);
-    if (noted.size() != before) WriteNoted(noted);
+    return noted.size() == before || WriteNoted(noted);
 }
 
 void SettleCredentials(const std::vector<CredentialKey>& used) {
@@ -96,5 +94,6 @@ void SettleCredentials(const std::vector<CredentialKey>& used) {
     std::vector<CredentialKey> left;
     for (const auto& key : noted)
         if (!Contains(used, key) && !ForgetCredential(key)) left.push_back(key);
-    WriteNoted(left);
+    // A note that cannot be shortened stays as it was: its keys are settled again next time.
+    (void)WriteNoted(left);
 }

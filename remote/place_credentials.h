@@ -10,8 +10,8 @@
 extern const char16_t kUnsettledCredentialsKey[];
 
 // Notes keys whose passwords may have no place; inside an open SettingsBatch the note joins
-// the batch's transaction.
-void NoteUnsettledCredentials(const std::vector<CredentialKey>& keys);
+// the batch's transaction. False when the note could not be stored.
+[[nodiscard]] bool NoteUnsettledCredentials(const std::vector<CredentialKey>& keys);
 // Forgets the noted passwords that no key of used names, and ends the note of each key that
 // is settled (used, or forgotten in every store). Noted keys that could not be forgotten stay
 // noted for the next time.

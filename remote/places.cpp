@@ -94,7 +94,7 @@ void AddKey(std::vector<CredentialKey>* keys, const CredentialKey& key) {
 }
 
 // Adds the key of the stored record named name, if it is one, to keys.
-void AddStoredKey(StoreKey key, const char16_t* name, std::vector<CredentialKey>* keys) {
+void AddStoredKey(const StoreKey& key, const char16_t* name, std::vector<CredentialKey>* keys) {
     uint8_t image[kPlaceRecordSize];
     uint32_t type = 0, size = sizeof image;
     if (!StoreQueryValue(key, name, &type, image, &size) || size != kPlaceRecordSize) return;
@@ -204,17 +204,15 @@ int RemoteLoadPlaces() {
         ValueName(n, name);
         AddStoredKey(key, name, &stored);
     }
-    StoreCloseKey(key);
     SettleCredentials(stored);
-    PruneCredentialFile(stored);
+    // An orphan the file keeps now is pruned at the next load.
+    (void)PruneCredentialFile(stored);
     return 1;
 }
 
 int RemoteSavePlaces() {
     // A store that cannot take the list takes nothing, not even the passwords.
-    StoreKey probe = StoreCreateKey(kPlacesKey, 0, nullptr);
-    if (!probe) return 0;
-    StoreCloseKey(probe);
+    if (!StoreCreateKey(kPlacesKey, 0, nullptr)) return 0;
     auto places = Snapshot();
     // Passwords go first, each noted before it is stored: a kill before the list is saved
     // leaves a password that no stored place names, and the next start forgets it.
@@ -223,7 +221,8 @@ int RemoteSavePlaces() {
         if (NeedsProtecting(*place)) AddKey(&storing, KeyOf(place->record));
         AddKey(&used, KeyOf(place->record));
     }
-    if (!storing.empty()) NoteUnsettledCredentials(storing);
+    // Unnoted, a password stored now could outlive a kill with no place naming it.
+    if (!storing.empty() && !NoteUnsettledCredentials(storing)) return 0;
     for (const auto& place : places) ProtectPassword(*place);
 
     // The list in one transaction, so a kill leaves the old list or the new one. The keys the
@@ -240,7 +239,7 @@ int RemoteSavePlaces() {
             char16_t name[12];
             ValueName(n++, name);
             AddStoredKey(key, name, &old);
-            StoreSetValue(key, name, kStoreBinary, image, sizeof image);
+            if (!StoreSetValue(key, name, kStoreBinary, image, sizeof image)) return 0;
         }
         for (int i = n;; ++i) {
             char16_t name[12];
@@ -248,11 +247,10 @@ int RemoteSavePlaces() {
             AddStoredKey(key, name, &old);
             if (!StoreDeleteValue(key, name)) break;
         }
-        StoreCloseKey(key);
         std::vector<CredentialKey> dropped;
         for (const auto& k : old)
             if (std::find(used.begin(), used.end(), k) == used.end()) dropped.push_back(k);
-        if (!dropped.empty()) NoteUnsettledCredentials(dropped);
+        if (!dropped.empty() && !NoteUnsettledCredentials(dropped)) return 0;
         if (!batch.Commit()) return 0;
     }
     SettleCredentials(used);

@@ -8,7 +8,7 @@ extern const char16_t kPlacesKey[];
 
 // Slot LoadPlaces: empties the table (ending browsing connections) and loads the stored places.
 int RemoteLoadPlaces();
-// Slot SavePlaces: 1 saved; 0 the key cannot be created or opened (nothing is written).
+// Slot SavePlaces: 1 saved; 0 the store does not take the list (the stored list stays as it was).
 int RemoteSavePlaces();
 // Slot EditPlace: runs the place editor (placeEditorHook) on the place at index, or on a new
 // place when the slot is empty. 1 created or changed; 0 cancelled, no editor, or no room.

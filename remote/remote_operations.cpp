@@ -88,10 +88,15 @@ int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
         SetCurrentPlaceErrorCode(kCodeMoveFailed);
         return 0;
     }
-    if (const char16_t* devicePath = DevicePathOf(source))
-        DeviceDeleteFile(devicePath);
-    else
-        RemoteDeleteFile(source);
+    // A source that stays makes this a copy: the move is not reported as done.
+    if (const char16_t* devicePath = DevicePathOf(source)) {
+        if (!DeviceDeleteFile(devicePath)) {
+            SetCurrentPlaceErrorCode(kCodeMoveFailed);
+            return 0;
+        }
+    } else if (!RemoteDeleteFile(source)) {
+        return 0;  // the server's reply to the delete is the error
+    }
     return 1;
 }
 

@@ -128,7 +128,6 @@ Strings RecentFiles() {
             start = end + 1;
         }
     }
-    StoreCloseKey(key);
     return strings;
 }
 

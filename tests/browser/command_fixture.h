@@ -52,7 +52,7 @@ protected:
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
-        SetDeviceRoot("/", &error);
+        EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
 
     void Run(int command) {

@@ -44,7 +44,6 @@ Names StoredNames() {
         record.name[kFilterNameUnits - 1] = 0;
         names.push_back(record.name);
     }
-    StoreCloseKey(key);
     return names;
 }
 

@@ -31,7 +31,7 @@ protected:
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
-        SetDeviceRoot("/", &error);
+        EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
 
     void Build() { BuildDeviceSource(&deviceSource); }
@@ -63,8 +63,7 @@ protected:
                            const void* data, uint32_t size) {
         StoreKey k = StoreCreateKey(key, 0, nullptr);
         ASSERT_NE(nullptr, k);
-        StoreSetValue(k, name, type, data, size);
-        StoreCloseKey(k);
+        EXPECT_TRUE(StoreSetValue(k, name, type, data, size));
     }
     // Size of a stored value, or -1 when it is missing; type receives its type.
     static int StoredSize(const char16_t* key, const char16_t* name, uint32_t* type = nullptr) {
@@ -73,7 +72,6 @@ protected:
         uint32_t t = 0;
         uint32_t size = 0;
         bool ok = StoreQueryValue(k, name, &t, nullptr, &size);
-        StoreCloseKey(k);
         if (type) *type = t;
         return ok ? static_cast<int>(size) : -1;
     }

@@ -72,7 +72,7 @@ private slots:
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
-        SetDeviceRoot("/", &error);
+        QVERIFY(SetDeviceRoot("/", &error));
         ui.reset();
     }
 

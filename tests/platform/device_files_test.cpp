@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         std::string error;
-        SetDeviceRoot("/", &error);
+        EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
     std::string Host(const std::string& relative) const { return root + "/" + relative; }
     static bool Exists(const std::string& host) {

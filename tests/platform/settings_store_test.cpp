@@ -50,7 +50,6 @@ TEST_F(SettingsStore, ValuesKeepTheirTypeAndSize) {
     ASSERT_TRUE(StoreSetValue(key, u"0", kStoreBinary, record.data(), 2492));
     ASSERT_TRUE(StoreSetValue(key, u"Recent", kStoreMultiString, multi, sizeof multi));
     ASSERT_TRUE(StoreSetValue(key, u"Empty", kStoreBinary, nullptr, 0));
-    StoreCloseKey(key);
     Reopen();
 
     key = StoreOpenKey(kOptions);
@@ -81,7 +80,6 @@ TEST_F(SettingsStore, ValuesKeepTheirTypeAndSize) {
         }
         EXPECT_EQ(buffer[c.size], 0xEE);  // nothing written past the value
     }
-    StoreCloseKey(key);
 }
 
 TEST_F(SettingsStore, FailuresLeaveTheCallersDataAlone) {
@@ -104,7 +102,6 @@ TEST_F(SettingsStore, FailuresLeaveTheCallersDataAlone) {
     EXPECT_FALSE(StoreDeleteValue(key, u"Missing"));
     EXPECT_TRUE(StoreDeleteValue(key, u"Port"));
     EXPECT_FALSE(StoreDeleteValue(key, u"Port"));
-    StoreCloseKey(key);
 
     EXPECT_EQ(StoreOpenKey(u"\\Software\\Nobody\\"), nullptr);
 }
@@ -115,19 +112,17 @@ TEST_F(SettingsStore, KeysAndNamesAreExact) {
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(created);
     uint32_t one = 1, two = 2;
-    StoreSetValue(key, u"Sort", kStoreNumber, &one, 4);
-    StoreSetValue(key, u"sort", kStoreNumber, &two, 4);
-    StoreSetValue(key, u"\xe9t\xe9 \xdcff", kStoreNumber, &two, 4);  // not UTF-8 on the way
-    StoreCloseKey(key);
+    EXPECT_TRUE(StoreSetValue(key, u"Sort", kStoreNumber, &one, 4));
+    EXPECT_TRUE(StoreSetValue(key, u"sort", kStoreNumber, &two, 4));
+    // Not UTF-8 on the way.
+    EXPECT_TRUE(StoreSetValue(key, u"\xe9t\xe9 \xdcff", kStoreNumber, &two, 4));
 
     key = StoreCreateKey(u"\\Software\\Tavrix\\Strandel\\", 0, &created);
     ASSERT_NE(key, nullptr);
     EXPECT_FALSE(created);  // the same key with or without the trailing separator
-    StoreCloseKey(key);
     EXPECT_EQ(StoreOpenKey(u"\\software\\tavrix\\strandel\\"), nullptr);
     StoreKey parent = StoreOpenKey(u"\\Software\\Tavrix\\");
     EXPECT_NE(parent, nullptr);  // parents come with the key
-    StoreCloseKey(parent);
 
     key = StoreOpenKey(u"\\Software\\Tavrix\\Strandel\\");
     ASSERT_NE(key, nullptr);
@@ -139,7 +134,6 @@ TEST_F(SettingsStore, KeysAndNamesAreExact) {
     value = 0;
     ASSERT_TRUE(StoreQueryValue(key, u"\xe9t\xe9 \xdcff", nullptr, &value, &size));
     EXPECT_EQ(value, 2u);
-    StoreCloseKey(key);
 }
 
 TEST_F(SettingsStore, VolatileKeysLiveInTheRuntimeDatabase) {
@@ -147,30 +141,25 @@ TEST_F(SettingsStore, VolatileKeysLiveInTheRuntimeDatabase) {
     StoreKey key = StoreCreateKey(recent, kStoreVolatile, nullptr);
     ASSERT_NE(key, nullptr);
     uint32_t n = 3;
-    StoreSetValue(key, u"Count", kStoreNumber, &n, 4);
-    StoreCloseKey(key);
+    EXPECT_TRUE(StoreSetValue(key, u"Count", kStoreNumber, &n, 4));
     key = StoreCreateKey(kOptions, 0, nullptr);
-    StoreSetValue(key, u"Count", kStoreNumber, &n, 4);
-    StoreCloseKey(key);
+    EXPECT_TRUE(StoreSetValue(key, u"Count", kStoreNumber, &n, 4));
 
     key = StoreOpenKey(recent);  // found for reading too
     ASSERT_NE(key, nullptr);
     uint32_t size = 0;
     EXPECT_TRUE(StoreQueryValue(key, u"Count", nullptr, nullptr, &size));
-    StoreCloseKey(key);
 
     // Same runtime folder: still there. A fresh runtime folder (a new login): gone, while the
     // ordinary key persists.
     Reopen("run");
     key = StoreOpenKey(recent);
     EXPECT_NE(key, nullptr);
-    StoreCloseKey(key);
     Reopen("run-after-logout");
     EXPECT_EQ(StoreOpenKey(recent), nullptr);
     key = StoreOpenKey(kOptions);
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(StoreQueryValue(key, u"Count", nullptr, nullptr, &size));
-    StoreCloseKey(key);
 }
 
 TEST_F(SettingsStore, DatabaseIsOwnerOnlyAndBadFilesAreReported) {
@@ -209,11 +198,10 @@ TEST_F(SettingsStore, ManyThreadsWriteAndReadSafely) {
                 StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
                 std::u16string name = u"T" + std::u16string(1, char16_t(u'0' + t));
                 uint32_t value = i;
-                StoreSetValue(key, name.c_str(), kStoreNumber, &value, 4);
+                EXPECT_TRUE(StoreSetValue(key, name.c_str(), kStoreNumber, &value, 4));
                 uint32_t back = 0, size = 4;
                 StoreQueryValue(key, name.c_str(), nullptr, &back, &size);
                 EXPECT_EQ(back, i);
-                StoreCloseKey(key);
             }
         });
     }
@@ -228,15 +216,12 @@ int64_t Number(const char16_t* name) {
     if (!key) return -1;
     uint32_t value = 0, size = 4;
     bool found = StoreQueryValue(key, name, nullptr, &value, &size);
-    StoreCloseKey(key);
     return found ? static_cast<int64_t>(value) : -1;
 }
 
-void SetNumber(const char16_t* name, uint32_t value) {
+bool SetNumber(const char16_t* name, uint32_t value) {
     StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
-    ASSERT_NE(key, nullptr);
-    StoreSetValue(key, name, kStoreNumber, &value, 4);
-    StoreCloseKey(key);
+    return key && StoreSetValue(key, name, kStoreNumber, &value, 4);
 }
 
 }  // namespace
@@ -258,7 +243,6 @@ TEST_F(SettingsStore, ABatchIsStoredWholeOrNotAtAll) {
         SetNumber(u"A", 10);
         StoreKey key = StoreCreateKey(u"\\Software\\Fresh\\", 0, nullptr);
         ASSERT_NE(key, nullptr);
-        StoreCloseKey(key);
     }
     EXPECT_EQ(Number(u"A"), 1);
     EXPECT_EQ(StoreOpenKey(u"\\Software\\Fresh\\"), nullptr);
@@ -299,10 +283,9 @@ TEST_F(SettingsStore, ABatchIsStoredWholeOrNotAtAll) {
         SettingsBatch batch;
         StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
         EXPECT_FALSE(StoreDeleteValue(key, u"Missing"));
-        StoreCloseKey(key);
-        SetNumber(u"A", 40);
-        SetNumber(u"Bad", 40);
-        SetNumber(u"B", 40);
+        EXPECT_TRUE(SetNumber(u"A", 40));
+        EXPECT_FALSE(SetNumber(u"Bad", 40));
+        EXPECT_FALSE(SetNumber(u"B", 40));  // the batch has failed already
         EXPECT_FALSE(batch.Commit());
     }
     EXPECT_EQ(Number(u"A"), 20);
@@ -311,7 +294,6 @@ TEST_F(SettingsStore, ABatchIsStoredWholeOrNotAtAll) {
         SettingsBatch batch;
         StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
         EXPECT_FALSE(StoreDeleteValue(key, u"Missing"));
-        StoreCloseKey(key);
         SetNumber(u"A", 50);
         EXPECT_TRUE(batch.Commit());
     }

@@ -84,10 +84,10 @@ TEST_F(CredentialFileTest, StoresLooksUpAndForgetsInAnOwnerOnlyFile) {
     std::string content = TempFolder::ReadFile(CredentialFilePath());
     EXPECT_EQ(content.find("second"), std::string::npos);  // not even readable at a glance
 
-    ForgetCredential(kKey);
+    EXPECT_TRUE(ForgetCredential(kKey));
     EXPECT_FALSE(LookupCredential(kKey, &found));
     EXPECT_TRUE(LookupCredential(odd, &found));
-    StoreCredential(odd, u"");  // an empty password forgets
+    EXPECT_TRUE(StoreCredential(odd, u""));  // an empty password forgets
     EXPECT_FALSE(LookupCredential(odd, &found));
     EXPECT_NE(stat(CredentialFilePath().c_str(), &st), 0);  // nothing left: no file
 }

@@ -80,7 +80,6 @@ TEST_F(OptionsTest, SavedOptionsComeBackWithTheirSizes) {
         EXPECT_EQ(type, kStoreNumber) << NarrowFromWide(option.name);
         EXPECT_EQ(size, option.size) << NarrowFromWide(option.name);
     }
-    StoreCloseKey(key);
 
     ASSERT_EQ(BuildRemoteSource(&remoteSource), 1);
     EXPECT_EQ(remoteSource.placeIndex.load(), 3);
@@ -100,12 +99,13 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
     StoreKey key = StoreCreateKey(kOptionsKey, 0, nullptr);
     ASSERT_NE(key, nullptr);
     const uint8_t zero = 0;
-    StoreSetValue(key, u"Ascending", kStoreNumber, &zero, 1);
+    EXPECT_TRUE(StoreSetValue(key, u"Ascending", kStoreNumber, &zero, 1));
     const uint32_t wide = 0x101;
-    StoreSetValue(key, u"Show Parent", kStoreNumber, &wide, 4);  // too big for its byte: ignored
+    // Too big for its byte: ignored.
+    EXPECT_TRUE(StoreSetValue(key, u"Show Parent", kStoreNumber, &wide, 4));
     const uint8_t low = 7;
-    StoreSetValue(key, u"Show Files", kStoreNumber, &low, 1);  // short: only the low byte
-    StoreCloseKey(key);
+    // Short: only the low byte.
+    EXPECT_TRUE(StoreSetValue(key, u"Show Files", kStoreNumber, &low, 1));
 
     BuildRemoteSource(&remoteSource);
     EXPECT_EQ(remoteSource.ascending.load(), 0);
@@ -120,7 +120,6 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
     EXPECT_EQ(type, kStoreNumber);
     EXPECT_EQ(size, 1u);
     EXPECT_EQ(byte, 0);
-    StoreCloseKey(key);
 }
 
 TEST_F(OptionsTest, TheOptionsDialogSavesOnDone) {
@@ -141,15 +140,13 @@ TEST_F(OptionsTest, TheOptionsDialogSavesOnDone) {
     uint32_t value = 0, type = 0, size = 4;
     EXPECT_TRUE(StoreQueryValue(key, u"Title Info", &type, &value, &size));
     EXPECT_EQ(value, 2u);
-    StoreCloseKey(key);
     ftpOptionsDialogHook = nullptr;
 }
 
 TEST_F(OptionsTest, TheNewPlaceTextsAreSettings) {
     StoreKey key = StoreCreateKey(kOptionsKey, 0, nullptr);
     const char16_t host[] = u"files.corp.test";
-    StoreSetValue(key, u"Template Host", 1, host, sizeof host);
-    StoreCloseKey(key);
+    EXPECT_TRUE(StoreSetValue(key, u"Template Host", 1, host, sizeof host));
     BuildRemoteSource(&remoteSource);
     EXPECT_EQ(std::u16string(TemplateHostName()), host);
     EXPECT_EQ(std::u16string(AnonymousPassword()), u"guest@example.com");

@@ -131,7 +131,6 @@ TEST_F(PlacesKill, AKilledSaveLeavesTheOldListOrTheNewOneAndNoOrphans) {
         uint32_t size = 0;
         EXPECT_FALSE(noted && StoreQueryValue(noted, u"Keys", nullptr, nullptr, &size))
             << "keys left unsettled";
-        StoreCloseKey(noted);
         StoreCloseDatabase();
         if (HasFailure()) break;
     }

@@ -20,8 +20,7 @@ std::u16string Name(int index) {
 void StoreRaw(const char16_t* name, const void* data, uint32_t size) {
     StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
     ASSERT_NE(key, nullptr);
-    StoreSetValue(key, name, kStoreBinary, data, size);
-    StoreCloseKey(key);
+    EXPECT_TRUE(StoreSetValue(key, name, kStoreBinary, data, size));
 }
 
 void StoreRecord(int index, const PlaceRecord& r) {
@@ -39,7 +38,6 @@ std::vector<int> StoredIndexes() {
         uint32_t type = 0, size = 0;
         if (StoreQueryValue(key, Name(i).c_str(), &type, nullptr, &size)) found.push_back(i);
     }
-    StoreCloseKey(key);
     return found;
 }
 
@@ -52,7 +50,6 @@ PlaceRecord StoredRecord(int index) {
     if (!key) return r;
     EXPECT_TRUE(StoreQueryValue(key, Name(index).c_str(), &type, image, &size));
     EXPECT_EQ(type, kStoreBinary);
-    StoreCloseKey(key);
     ParsePlaceRecord(image, &r);
     return r;
 }

@@ -212,7 +212,7 @@ protected:
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
-        SetDeviceRoot("/", &error);
+        EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
     std::string Text(const char16_t* path, bool count = true) {
         return NarrowFromWide(BuildPropertiesContent(path, &deviceSource, count).text);
