@@ -1,10 +1,10 @@
 #pragma once
-// The Device source's file slots over the platform's file calls (platform/device_files.h).
+// The Device source's file slots over the device file calls (platform/device_files.h).
 #include <cstdint>
 
 #include "browser/file_source.h"
 
-// What GetFileInfo answers for the system icon index: the host's process-wide icon list,
+// What GetFileInfo answers for the system icon index: the process-wide icon list,
 // one handle per icon size.
 constexpr uintptr_t kSystemImageListSmall = 1;
 constexpr uintptr_t kSystemImageListLarge = 2;

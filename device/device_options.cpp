@@ -10,7 +10,7 @@ FileSource* instance = &deviceSource;
 
 template <typename T>
 void ReadValue(StoreKey key, const char16_t* name, std::atomic<T>& field) {
-    // A shorter stored value only replaces its own bytes, as the platform's read would; a
+    // A shorter stored value only replaces its own bytes, as the settings store's read does; a
     // missing or longer one leaves the field alone.
     T value = field.load();
     uint32_t type = 0;
