@@ -1,6 +1,6 @@
 #pragma once
 // Everything the core needs before the main window is made, from the command line and the
-// desktop: the device root, the platform type, the config, documents and data folders (the
+// desktop: the device root, the form (keypad or touch), the config, documents and data folders (the
 // core's own start is core/program_core.h).
 #include <string>
 

@@ -26,7 +26,7 @@ void SetPlatformTypeText(const std::string& type) {
 }
 
 void DetectPlatform() {
-    // The platform compares at most 64 characters of its type text.
+    // Only the first 64 characters of the form's name count.
     if (platformType.substr(0, 64) == "PocketPC") isPocketPC = 1;
     osMajorVersion = 4;
 }
@@ -45,7 +45,7 @@ InputPanelInfo QueryInputPanel(QWidget* window) {
     }
     info.visibleDesktop = screen->availableGeometry();
     info.shown = method && method->isVisible() && !keyboard.isEmpty();
-    // An on-screen keyboard on the host always takes its room from the desktop.
+    // An on-screen keyboard on Linux always takes its room from the desktop.
     info.docked = info.shown;
     if (info.shown && window && window->windowHandle()) {
         QPoint top = window->windowHandle()->mapToGlobal(keyboard.topLeft().toPoint());

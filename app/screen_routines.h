@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// 1 once the platform type is "PocketPC"; never reset.
+// 1 once the form is the touch form ("PocketPC"); never reset.
 extern uint8_t isPocketPC;
 extern int32_t osMajorVersion;
 
@@ -21,7 +21,7 @@ constexpr int kSettingInputPanel = 0xE0;
 
 // What the input panel leaves of the desktop.
 struct InputPanelInfo {
-    bool available = false;  // an input panel has been seen on this host
+    bool available = false;  // an input panel has been seen on this desktop
     QRect visibleDesktop;
     bool shown = false;
     bool docked = false;
@@ -30,7 +30,7 @@ InputPanelInfo QueryInputPanel(QWidget* window);
 
 // Acts only on the input-panel setting (0xE0): resizes window to the visible desktop (less
 // its soft-key bar unless the panel is shown and docked). panel: the information to use, or
-// null to ask the host. Answers 1 when the window was resized.
+// null to ask the desktop. Answers 1 when the window was resized.
 int FitToInputPanel(QWidget* window, int setting, const InputPanelInfo* panel = nullptr);
 
 // Makes dialog a full-screen page with a soft-key bar from bar resource barNumber; with

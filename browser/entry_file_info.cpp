@@ -1,4 +1,4 @@
-// Icons, type names and display names of entries, from the host's icon service.
+// Icons, type names and display names of entries, from the desktop's icon theme.
 #include "browser/entry_file_info.h"
 
 #include <string>
@@ -71,7 +71,7 @@ uintptr_t EntryFileInfo(const char16_t* path, uint32_t attributes, FileInfo* inf
         index = Ui().systemIconIndex(host.c_str(), actual, useGiven, flags & kInfoSmallIcon,
                                      typeName, sizeof info->typeName / sizeof(char16_t));
         info->iconIndex = index;
-        // The host has no icon handles; the handle names the icon list entry.
+        // Qt has no icon handles; the handle names the icon list entry.
         if (flags & kInfoIconHandle) info->iconHandle = index >= 0 ? uintptr_t(index) + 1 : 0;
     }
     if (flags & kInfoDisplayName) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The browser's copy of the system image list. On the host the screen keeps the pictures
+// The browser's copy of the system image list. The screen keeps the pictures
 // (system icon i at 2i, its selected variant at 2i + 1); the browser keeps the record.
 struct ImageListRecord {
     bool exists = false;

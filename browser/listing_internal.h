@@ -15,7 +15,7 @@ void ClearRows();
 void SettleRowOrder();
 // RowAt for the commands that change a row in place; call with RowsLock() held.
 RowRecord* MutableRowAt(int index);
-// Writes text into folder row 0. When no folder row exists, slot 0 first becomes a blank
+// Writes text into folder row 0. When no folder row exists, its first slot becomes a blank
 // placeholder record (empty path, no icon), so no path of an earlier listing survives in it.
 void SetPlaceholderText(const char16_t* text);
 // Counts folder row 0 as the one placeholder row of an empty listing.

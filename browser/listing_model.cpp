@@ -235,7 +235,7 @@ FindData EntryOf(uint32_t attributes, uint32_t size, uint32_t timeLow, uint32_t 
     return entry;
 }
 
-// Makes slot 0 of the folder rows exist while no folder row is counted: a blank placeholder
+// Makes the first folder row's slot exist while no folder row is counted: a blank placeholder
 // record (empty path, no icon), so no path of an earlier listing survives in it.
 void EnsurePlaceholderSlot() {
     if (folderCount.load() > 0 || folders.rows.Size() > 0) return;

@@ -51,7 +51,7 @@ void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, RowR
         WideAppend(row->text, extension, kTextCapacity);
     }
 
-    // The selected variant of a system icon sits at 2i + 1 beside it. The host's icons have no
+    // The selected variant of a system icon sits at 2i + 1 beside it. Qt's icons have no
     // separate selected picture (the view draws the selection), so the first answer gives its
     // place too: asking again would look the entry's type up a second time for every row.
     row->selectedIcon = row->icon >= 0 ? ImageIndex(info, 1) : -1;

@@ -3,8 +3,8 @@
 // isolated, else the one shared device folder ("\" at start).
 
 namespace device {
-// Slot 12: the chosen buffer itself; resets placeIndex to 0 when it names no filter.
+// GetCurrentFolder: the chosen buffer itself; resets placeIndex to 0 when it names no filter.
 char16_t* GetCurrentFolder();
-// Slot 13: copies at most 260 units of path into the chosen buffer. Answers 1.
+// SetCurrentFolder: copies at most 260 units of path into the chosen buffer. Answers 1.
 int SetCurrentFolder(const char16_t* path);
 }  // namespace device

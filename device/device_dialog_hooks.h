@@ -30,8 +30,8 @@ using DeviceOptionsDialog = int (*)(DialogRequest* request);
 extern DeviceFilterEditor deviceFilterEditorHook;
 extern DeviceOptionsDialog deviceOptionsDialogHook;
 
-// Slot 16: edits filter index, or creates it when index is the number of filters. Answers 1
+// EditPlace: edits filter index, or creates it when index is the number of filters. Answers 1
 // when a filter was created or changed; 0 otherwise, also when the table is full.
 int EditDeviceFilter(int index);
-// Slot 20: the options dialog; after Done the options are saved and the answer is 1.
+// ShowOptions: the options dialog; after Done the options are saved and the answer is 1.
 int ShowDeviceOptions(DialogRequest* request);

@@ -11,7 +11,7 @@ struct ErrorDescription {
     const char16_t* text;
 };
 
-// The platform's sentences, plus the numbers the host's file calls also produce.
+// The program's sentences for its error numbers, including those Linux file calls map to.
 constexpr ErrorDescription kDescriptions[] = {
     {0, u""},
     {kErrorFileNotFound, u"File Not Found."},

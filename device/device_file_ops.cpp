@@ -1,4 +1,4 @@
-// The slots that hand the call straight to the platform's file calls.
+// The slots that hand the call straight to the device file calls (platform/device_files.h).
 #include "device/device_file_ops.h"
 
 #include "platform/device_files.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The Device source's file slots over the platform's file calls (platform/device_files.h).
+// The Device source's file slots over the device file calls (platform/device_files.h).
 #include <cstdint>
 
 #include "browser/entry_file_info.h"

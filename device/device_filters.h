@@ -29,17 +29,17 @@ struct BuiltInFilter {
 extern const BuiltInFilter kBuiltInFilters[kBuiltInFilterCount];
 
 namespace device {
-// Slot 14: empties the table, loads the stored filters (stopping at the first missing value or
+// LoadPlaces: empties the table, loads the stored filters (stopping at the first missing value or
 // one whose size is not 1170, and after kMaxFilters), then fills up from the built-in rows.
 // Answers 0.
 int LoadPlaces();
-// Slot 15: writes values 0..n-1 and deletes n, n+1, ... until a delete fails. 0 when the key
+// SavePlaces: writes values 0..n-1 and deletes n, n+1, ... until a delete fails. 0 when the key
 // cannot be made.
 int SavePlaces();
-// Slot 17: removes filter index and closes the gap; 0 when there is none.
+// DeletePlace: removes filter index and closes the gap; 0 when there is none.
 int DeletePlace(int index);
-// Slot 18: the record at index (its first member is the name), or null.
+// GetPlace: the record at index (its first member is the name), or null.
 const char16_t* GetPlace(int index);
-// Slot 19: the pattern of the filter at index, or null.
+// GetPlaceFilter: the pattern of the filter at index, or null.
 const char16_t* GetPlaceFilter(int index);
 }  // namespace device

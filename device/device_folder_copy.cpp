@@ -17,7 +17,7 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// folder + "\" + name. False when it would not fit the platform's paths: cutting the folder
+// folder + "\" + name. False when it would not fit a device path: cutting the folder
 // short would copy to or from the wrong place.
 bool ItemPath(const char16_t* folder, const char16_t* name, std::u16string* out) {
     std::u16string path(folder);
@@ -69,7 +69,8 @@ bool InsideSource(const char16_t* source, const char16_t* destination) {
 
 void CopyOneFile(const std::u16string& from, const std::u16string& to, int* flag) {
     if (DeviceCopyFile(from.c_str(), to.c_str(), *flag != 0)) return;
-    // With fail-if-exists, access denied is how the platform says the file is there already.
+    // With fail-if-exists, access denied is how the device file calls say the file is there
+    // already.
     if (*flag == 0 || GetLastErrorNumber() != kErrorAccessDenied) return;
     int answer = Ui().messageBox(u"The file already exists, would you like to overwrite?",
                                  u"Replace File?", kBoxYesNo | kBoxIconQuestion);
@@ -102,7 +103,7 @@ int CopyFolder(const char16_t* source, const char16_t* destination, int failIfEx
     FindData entry{};
     FindHandle handle = DeviceFindFirst(pattern.c_str(), &entry);
     if (handle == kInvalidFindHandle) {
-        // The host hands out no "." and "..", so an empty folder has no first entry.
+        // Enumeration hands out no "." and "..", so an empty folder has no first entry.
         uint32_t error = GetLastErrorNumber();
         bool empty =
             (error == kErrorNoMoreFiles || error == kErrorFileNotFound) && IsFolder(source);

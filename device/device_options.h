@@ -9,7 +9,7 @@ FileSource* DeviceSourceInstance();
 void SetDeviceSourceInstance(FileSource* source);
 
 namespace device {
-// Slot 21: sets the loading defaults, then reads every stored value over them. Answers 1.
+// LoadOptions: sets the loading defaults, then reads every stored value over them. Answers 1.
 int LoadOptions();
 }  // namespace device
 

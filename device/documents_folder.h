@@ -1,6 +1,6 @@
 #pragma once
 // The user's documents folder as a device path.
 
-// The host documents folder mapped into the device root, ending in "\"; "\" when it lies
+// The desktop's documents folder mapped into the device root, ending in "\"; "\" when it lies
 // outside the root. Answers one shared buffer that every call rewrites (window thread only).
 const char16_t* GetDocumentsFolder();

@@ -7,7 +7,7 @@
 namespace {
 
 // Listing numbers, dates and times are 32-bit values that wrap like the two's-complement
-// arithmetic of the servers' and the original client's C: unsigned operations keep that
+// arithmetic of the servers' C: unsigned operations keep that
 // defined in C++.
 int32_t Add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -1,4 +1,4 @@
-// Where the program keeps things on the host: config, runtime, documents and data folders.
+// Where the program keeps things on Linux: config, runtime, documents and data folders.
 #include "platform/app_paths.h"
 
 #include <pwd.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Where the program keeps things on the host.
+// Where the program keeps things on Linux (XDG folders).
 #include <string>
 
 // The config folder: --config-dir, else BRISVANE_CONFIG_DIR, else $XDG_CONFIG_HOME/brisvane

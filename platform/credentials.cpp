@@ -29,7 +29,7 @@ bool Utf8(const std::string& s) {
 }
 
 // The Secret Service only carries valid UTF-8; a key that is not (a name that is not UTF-8
-// on the host) lives in the file.
+// here) lives in the file.
 bool ServiceFits(const NarrowCredentialKey& k) {
     return backend.load() == CredentialBackend::Automatic && Utf8(k.connection) && Utf8(k.host) &&
            Utf8(k.user);

@@ -1,4 +1,5 @@
-// Move, delete, copy and folder calls on device paths, with the platform's error numbers.
+// Move, delete, copy and folder calls on device paths, with the program's error numbers
+// (platform/last_error.h).
 #include "platform/device_files.h"
 
 #include <fcntl.h>
@@ -92,7 +93,7 @@ bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool f
     struct stat dst;
     bool destinationExists = stat(hostTo.c_str(), &dst) == 0;
     if (destinationExists) {
-        // As on the platform: fail-if-exists, a file onto itself, a folder, or a file the user
+        // Refused: fail-if-exists, a file onto itself, a folder, or a file the user
         // may not write is refused.
         uint32_t refusal = 0;
         if (failIfExists)
@@ -121,7 +122,7 @@ bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool f
     close(in);
     if (ok) {
         fchmod(out, src.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
-        // The platform's copy keeps the last write time.
+        // A copy keeps the last write time.
         struct timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
         futimens(out, times);
         if (destinationExists && fsync(out) != 0) {
@@ -162,7 +163,7 @@ bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
     int err = RenameNoReplace(hostFrom, hostTo);
     if (err == 0) return Succeed();
     if (err == EXDEV) {
-        // Another file system: a file is copied and the original removed, as the platform's
+        // Another file system: a file is copied and the original removed, as a
         // move does across volumes; a folder cannot move there.
         if (!S_ISREG(st.st_mode)) return Fail(kErrorNotSameDevice);
         if (lstat(hostTo.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);

@@ -1,13 +1,13 @@
 #pragma once
-// The platform's file calls on device paths ("\" separators, "\" is the device root), with
-// the platform's semantics. Each answers true (or a handle) on success; on failure the
-// platform's last error number (platform/last_error.h) says why.
+// File calls on device paths ("\" separators, "\" is the device root), with
+// the program's semantics. Each answers true (or a handle) on success; on failure the
+// program's last error number (platform/last_error.h) says why.
 #include <cstdint>
 #include <string>
 
 #include "platform/find_data.h"
 
-// The device root: the host folder that device path "\" names. Fails with a readable reason
+// The device root: the Linux folder that device path "\" names. Fails with a readable reason
 // when the folder does not exist or cannot be read.
 [[nodiscard]] bool SetDeviceRoot(const std::string& hostFolder, std::string* error);
 const std::string& DeviceRoot();

@@ -163,7 +163,7 @@ bool HiddenName(const std::string& hostPath) {
     return !name.empty() && name[0] == '.';
 }
 
-// The platform's wildcards: "*" any run, "?" one unit; everything else matches itself.
+// The program's wildcards: "*" any run, "?" one unit; everything else matches itself.
 bool WildcardMatch(const char* pattern, const char* name) {
     const char* star = nullptr;
     const char* resume = nullptr;

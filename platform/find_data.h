@@ -1,6 +1,6 @@
 #pragma once
 // One directory entry as every file source reports it, and its attribute bits. The Device
-// source fills it from the host's files, the Remote source from a server's listing.
+// source fills it from the computer's files, the Remote source from a server's listing.
 #include <cstdint>
 
 constexpr int kMaxPath = 260;  // units, terminator included

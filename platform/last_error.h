@@ -1,12 +1,12 @@
 #pragma once
-// The platform's last error number, per thread. Device file calls set it with the platform's
+// The program's last error number, per thread. Device file calls set it with these
 // numbers (2 file not found, 3 path not found, 5 access denied, 183 already exists, ...).
 #include <cstdint>
 
 uint32_t GetLastErrorNumber();
 void SetLastErrorNumber(uint32_t number);
 
-// Maps an errno value to the platform's error number. missingParent picks 3 for ENOENT.
+// Maps an errno value to the program's error number. missingParent picks 3 for ENOENT.
 uint32_t ErrorNumberFromErrno(int err, bool missingParent = false);
 
 constexpr uint32_t kErrorFileNotFound = 2;

@@ -233,7 +233,7 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     std::string keyPath = KeyPath(path);
     StoreLock lock(storeMutex);
     if (!mainDb || !volatileDb) return nullptr;
-    // An existing key keeps where it lives, as the platform ignores the option then.
+    // An existing key keeps where it lives: the option only applies to a new key.
     for (bool isVolatile : {false, true}) {
         if (KeyExists(isVolatile ? volatileDb : mainDb, keyPath)) {
             if (created) *created = false;

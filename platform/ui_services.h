@@ -21,7 +21,7 @@ constexpr int kAnswerNo = 7;
 struct UiServices {
     // Modal message box owned by the active window; answers kAnswer*.
     int (*messageBox)(const char16_t* text, const char16_t* caption, uint32_t type);
-    // The platform's message beep of the given box icon type (kBoxIconError for the error beep).
+    // The message beep of the given box icon type (kBoxIconError for the error beep).
     void (*beep)(uint32_t type);
 
     // Clipboard, plain text. getClipboardText answers false when there is no text or it does

@@ -94,5 +94,5 @@ bool OnQueueWorkerThread();
 // connection) is let go then. One hook; null removes it.
 void SetQueueIdleHook(void (*hook)());
 
-// The platform's file time of now (system clock, UTC).
+// The file time of now (100-ns units since 1601) (system clock, UTC).
 uint64_t CurrentFileTime();

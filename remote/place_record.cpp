@@ -4,7 +4,7 @@
 
 namespace {
 
-// Writers and readers of little-endian fields, independent of the host's byte order.
+// Writers and readers of little-endian fields, independent of the machine's byte order.
 void PutUnits(uint8_t* out, const char16_t* units, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         out[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);

@@ -61,7 +61,7 @@ static_assert(offsetof(PlaceRecord, autoReconnect) == 2476);
 static_assert(offsetof(PlaceRecord, reserved2) == 2477);
 static_assert(offsetof(PlaceRecord, runtimeWords) == 2480);
 
-// The stored image of record: little-endian whatever the host, password and run-time words
+// The stored image of record: little-endian on every machine, password and run-time words
 // zero-filled, reserved bytes zero.
 void SerializePlaceRecord(const PlaceRecord& record, uint8_t (&image)[kPlaceRecordSize]);
 // Reads a stored image into record (password included, when a legacy image holds one).

@@ -41,7 +41,7 @@ constexpr int kServerPathBytes = 320;
 // A path that does not fit gives the empty text. Answers out.
 char* ToServerPath(char16_t* path, char* out);
 
-// The network for place: the host has no connection manager, so it is always there. Answers 1.
+// The network for place: no connection manager is asked, so it is always there. Answers 1.
 int EnsureNetwork(Place* place);
 
 using PlaceLock = std::unique_lock<std::mutex>;

@@ -29,7 +29,7 @@ bool RemoteEntryIsLink(FindHandle handle);
 // file with a listed size; -1 otherwise (a link's listed size is that of the link, a folder's
 // means nothing, and some layouts give none). A copy that knows it need not ask the server.
 int64_t RemoteEntryListedSize(FindHandle handle);
-// The host path of the enumeration's listing file (tests look for it).
+// The Linux path of the enumeration's listing file (tests look for it).
 std::string RemoteListingFile(FindHandle handle);
 // The private folder of the listing files; empty when it cannot be made.
 const std::string& RemoteListingFolder();

@@ -42,7 +42,7 @@ int BuildRemoteSource(FileSource* source) {
 
     RemoteLoadOptions();
     RemoteLoadPlaces();
-    // The socket layer needs no start-up on the host.
+    // POSIX sockets need no start-up.
     return 1;
 }
 
@@ -50,5 +50,5 @@ void ShutdownRemoteSource() {
     // Deleting a place ends its browsing connection with an immediate quit.
     while (RemoteDeletePlace(0)) {
     }
-    // No network connection to release, no socket layer to clean up on the host.
+    // No network connection to release, no socket layer to clean up.
 }

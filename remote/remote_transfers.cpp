@@ -30,7 +30,7 @@ std::string LastReply(FtpHandle handle) {
     return reply ? reply : "";
 }
 
-// The host file behind a device-marked path (in server form, '/' separators).
+// The Linux file behind a device-marked path (in server form, '/' separators).
 bool HostFileOf(const std::u16string& markedPath, std::string* host) {
     const char16_t* devicePath = DevicePathOf(markedPath.c_str());
     return devicePath && DeviceToHostPath(devicePath, host);

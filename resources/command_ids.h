@@ -1,7 +1,7 @@
 #pragma once
 // Every command number of the program, and the numbers of its menus, soft-key bars and
 // accelerator table. Menu items, soft keys and accelerators carry these numbers; the main
-// window routes them (app/command_routes.cpp) and hands the file commands to the browser
+// window routes them (app/window_commands.cpp) and hands the file commands to the browser
 // (browser/browser_commands.cpp). The numbers are kept as they are: the tests and the
 // settings refer to some of them.
 

@@ -12,7 +12,7 @@
 int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity = 32);
 
 // Writes the local date of a file time (100-ns units since 1601, UTC) in the user's short
-// date form. A time the host cannot convert gives the date of all-zero calendar fields.
+// date form. A time the C library cannot convert gives the date of all-zero calendar fields.
 void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size);
 
 // The user's short date form for a calendar date (year, month 1-12, day 1-31; all zero for a
@@ -39,8 +39,8 @@ struct FolderTally {
 // be enumerated, else 1.
 int CountFolder(FolderTally* tally, const FileSource* source = nullptr);
 
-// Appends one tag per attribute bit, in the platform's order (" ARC", " CMP", " DIR", ...).
-// 0x40 gives both " ENC" and " INROM": the platform uses one bit for both.
+// Appends one tag per attribute bit, in bit order (" ARC", " CMP", " DIR", ...).
+// 0x40 gives both " ENC" and " INROM": one bit stands for both.
 void AppendAttributeTags(uint32_t attributes, std::u16string* text);
 
 // What the properties page shows for path. Lines end in "\r".

@@ -22,7 +22,7 @@
 
 namespace {
 
-// The system locale's short date, as the platform formats file dates.
+// The system locale's short date, the form every file date takes in the program.
 void LocaleDate(int year, int month, int day, char16_t* output, size_t size) {
     QDate date(year, month, day);
     QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)

@@ -1,7 +1,7 @@
 #pragma once
-// The program's dialog pattern on the host: a full-screen page over its owner window with a
+// The program's dialog pattern: a full-screen page over its owner window with a
 // soft-key bar of its own (left and right key, F1 and F2), the Back key (Escape) handed to the
-// focused control or to the platform, semi-bold labels, and help (kCommandHelp) on the Help
+// focused control or to Qt, semi-bold labels, and help (kCommandHelp) on the Help
 // key and on Shift+F1.
 #include <QComboBox>
 #include <QDialog>

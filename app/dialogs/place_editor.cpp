@@ -119,7 +119,7 @@ AdvancedPlacePage::AdvancedPlacePage(QWidget* owner, PlaceEditorRecord* record)
         AddField(this, QStringLiteral("Startup Folder:"), 1801, Characters(record->startFolder));
     folder->setText(TextFromUnits(record->startFolder, int(std::size(record->startFolder))));
 
-    // The platform's spinners: 1 to 32767, with the bounds reversed on the keypad.
+    // Spinners run from 1 to 32767, with the bounds reversed in the keypad form.
     int lower = isPocketPC ? kSpinnerLow : kSpinnerHigh;
     int upper = isPocketPC ? kSpinnerHigh : kSpinnerLow;
     auto number = [&](const QString& label, int id, int spinnerId, uint32_t value) {
@@ -127,7 +127,7 @@ AdvancedPlacePage::AdvancedPlacePage(QWidget* owner, PlaceEditorRecord* record)
         auto* row = new QHBoxLayout;
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::number(id));
-        // Digits only, as the platform's numeric input mode; any unsigned 32-bit number.
+        // Digits only; any unsigned 32-bit number.
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[0-9]{0,10}")), edit));
         edit->setInputMethodHints(Qt::ImhDigitsOnly);

@@ -32,7 +32,7 @@ QString SelectCaption(const OpenFileRecord* record) {
 }
 
 // Whether name matches one of the ";"-separated wildcard elements, without regard to case
-// (as the platform's open-file patterns match).
+// (as open-file patterns match everywhere in the program).
 bool PatternMatches(const QString& pattern, const QString& name) {
     const QStringList elements = pattern.split(u';', Qt::SkipEmptyParts);
     if (elements.isEmpty()) return true;
@@ -251,7 +251,7 @@ bool SelectPage::eventFilter(QObject* watched, QEvent* event) {
 int ShowOpenFileDialog(OpenFileRecord* record) {
     if (!record) return 0;
     DetectPlatform();
-    // Neither the platform's extended dialog nor its classic one exists here.
+    // The program has one open-file dialog: this page.
     SelectPage page(DialogOwner(), record);
     return page.Run() == kCommandDone ? 1 : 0;
 }

@@ -7,10 +7,10 @@
 
 #include "app/dialogs/dialog_page.h"
 
-// The platform's open-file record, as far as the program fills it.
+// The open-file request, as far as the program fills it.
 struct OpenFileRecord {
     uint32_t structSize;            // 76
-    void* owner;                    // unused on the host: the active window owns the dialog
+    void* owner;                    // unused: the active window owns the dialog
     void* instance;                 // 0: the program's own
     const char16_t* filter;         // pairs of description and pattern, each ended by a zero,
                                     // the list ended by an empty text
@@ -22,8 +22,8 @@ struct OpenFileRecord {
     uint32_t flags;
 };
 
-// Answers 1 when a file was chosen (its full device path is in record->file), else 0. On the
-// host the platform's own dialogs do not exist, so the built-in "Select" dialog serves.
+// Answers 1 when a file was chosen (its full device path is in record->file), else 0. The
+// built-in "Select" dialog asks, in the program's own full-screen form.
 int ShowOpenFileDialog(OpenFileRecord* record);
 
 // The description and pattern the dialog uses: the pair numbered filterIndex, the first pair

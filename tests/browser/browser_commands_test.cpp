@@ -90,7 +90,7 @@ TEST_F(CommandsTest, SortAndIconSizeCommandsChangeTheViewStateAndList) {
     const std::pair<int, Strings> cases[] = {
         {kCmdSortName, {u"a", u"b", u"c"}}, {kCmdDescending, {u"c", u"b", u"a"}},
         {kCmdSortSize, {u"a", u"c", u"b"}}, {kCmdAscending, {u"b", u"c", u"a"}},
-        {kCmdSortNone, {u"a", u"b", u"c"}},  // no key: by name, the host hands out any order
+        {kCmdSortNone, {u"a", u"b", u"c"}},  // no key: by name, the file system hands out any order
     };
     for (const auto& [command, order] : cases) {
         Run(command);

@@ -194,7 +194,7 @@ TEST_F(ListingTest, SortsFileRowsByEveryKeyKeepingTiesInArrivalOrder) {
         Strings expected;
     };
     const Case cases[] = {
-        // No key: by name all the same, the host hands out its entries in any order.
+        // No key: by name all the same, the file system hands out its entries in any order.
         {0, true, {u"Y2", u"y", u"z", u"a.zip", u"b.txt", u"c.html", u"d", u"e.txt"}},
         {1, true, {u"Y2", u"y", u"z", u"a.zip", u"b.txt", u"c.html", u"d", u"e.txt"}},
         {1, false, {u"z", u"y", u"Y2", u"e.txt", u"d", u"c.html", u"b.txt", u"a.zip"}},

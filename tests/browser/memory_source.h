@@ -114,7 +114,7 @@ inline FindHandle FindFirst(const char16_t* pattern, FindData* data) {
     if (!folder.empty() && folder.back() == u'*') folder.pop_back();
     auto found = m.folders.find(folder);
     if (found == m.folders.end() || found->second.empty()) {
-        // As the host does it: an empty folder has no more files, a missing one no path.
+        // As the device source does it: an empty folder has no more files, a missing one no path.
         SetLastErrorNumber(found == m.folders.end() ? kErrorPathNotFound : kErrorNoMoreFiles);
         return kInvalidFindHandle;
     }

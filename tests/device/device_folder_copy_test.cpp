@@ -20,7 +20,7 @@ protected:
         std::string folder;
     };
     // A source with one file and one subfolder, both conflicting with "dst", whose entries
-    // come out of the enumeration in the wanted order. The order is the host's, so a few
+    // come out of the enumeration in the wanted order. The order is the file system's, so a few
     // names and creation orders are tried.
     Tree MakeConflictingTree(bool fileFirst) {
         for (int i = 0; i < 4; ++i) {

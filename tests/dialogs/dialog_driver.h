@@ -13,5 +13,5 @@ int PendingDialogHandlers();
 // Drops handlers left over from a failed test.
 void ClearDialogHandlers();
 
-// Sets the platform type: the PocketPC form or the keypad form of every dialog.
+// Sets the form: the touch (PocketPC) form or the keypad form of every dialog.
 void UsePocketPC(bool pocket);

@@ -611,7 +611,7 @@ private slots:
         Key(Qt::Key_Escape);
         QCOMPARE(List()->currentIndex().data().toString(), QStringLiteral("tree"));
         commands_.clear();
-        Key(Qt::Key_Escape);  // the root: the platform's own Back, nothing here
+        Key(Qt::Key_Escape);  // the root: Back has nothing to do
         QVERIFY(!commands_.contains(kCmdUpFolder));
         QCOMPARE(window_->windowTitle(), QStringLiteral("/ - Ftp Brisvane"));
     }

@@ -104,7 +104,7 @@ keys F1                         # "Remote": no place yet, so the question comes
 wait_window '^Ftp Brisvane$'
 keys Return                     # Yes: the place editor
 wait_window 'Ftp Connection'
-keys ctrl+a                     # the host's middle part is selected: all of it
+keys ctrl+a                     # the host name's middle part is selected: all of it
 type_text 127.0.0.1
 keys Tab Tab                    # past "Anonymous" to the user name
 type_text tester
