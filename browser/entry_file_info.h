@@ -1,11 +1,11 @@
 #pragma once
-// Icons, type names and display names of entries, from the host's icon service. The Device
+// Icons, type names and display names of entries, from the desktop's icon theme. The Device
 // source answers with it for its files; the Remote and Queue sources for entries by name.
 #include <cstdint>
 
 #include "browser/find_data.h"
 
-// What EntryFileInfo answers for the system icon index: the host's process-wide icon list,
+// What EntryFileInfo answers for the system icon index: the process-wide icon list,
 // one handle per icon size.
 constexpr uintptr_t kSystemImageListSmall = 1;
 constexpr uintptr_t kSystemImageListLarge = 2;
