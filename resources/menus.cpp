@@ -152,15 +152,6 @@ constexpr MenuResource Resource(int id, const Items<N>& popups) {
     return {id, popups.data(), static_cast<int>(N)};
 }
 
-// The dialog pages' menus: the place editor's and the Select page's.
-constexpr Items<2> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
-                                    Item(kCommandCancel, u"Cancel")};
-constexpr Items<1> kPlaceEditorMenuResource{Popup(u"Menu", kPlaceEditorMenu)};
-constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"),
-                               Item(kCommandUpFolder, u"Up Folder"), kSeparator,
-                               Item(kCommandCancel, u"Cancel")};
-constexpr Items<1> kSelectMenuResource{Popup(u"Menu", kSelectMenu)};
-
 constexpr MenuResource menus[] = {
     Resource(kMenuDevice, kDeviceMenuResource),
     Resource(kMenuRemote, kRemoteMenuResource),
