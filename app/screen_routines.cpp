@@ -1,15 +1,12 @@
 #include "app/screen_routines.h"
 
-#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QInputMethod>
-#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include "app/soft_key_bar.h"
-#include "resources/resource_tables.h"
 
 uint8_t isPocketPC = 0;
 int32_t osMajorVersion = 0;
@@ -66,49 +63,6 @@ int FitToInputPanel(QWidget* window, int setting, const InputPanelInfo* panel) {
     }
     window->resize(width, height);
     return 1;
-}
-
-int SetupDialogPage(QWidget* dialog, int barNumber, int initFlags, bool takeOverBack) {
-    if (!dialog) return 0;
-    dialog->setProperty("dialogInitFlags", initFlags);
-    // A full-screen page: as large as the window it belongs to.
-    if (QWidget* owner = dialog->parentWidget()) dialog->resize(owner->window()->size());
-    SoftKeyBar* bar = SoftKeyBar::Make(dialog, barNumber);
-    if (!bar) return 0;
-    if (auto* box = qobject_cast<QBoxLayout*>(dialog->layout())) {
-        box->addWidget(bar);
-    } else {
-        int height = bar->sizeHint().height();
-        bar->setGeometry(0, dialog->height() - height, dialog->width(), height);
-    }
-    dialog->setProperty("takesBackKey", takeOverBack);
-    return 1;
-}
-
-int SetSoftKeyText(QWidget* window, int newCommand, int buttonCommand, int stringNumber) {
-    SoftKeyBar* bar = SoftKeyBarOf(window);
-    if (!bar) return 1;
-    const char16_t* text = LoadResourceString(stringNumber);
-    QString label = text ? QString::fromUtf16(text).left(259) : QString();
-    bar->SetButton(buttonCommand, newCommand, label);
-    return 1;
-}
-
-void StretchDialogControls(QWidget* dialog, const QFont* font) {
-    if (!dialog) return;
-    int width = dialog->contentsRect().width();
-    const auto children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* control : children) {
-        if (control->isWindow() || qobject_cast<SoftKeyBar*>(control)) continue;
-        // Unnamed labels are the dialog's captions.
-        if (font && control->objectName().isEmpty() && qobject_cast<QLabel*>(control)) {
-            control->setFont(*font);
-            control->update();
-        }
-        int x = control->x();
-        int newWidth = x <= 10 ? width - 2 * x : width - x - 3;
-        control->resize(newWidth, control->height());
-    }
 }
 
 QFont MakeBoldFont() {

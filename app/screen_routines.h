@@ -1,7 +1,6 @@
 #pragma once
-// Routines every screen uses to look right on both platforms: which platform runs, fitting
-// the main window to the input panel, full-screen dialog pages with their own soft-key bar,
-// soft-key texts, stretching a dialog's controls to its width, and the semi-bold label font.
+// Routines every screen uses to look right in both forms: which form runs (the keypad form or
+// the touch form), fitting the main window to the input panel, and the semi-bold label font.
 #include <QFont>
 #include <QRect>
 #include <cstdint>
@@ -32,18 +31,6 @@ InputPanelInfo QueryInputPanel(QWidget* window);
 // its soft-key bar unless the panel is shown and docked). panel: the information to use, or
 // null to ask the desktop. Answers 1 when the window was resized.
 int FitToInputPanel(QWidget* window, int setting, const InputPanelInfo* panel = nullptr);
-
-// Makes dialog a full-screen page with a soft-key bar from bar resource barNumber; with
-// takeOverBack the Back key is the dialog's. Answers 0 when the bar cannot be made.
-int SetupDialogPage(QWidget* dialog, int barNumber, int initFlags, bool takeOverBack);
-
-// Gives the soft key that now carries buttonCommand the text of string stringNumber and the
-// command newCommand. Answers 1.
-int SetSoftKeyText(QWidget* window, int newCommand, int buttonCommand, int stringNumber);
-
-// Stretches every child control of dialog to the dialog's width: a control at x <= 10 gets
-// W - 2x, any other W - x - 3; heights and positions stay. With a font, unnamed labels get it.
-void StretchDialogControls(QWidget* dialog, const QFont* font);
 
 // The system font at weight 600, for dialog labels.
 QFont MakeBoldFont();

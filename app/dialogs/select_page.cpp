@@ -2,15 +2,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QStyle>
-#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
+#include "browser/filter_match.h"
 #include "browser/split_path.h"
 #include "device/documents_folder.h"
 #include "platform/device_files.h"
@@ -31,19 +30,12 @@ QString SelectCaption(const OpenFileRecord* record) {
                                          QString::fromStdU16String(description));
 }
 
-// Whether name matches one of the ";"-separated wildcard elements, without regard to case
-// (as open-file patterns match everywhere in the program).
-bool PatternMatches(const QString& pattern, const QString& name) {
-    const QStringList elements = pattern.split(u';', Qt::SkipEmptyParts);
-    if (elements.isEmpty()) return true;
-    for (QString element : elements) {
-        element = element.trimmed();
-        if (element == QLatin1String("*.*") || element == QLatin1String("*")) return true;
-        QRegularExpression re(QRegularExpression::wildcardToRegularExpression(element),
-                              QRegularExpression::CaseInsensitiveOption);
-        if (re.match(name).hasMatch()) return true;
-    }
-    return false;
+// Whether a file name is listed: the listing filter's matcher over the case-folded pattern
+// (open-file patterns take names without regard to case: "*.HTM" takes "a.htm"). An empty
+// pattern (no filter list) takes every file.
+bool PatternMatches(const std::u16string& foldedPattern, const QString& name) {
+    return foldedPattern.empty() ||
+           FilterMatches(foldedPattern.c_str(), name.toLower().toStdU16String().c_str());
 }
 
 struct Entry {
@@ -73,6 +65,7 @@ SelectPage::SelectPage(QWidget* owner, OpenFileRecord* record)
     : DialogPage(owner, SelectCaption(record), kBarSelect, kHelpTopicMain, Back::ToPlatform),
       record_(record) {
     SelectedFilter(record->filter, record->filterIndex, nullptr, &pattern_);
+    pattern_ = QString::fromStdU16String(pattern_).toLower().toStdU16String();
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("1801"));
     name_->setReadOnly(true);
@@ -128,7 +121,7 @@ bool SelectPage::ShowFolder(const std::u16string& folder) {
             data.name[kMaxPath - 1] = 0;
             QString name = QString::fromUtf16(data.name);
             bool isFolder = data.attributes & kAttrFolder;
-            if (!isFolder && !PatternMatches(QString::fromStdU16String(pattern_), name)) continue;
+            if (!isFolder && !PatternMatches(pattern_, name)) continue;
             entries.push_back({name, isFolder});
         } while (DeviceFindNext(handle, &data));
         DeviceFindClose(handle);
@@ -251,7 +244,7 @@ bool SelectPage::eventFilter(QObject* watched, QEvent* event) {
 int ShowOpenFileDialog(OpenFileRecord* record) {
     if (!record) return 0;
     DetectPlatform();
-    // The program has one open-file dialog: this page.
+    // Neither the platform's extended dialog nor its classic one exists here.
     SelectPage page(DialogOwner(), record);
     return page.Run() == kCommandDone ? 1 : 0;
 }
@@ -276,25 +269,4 @@ int ChooseDeviceFileForBrowser(const char16_t* title, const char16_t* filter, ui
     record.title = title;
     record.flags = flags;
     return ShowOpenFileDialog(&record);
-}
-
-int ChooseDeviceFileBySelect(const char16_t* title, char16_t* buffer, int capacity) {
-    if (!buffer || capacity <= 0) return 0;
-    auto run = [&]() {
-        OpenFileRecord record{};
-        record.structSize = 76;
-        record.filter = u"All Files\0*.*\0";
-        record.filterIndex = 1;
-        buffer[0] = 0;
-        record.file = buffer;
-        record.initialFolder = GetDocumentsFolder();
-        record.maxFile = uint32_t(capacity);
-        record.title = title;
-        return ShowOpenFileDialog(&record);
-    };
-    if (QThread::currentThread() == qApp->thread()) return run();
-    int answer = 0;
-    QMetaObject::invokeMethod(
-        qApp, [&] { answer = run(); }, Qt::BlockingQueuedConnection);
-    return answer;
 }

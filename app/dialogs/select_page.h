@@ -60,7 +60,7 @@ private:
     QListWidget* list_;
     QLineEdit* name_;
     std::u16string folder_;
-    std::u16string pattern_;
+    std::u16string pattern_;  // the filter's pattern, case-folded
     bool upFolderMode_ = true;
 };
 
@@ -69,7 +69,3 @@ private:
 // units) and answers 1, else 0. Window thread.
 int ChooseDeviceFileForBrowser(const char16_t* title, const char16_t* filter, uint32_t flags,
                                char16_t* buffer, int capacity);
-
-// A chooser of device files in the UiServices form: writes the chosen device path into buffer
-// (capacity units) and answers 1, else 0. Runs on the window thread.
-int ChooseDeviceFileBySelect(const char16_t* title, char16_t* buffer, int capacity);

@@ -20,8 +20,8 @@
 #include "platform/settings_store.h"
 #include "remote/ftp_options.h"
 #include "tests/dialogs/dialog_driver.h"
+#include "tests/support/core_setup.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ std::optional<uint32_t> Stored(const char16_t* key, const char16_t* name) {
     uint8_t bytes[4] = {};
     uint32_t type = 0, size = sizeof bytes;
     bool ok = StoreQueryValue(k, name, &type, bytes, &size);
+    StoreCloseKey(k);
     if (!ok) return std::nullopt;
     uint32_t value = 0;
     for (uint32_t i = 0; i < size; ++i) value |= uint32_t(bytes[i]) << (8 * i);
@@ -54,20 +55,14 @@ const char16_t* const kDeviceValues[] = {
 class OptionsDialogsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempFolder> root, config;
+    std::unique_ptr<CoreSetup> core;
     std::unique_ptr<ScriptedUi> ui;
 
 private slots:
     void init() {
-        root = std::make_unique<TempFolder>();
-        config = std::make_unique<TempFolder>();
         ui = std::make_unique<ScriptedUi>();
-        std::string error;
-        QVERIFY(SetDeviceRoot(root->path(), &error));
-        SetHostDocumentsFolder(root->MakeFolder("Documents"));
-        SetConfigFolder(config->path());
-        QVERIFY(StoreOpenDatabase(config->path(), config->MakeFolder("volatile"), &error));
-        BuildDeviceSource(&deviceSource);
+        core = std::make_unique<CoreSetup>();
+        QVERIFY2(core->Error().empty(), core->Error().c_str());
         // The Remote source as its builder leaves it before loading the options.
         ClearFileSource(&remoteSource);
         remoteSource.showFiles = 1;
@@ -80,10 +75,7 @@ private slots:
         QCOMPARE(PendingDialogHandlers(), 0);
         ClearDialogHandlers();
         SetDialogKeyBarsFail(false);
-        UnloadDeviceFilters();
-        StoreCloseDatabase();
-        std::string error;
-        QVERIFY(SetDeviceRoot("/", &error));
+        core.reset();
         ui.reset();
     }
 

@@ -25,7 +25,7 @@
 #include "platform/settings_store.h"
 #include "shared/help.h"
 #include "tests/dialogs/dialog_driver.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/core_setup.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ QStringList Clipped(QWidget* page) {
 class ScreenshotsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempFolder> root, config;
+    std::unique_ptr<CoreSetup> core;
     std::unique_ptr<QWidget> owner;
 
     void Check(DialogPage* page, const QString& name) {
@@ -75,27 +75,21 @@ private:
 
 private slots:
     void initTestCase() {
-        root = std::make_unique<TempFolder>();
-        config = std::make_unique<TempFolder>();
-        std::string error;
-        QVERIFY(SetDeviceRoot(root->path(), &error));
-        SetHostDocumentsFolder(root->MakeFolder("Documents"));
-        root->WriteFile("Documents/report.htm", std::string(2500, 'r'));
-        root->WriteFile("Documents/notes.txt", "n");
-        root->WriteFile("Documents/Pictures/p.png", std::string(100, 'p'));
-        root->WriteFile("Documents/Music/a.mp3", std::string(300, 'm'));
-        QVERIFY(StoreOpenDatabase(config->path(), config->MakeFolder("volatile"), &error));
         InstallUiServices(QtUiServices());
-        BuildDeviceSource(&deviceSource);
-        currentSource = &deviceSource;
+        core = std::make_unique<CoreSetup>();
+        QVERIFY2(core->Error().empty(), core->Error().c_str());
+        const TempFolder& root = core->Root();
+        root.WriteFile("Documents/report.htm", std::string(2500, 'r'));
+        root.WriteFile("Documents/notes.txt", "n");
+        root.WriteFile("Documents/Pictures/p.png", std::string(100, 'p'));
+        root.WriteFile("Documents/Music/a.mp3", std::string(300, 'm'));
         remoteSource.showFiles = 1;
         remoteSource.saveFolder = 1;
         owner = std::make_unique<QWidget>();
         owner->resize(420, 560);
     }
     void cleanupTestCase() {
-        UnloadDeviceFilters();
-        StoreCloseDatabase();
+        core.reset();
         InstallUiServices(nullptr);
     }
 

@@ -21,8 +21,8 @@
 #include "platform/settings_store.h"
 #include "shared/help.h"
 #include "tests/dialogs/dialog_driver.h"
+#include "tests/support/core_setup.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -45,20 +45,14 @@ QStringList Rows(SelectPage* page) {
 class SharedDialogsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempFolder> root, config;
+    std::unique_ptr<CoreSetup> core;
     std::unique_ptr<ScriptedUi> ui;
 
 private slots:
     void init() {
-        root = std::make_unique<TempFolder>();
-        config = std::make_unique<TempFolder>();
         ui = std::make_unique<ScriptedUi>();
-        std::string error;
-        QVERIFY(SetDeviceRoot(root->path(), &error));
-        SetHostDocumentsFolder(root->MakeFolder("Documents"));
-        QVERIFY(StoreOpenDatabase(config->path(), config->MakeFolder("volatile"), &error));
-        BuildDeviceSource(&deviceSource);
-        currentSource = &deviceSource;
+        core = std::make_unique<CoreSetup>();
+        QVERIFY2(core->Error().empty(), core->Error().c_str());
         InstallDialogs();
         SetHelpUrlOpener(RecordUrl);
         SetHelpProgramPath(BRISVANE_BUILD_DIR "/brisvane");
@@ -69,10 +63,7 @@ private slots:
         QCOMPARE(PendingDialogHandlers(), 0);
         ClearDialogHandlers();
         SetHelpUrlOpener(nullptr);
-        UnloadDeviceFilters();
-        StoreCloseDatabase();
-        std::string error;
-        QVERIFY(SetDeviceRoot("/", &error));
+        core.reset();
         ui.reset();
     }
 
@@ -84,10 +75,10 @@ private slots:
     void propertiesOfAFolderTreeAndAFile() {
         QFETCH(bool, pocket);
         UsePocketPC(pocket);
-        root->WriteFile("t/a.txt", std::string(10, 'a'));
-        root->WriteFile("t/b.txt", std::string(10, 'b'));
-        root->WriteFile("t/sub/c.txt", std::string(5, 'c'));
-        root->WriteFile("t/sub/deeper/d.txt", std::string(7, 'd'));
+        core->Root().WriteFile("t/a.txt", std::string(10, 'a'));
+        core->Root().WriteFile("t/b.txt", std::string(10, 'b'));
+        core->Root().WriteFile("t/sub/c.txt", std::string(5, 'c'));
+        core->Root().WriteFile("t/sub/deeper/d.txt", std::string(7, 'd'));
         RowRecord row{};
         std::u16string(u"\\t").copy(row.path, 2);
         QString text;
@@ -140,9 +131,9 @@ private slots:
     void selectWalksFoldersThroughThePattern() {
         QFETCH(bool, pocket);
         UsePocketPC(pocket);
-        root->WriteFile("Documents/a.htm", "a");
-        root->WriteFile("Documents/b.txt", "b");
-        root->WriteFile("Documents/sub/c.HTM", "c");
+        core->Root().WriteFile("Documents/a.htm", "a");
+        core->Root().WriteFile("Documents/b.txt", "b");
+        core->Root().WriteFile("Documents/sub/c.HTM", "c");
         char16_t file[260] = u"zz";
         OpenFileRecord record{76,   nullptr, nullptr,          kFilters, 2,
                               file, 260,     u"\\Documents\\", nullptr,  0};
@@ -169,7 +160,7 @@ private slots:
     }
 
     void selectNeverWritesPastTheBuffer() {
-        root->WriteFile("Documents/long-name.htm", "a");
+        core->Root().WriteFile("Documents/long-name.htm", "a");
         char16_t file[12] = u"\\Documents\\";
         file[11] = 0;
         OpenFileRecord record{76, nullptr, nullptr, kFilters, 1, file, 12, nullptr, nullptr, 0};
@@ -185,7 +176,7 @@ private slots:
     }
 
     void putFromDeviceChoosesFromTheDocumentsFolder() {
-        root->WriteFile("Documents/up.bin", "u");
+        core->Root().WriteFile("Documents/up.bin", "u");
         QVERIFY(openFileDialogHook == ChooseDeviceFileForBrowser);
         char16_t buffer[40];
         std::fill(std::begin(buffer), std::end(buffer), u'?');

@@ -1,9 +1,6 @@
-// Screen routines: platform detection, the input-panel fit, dialog pages, soft-key texts,
-// stretching dialog controls and the label font.
+// Screen routines: which form runs, the input-panel fit and the label font.
 #include "app/screen_routines.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include "app/soft_key_bar.h"
@@ -12,39 +9,6 @@ class ScreenRoutinesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void stretchDialogControls_data() {
-        QTest::addColumn<int>("left");
-        QTest::addColumn<int>("width");
-        QTest::newRow("label 2 from the edge") << 2 << 172;
-        QTest::newRow("control at 40") << 40 << 133;
-        QTest::newRow("at the edge") << 0 << 176;
-        QTest::newRow("last of the narrow rule") << 10 << 156;
-        QTest::newRow("first of the wide rule") << 11 << 162;
-    }
-
-    void stretchDialogControls() {
-        QFETCH(int, left);
-        QFETCH(int, width);
-        QWidget dialog;
-        dialog.resize(176, 200);
-        auto* control = new QWidget(&dialog);
-        control->setGeometry(left, 30, 50, 18);
-        StretchDialogControls(&dialog, nullptr);
-        QCOMPARE(control->geometry(), QRect(left, 30, width, 18));
-    }
-
-    void stretchGivesTheFontToUnnamedLabelsOnly() {
-        QWidget dialog;
-        dialog.resize(176, 200);
-        auto* caption = new QLabel(QStringLiteral("Host"), &dialog);
-        auto* named = new QLabel(QStringLiteral("value"), &dialog);
-        named->setObjectName(QStringLiteral("status"));
-        QFont bold = MakeBoldFont();
-        StretchDialogControls(&dialog, &bold);
-        QCOMPARE(caption->font().weight(), QFont::DemiBold);
-        QVERIFY(named->font().weight() != QFont::DemiBold);
-    }
-
     void boldFontIsWeight600() {
         QCOMPARE(static_cast<int>(MakeBoldFont().weight()), 600);
         QCOMPARE(MakeBoldFont().family(), QGuiApplication::font().family());
@@ -87,35 +51,6 @@ private slots:
         panel.visibleDesktop = QRect(0, 0, 240, shown ? 200 : 300);
         QCOMPARE(FitToInputPanel(&window, setting, &panel), answer);
         QCOMPARE(window.size(), size);
-    }
-
-    void setSoftKeyTextReplacesTheKeyThatCarriesTheCommand() {
-        QWidget window;
-        SoftKeyBar* bar = SoftKeyBar::Make(&window, 501);
-        QVERIFY(bar);
-        QCOMPARE(bar->LeftText(), QStringLiteral("Remote"));
-        QCOMPARE(SetSoftKeyText(&window, 32855, 34001, 1005), 1);
-        QCOMPARE(bar->LeftText(), QStringLiteral("Help"));
-        QCOMPARE(bar->LeftCommand(), 32855);
-        QCOMPARE(bar->RightText(), QStringLiteral("Menu"));
-        // The key is now found by its new command only.
-        QCOMPARE(SetSoftKeyText(&window, 34001, 34001, 1), 1);
-        QCOMPARE(bar->LeftText(), QStringLiteral("Help"));
-    }
-
-    void setupDialogPageMakesTheBar() {
-        QWidget owner;
-        owner.resize(240, 320);
-        auto* dialog = new QWidget(&owner);
-        new QVBoxLayout(dialog);
-        QCOMPARE(SetupDialogPage(dialog, 501, 0x1, true), 1);
-        QVERIFY(SoftKeyBarOf(dialog));
-        QCOMPARE(dialog->size(), owner.size());
-        QCOMPARE(dialog->property("takesBackKey").toBool(), true);
-
-        QWidget other;
-        QCOMPARE(SetupDialogPage(&other, 999, 0x1, false), 0);
-        QVERIFY(!SoftKeyBarOf(&other));
     }
 
     // Last: once the PocketPC platform has been seen, it is never reset.
