@@ -17,6 +17,7 @@
 // command. AbortFtpConnection lets another thread end every wait at once.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 constexpr int kFtpLineBufferSize = 1024;
@@ -48,6 +49,13 @@ struct FtpCancelState {
     int controlSocket = -1;
     int dataSocket = -1;
     std::atomic<bool> cancelled{false};
+};
+
+// A record's TLS state (ftp/tls_channel.h): on a control record the options, the context, the
+// session and the outcome; on a data record its session. Freed with the record.
+struct FtpTls;
+struct FtpTlsDeleter {
+    void operator()(FtpTls* tls) const;
 };
 
 struct FtpConnection {
@@ -105,6 +113,8 @@ struct FtpConnection {
     bool extendedActiveRefused = false;
     // Control record only.
     FtpCancelState cancel;
+    // Null until TLS options are set (control) or a protected data connection opens (data).
+    std::unique_ptr<FtpTls, FtpTlsDeleter> tls;
 };
 
 using FtpHandle = FtpConnection**;

@@ -9,6 +9,7 @@
 
 #include "ftp/ftp_connection.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 namespace ftp_detail {
@@ -138,11 +139,12 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
                 if (why) *why = WaitResult::Cancelled;
                 return -1;
             }
-            got = recv(r->socketHandle, r->writePos, r->spaceLeft, MSG_DONTWAIT);
+            short waitFor = POLLIN;
+            got = ChannelReceive(r, r->writePos, r->spaceLeft, &waitFor);
             if (got >= 0) break;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
-            const WaitResult waited = WaitForSocket(governor, r->socketHandle, POLLIN,
+            const WaitResult waited = WaitForSocket(governor, r->socketHandle, waitFor,
                                                     deadline ? *deadline : DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 if (why) *why = waited;
@@ -218,7 +220,7 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
     if (typeCommand || std::strncmp(text, "USER ", 5) == 0 || std::strcmp(text, "REIN") == 0)
         r->transferType = 0;
     WaitResult why = WaitResult::Failed;
-    if (SendAll(r, r->socketHandle, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
+    if (SendAll(r, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
         DebugOutput(u"FTP:: write");
         ReportControlFailure(r, why == WaitResult::Ready ? WaitResult::Failed : why);
         return 0;

@@ -15,6 +15,7 @@
 
 #include "ftp/ftp_data.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 using namespace ftp_detail;
@@ -139,7 +140,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         // Image mode on a plain connection goes from the file to the socket in the kernel; the
         // copying loop below is for ASCII conversion and for files sendfile cannot take.
         bool copy = true;
-        if (transferMode == 'I' && !data->lineBuffer) {
+        if (transferMode == 'I' && !data->lineBuffer && !HasTls(data.get())) {
             const SendFileResult sent = SendFileData(data.get(), fd, &moved, [&](int64_t total) {
                 if (k->progressHook) k->progressHook(k->progressContext, total, progressTotal);
             });
