@@ -237,6 +237,8 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     r->transferType = 0;
     r->extendedPassiveRefused = false;
     r->extendedActiveRefused = false;
+    r->features.clear();
+    r->utf8On = false;
     if (r->cancel.cancelled) {
         SetCancelledText(r);
         return 0;

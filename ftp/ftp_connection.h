@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include "ftp/feat_reply.h"
 
 constexpr int kFtpLineBufferSize = 1024;
 constexpr int kFtpResponseSize = 256;
@@ -111,6 +114,9 @@ struct FtpConnection {
     // PORT is used at once. A new connection asks again.
     bool extendedPassiveRefused = false;
     bool extendedActiveRefused = false;
+    // Control record: what the last QueryServerFeatures learnt (a new connection forgets it).
+    std::vector<FtpFeature> features;
+    bool utf8On = false;
     // Control record only.
     FtpCancelState cancel;
     // Null until TLS options are set (control) or a protected data connection opens (data).

@@ -191,6 +191,9 @@ const char* VerbOf(int openType, int& direction) {
         case kFtpOpenUploadFrom:
             direction = kFtpDataWrite;
             return "STOR";
+        case kFtpOpenMachineListing:
+            direction = kFtpDataRead;
+            return "MLSD";
         default:
             return nullptr;
     }
@@ -588,10 +591,36 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     return count;
 }
 
+namespace {
+
+// Ends the sending side and reads (dropping it) whatever still comes until the peer closes, the
+// time-out passes or the connection is cancelled.
+void AwaitPeerClose(FtpConnection* d) {
+    const FtpConnection* governor = GovernorOf(d);
+    if (d->socketHandle <= 0 || IsCancelled(governor)) return;
+    shutdown(d->socketHandle, SHUT_WR);
+    const Deadline deadline = DeadlineOf(governor);
+    char scratch[4096];
+    for (;;) {
+        const ssize_t got = recv(d->socketHandle, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got > 0 || (got < 0 && errno == EINTR)) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        if (WaitForSocket(governor, d->socketHandle, POLLIN, deadline) != WaitResult::Ready) return;
+    }
+}
+
+}  // namespace
+
 int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
-    // An upload's end is the close_notify: without it a server may take the file as cut short.
-    EndTls(d);
+    if (HasTls(d)) {
+        // An upload's end is the close_notify: without it a server may take the file as cut
+        // short. The server may also have sent TLS messages (session tickets) that were never
+        // read; closing over them would reset the connection and lose what the server has not
+        // read yet, so its own close is awaited first.
+        EndTls(d);
+        AwaitPeerClose(d);
+    }
     if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
     CloseDataSocket(d->owner, d->socketHandle);
     FtpConnection* k = d->controlConnection;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -166,7 +167,9 @@ int ReadLine(FtpConnection* record, char* out, int size, bool* overlong,
 // ReadReply / SendCommand, also telling whether a reply line was read at all (a failure to send
 // or to read leaves the previous text in `response`, which must not be judged as this reply).
 // *why (when not null) tells a failed read's cause: Ready means the stream ended.
-int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr);
-int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied);
+int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr,
+                    std::string* lines = nullptr);
+int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied,
+                      std::string* lines = nullptr);
 
 }  // namespace ftp_detail

@@ -168,7 +168,9 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
     }
 }
 
-int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* failure) {
+int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* failure,
+                    std::string* lines) {
+    if (lines) lines->clear();
     *replied = false;
     if (failure) *failure = WaitResult::Failed;
     if (!r) return 0;
@@ -184,6 +186,7 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
         return 0;
     }
     *replied = true;
+    if (lines) *lines += r->response;
     if (std::strlen(r->response) >= 4 && r->response[3] == '-') {
         // Multi-line reply: it ends with the line that starts with the same code and a blank.
         char last[5] = {r->response[0], r->response[1], r->response[2], ' ', '\0'};
@@ -195,6 +198,7 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
                 ReportControlFailure(r, why);
                 return 0;
             }
+            if (lines) *lines += r->response;
         } while (std::strncmp(r->response, last, 4) != 0);
     }
     // An over-long line was dropped: the failure must still say something.
@@ -202,7 +206,8 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
     return r->response[0] == expected && expected != '\0' ? 1 : 0;
 }
 
-int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* replied) {
+int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* replied,
+                      std::string* lines) {
     *replied = false;
     if (!r || r->socketHandle <= 0 || r->direction != kFtpControl) return 0;
     if (!text) text = "";
@@ -225,7 +230,7 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
         ReportControlFailure(r, why == WaitResult::Ready ? WaitResult::Failed : why);
         return 0;
     }
-    const int result = ReadReplyNoting(r, expected, replied);
+    const int result = ReadReplyNoting(r, expected, replied, nullptr, lines);
     if (typeCommand && *replied && r->response[0] == '2') r->transferType = text[5];
     return result;
 }

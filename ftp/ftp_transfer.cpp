@@ -2,6 +2,7 @@
 #include "ftp/ftp_transfer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ftp/ftp_data.h"
+#include "ftp/ftp_features.h"
 #include "ftp/ftp_internal.h"
 #include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
@@ -36,6 +41,7 @@ int LocalOpenFlags(int openType) {
     switch (openType) {
         case kFtpOpenNameList:
         case kFtpOpenLongListing:
+        case kFtpOpenMachineListing:
         case kFtpOpenDownload:
             return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         case kFtpOpenDownloadMore:
@@ -53,7 +59,8 @@ bool IsUpload(int openType) {
 }
 
 bool IsListing(int openType) {
-    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing;
+    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing ||
+           openType == kFtpOpenMachineListing;
 }
 
 // The "(N bytes)" that many servers put in the 150 reply to RETR; -1 when there is none.
@@ -136,6 +143,8 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     int64_t moved = 0;
     uint64_t lines = 0;
     k->dataStalled = false;
+    // One SIGPIPE guard for the whole loop, rather than one per TLS call or sendfile.
+    SigpipeGuard quiet;
     if (upload) {
         // Image mode on a plain connection goes from the file to the socket in the kernel; the
         // copying loop below is for ASCII conversion and for files sendfile cannot take.
@@ -298,6 +307,50 @@ int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath) 
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
+}
+
+int MachineListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    r->restartOffset = 0;
+    return TransferFile(handle, localPath, remotePath, r, kFtpOpenMachineListing, 'A');
+}
+
+int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<MlsdEntry>* entries) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r || !entries) return 0;
+    entries->clear();
+    r->restartOffset = 0;
+    // The listing goes through an anonymous file, bounded like every listing.
+    UniqueFd file(memfd_create("mlsd", MFD_CLOEXEC));
+    if (!file) {
+        SetResponse(r, "Unknown Error");
+        return 0;
+    }
+    if (!TransferDescriptor(handle, file.get(), remotePath, r, kFtpOpenMachineListing, 'A'))
+        return 0;
+    std::string text;
+    char block[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(file.get(), block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            SetResponse(r, "unable to read local file.\n");
+            return 0;
+        }
+        if (got == 0) break;
+        text.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        MlsdEntry entry;
+        if (ParseMlsdLine(std::string_view(text).substr(start, end - start), &entry))
+            entries->push_back(std::move(entry));
+        start = end + 1;
+    }
+    return 1;
 }
 
 int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,

@@ -24,7 +24,13 @@ void FtpTlsDeleter::operator()(FtpTls* tls) const {
 
 namespace ftp_detail {
 
+namespace {
+thread_local int guardDepth = 0;
+}  // namespace
+
 SigpipeGuard::SigpipeGuard() {
+    outermost_ = guardDepth++ == 0;
+    if (!outermost_) return;
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
@@ -35,6 +41,8 @@ SigpipeGuard::SigpipeGuard() {
 }
 
 SigpipeGuard::~SigpipeGuard() {
+    --guardDepth;
+    if (!outermost_) return;
     sigset_t pending;
     sigemptyset(&pending);
     if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {

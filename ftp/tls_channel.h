@@ -65,6 +65,8 @@ void EndTls(FtpConnection* record);
 
 // SIGPIPE is blocked on this thread while the guard lives (OpenSSL and sendfile write without
 // MSG_NOSIGNAL); one raised meanwhile is taken off the thread before the old mask comes back.
+// Guards nest: only the outermost one costs system calls, so a whole transfer holds one and the
+// TLS calls inside it run at no extra cost.
 class SigpipeGuard {
 public:
     SigpipeGuard();
@@ -76,6 +78,7 @@ private:
     sigset_t pipe_;
     sigset_t old_;
     bool wasPending_ = false;
+    bool outermost_ = false;
 };
 
 }  // namespace ftp_detail

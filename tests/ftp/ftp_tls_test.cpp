@@ -31,7 +31,7 @@ FtpServerOptions WithCertificate(const TlsCertificatePair& pair) {
 
 std::string AllBytes() {
     std::string bytes;
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 12000; ++round)
         for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b ^ round));
     return bytes + "\r\n\n\r";
 }
