@@ -95,8 +95,9 @@ const char16_t* TlsFailureCode(FtpHandle handle, const char16_t* fallback) {
         case FtpTlsResult::Failed:
             return kCodeTlsFailed;
         case FtpTlsResult::NotOffered:
-            // Only a connection that requires TLS fails for want of it.
-            return kCodeTlsFailed;
+            // Only the connect of a place that requires TLS fails for want of it; after a
+            // plain login the reason is the login's.
+            return fallback == kCodeConnectFailed ? kCodeTlsFailed : fallback;
         default:
             return fallback;
     }
