@@ -20,7 +20,7 @@
 #include "remote/remote_source.h"
 #include "resources/resource_tables.h"
 #include "shared/help.h"
-#include "shared/install_dialogs_dialog.h"
+#include "app/dialogs/dialog_install.h"
 
 namespace {
 

@@ -34,10 +34,12 @@ std::vector<std::u16string> ReadList(StoreKey key, int index) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'\0') continue;
-        if (i == start) break;  // the empty string that ends the list
         fields.push_back(text.substr(start, i - start));
         start = i + 1;
     }
+    // The empty string that ends the list (fields themselves may be empty: a place without a
+    // user name).
+    if (!fields.empty() && fields.back().empty()) fields.pop_back();
     return fields;
 }
 

@@ -14,9 +14,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-constexpr int kCommandDone = 1;
-constexpr int kCommandCancel = 2;
-constexpr int kCommandHelp = 9;
+// kCommandDone, kCommandCancel and kCommandHelp: resources/command_ids.h.
 constexpr int kCommandHelpItem = 45006;  // the "Help" item of a soft-key menu
 constexpr int kNoKeyBar = -10;           // a dialog that could not make its soft-key bar
 

@@ -80,6 +80,7 @@ TEST_F(PlaceSecurityStore, ChoicesAndFingerprintsRoundTripAndLeaveTheRecordsAsTh
 
 TEST_F(PlaceSecurityStore, PlacesSavedWithoutAChoiceUseTlsWhereOfferedWithoutAsking) {
     PlaceRecord r = SampleRecord(u"old");
+    r.userName[0] = 0;  // an empty field inside the stored list
     StoreRecord(0, r);
     RemoteLoadPlaces();
     EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityTlsIfOffered), std::string()));
@@ -87,6 +88,8 @@ TEST_F(PlaceSecurityStore, PlacesSavedWithoutAChoiceUseTlsWhereOfferedWithoutAsk
     // taken either.
     SetTrust(0, kSecurityPlainFtp, kPrint);
     ASSERT_EQ(RemoteSavePlaces(), 1);
+    RemoteLoadPlaces();
+    EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityPlainFtp), std::string(kPrint)));
     WideCopy(r.hostName, u"elsewhere.test", kPlaceHostUnits);
     StoreRecord(0, r);
     RemoteLoadPlaces();
