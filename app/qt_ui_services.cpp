@@ -15,9 +15,13 @@
 #include <memory>
 #include <mutex>
 
+#include "app/dialogs/certificate_page.h"
 #include "app/icon_list.h"
 #include "app/main_window.h"
+#include "browser/file_source.h"
 #include "platform/device_files.h"
+#include "remote/remote_connections.h"
+#include "resources/resource_tables.h"
 
 namespace {
 
@@ -87,6 +91,24 @@ bool CopyOut(const QString& text, char16_t* buffer, int capacity) {
     std::copy(text.utf16(), text.utf16() + text.size(), buffer);
     buffer[text.size()] = 0;
     return true;
+}
+
+// The Remote view's title begins with a lock while the current place's connection is
+// encrypted, and with an "insecure" mark while it is plain FTP.
+QString ConnectionMark() {
+    if (currentSource.load() != &remoteSource) return QString();
+    const char16_t* mark = nullptr;
+    switch (CurrentPlaceLinkState()) {
+        case kLinkEncrypted:
+            mark = LoadResourceString(kStringMarkEncrypted);
+            break;
+        case kLinkPlain:
+            mark = LoadResourceString(kStringMarkInsecure);
+            break;
+        default:
+            break;
+    }
+    return mark ? QString::fromUtf16(mark) : QString();
 }
 
 int DefaultAnswer(uint32_t type) {
@@ -231,8 +253,8 @@ int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttr
                     char16_t* typeName, int typeNameCapacity) {
     if (!hostPath) return -1;
     QString type;
-    int index = IconIndexForHostPath(hostPath, attributes, useGivenAttributes,
-                                     typeName ? &type : nullptr);
+    int index =
+        IconIndexForHostPath(hostPath, attributes, useGivenAttributes, typeName ? &type : nullptr);
     if (typeName && typeNameCapacity > 0 &&
         !CopyOut(type.left(typeNameCapacity - 1), typeName, typeNameCapacity))
         typeName[0] = 0;
@@ -283,7 +305,7 @@ bool PlaceListHasFocusService() {
 }
 
 void SetTitleService(const char16_t* title) {
-    QString text = Text(title);
+    QString text = ConnectionMark() + Text(title);
     OnWindow([text](MainWindow* w) { w->setWindowTitle(text); });
 }
 
@@ -316,6 +338,27 @@ bool RunOnWindowThreadService(const std::function<void()>& work) {
         false);
 }
 
+int AskCertificateTrustService(const CertificateQuestion& q) {
+    // Owned copies: a caller released at shutdown must not leave the page reading its texts.
+    struct Copy {
+        std::u16string placeName, hostName;
+        std::string subject, issuer, notBefore, notAfter, fingerprint, problem;
+    };
+    auto copy = std::make_shared<Copy>(Copy{
+        q.placeName ? q.placeName : u"", q.hostName ? q.hostName : u"", q.subject ? q.subject : "",
+        q.issuer ? q.issuer : "", q.notBefore ? q.notBefore : "", q.notAfter ? q.notAfter : "",
+        q.fingerprint ? q.fingerprint : "", q.problem ? q.problem : ""});
+    return CallOnWindowThread<int>(
+        [copy] {
+            const Copy& c = *copy;
+            CertificateQuestion owned{
+                c.placeName.c_str(), c.hostName.c_str(), c.subject.c_str(),     c.issuer.c_str(),
+                c.notBefore.c_str(), c.notAfter.c_str(), c.fingerprint.c_str(), c.problem.c_str()};
+            return AskCertificateTrust(owned);
+        },
+        int{kTrustCancel});
+}
+
 const UiServices qtServices = {
     MessageBoxService,        Beep,
     SetClipboardText,         GetClipboardText,
@@ -326,7 +369,7 @@ const UiServices qtServices = {
     FocusPlaceListService,    FocusListViewService,
     PlaceListHasFocusService, SetTitleService,
     SetLargeIconModeService,  ChooseDeviceFile,
-    RunOnWindowThreadService,
+    RunOnWindowThreadService, AskCertificateTrustService,
 };
 
 }  // namespace

@@ -42,10 +42,14 @@ int NoChooser(const char16_t*, char16_t*, int) {
     return 0;
 }
 
+int NoTrust(const CertificateQuestion&) {
+    return kTrustCancel;
+}
+
 const UiServices silent = {NoBox,    NoBeep,     NoSetClip, NoGetClip, NoClearClip,
                            NoOpen,   NoIcon,     NoCursor,  NoPost,    NoCount,
                            NoSelect, OnePage,    NoFocus,   NoFocus,   NoFocusQuery,
-                           NoTitle,  NoIconMode, NoChooser, nullptr};
+                           NoTitle,  NoIconMode, NoChooser, nullptr,   NoTrust};
 
 std::atomic<const UiServices*> installed{&silent};
 

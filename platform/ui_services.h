@@ -18,6 +18,26 @@ constexpr int kAnswerCancel = 2;
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 
+// A server certificate that did not verify, as the trust question shows it. The texts stay
+// valid for the call.
+struct CertificateQuestion {
+    const char16_t* placeName;
+    const char16_t* hostName;
+    const char* subject;  // RFC 2253 form
+    const char* issuer;
+    const char* notBefore;  // "2026-12-16 14:00:00 UTC"
+    const char* notAfter;
+    const char* fingerprint;  // SHA-256, "AB:CD:..."
+    const char* problem;      // why it did not verify
+};
+
+// The answers of the trust question.
+enum TrustAnswer : int {
+    kTrustCancel = 0,  // do not connect
+    kTrustOnce = 1,    // connect trusting this certificate until the program ends
+    kTrustAlways = 2,  // and remember it for the place
+};
+
 struct UiServices {
     // Modal message box owned by the active window; answers kAnswer*.
     int (*messageBox)(const char16_t* text, const char16_t* caption, uint32_t type);
@@ -69,6 +89,10 @@ struct UiServices {
     // worker needs are made there. False when it did not run (the window is going).
     // Null in a screen without a window thread: the caller runs the work itself.
     bool (*runOnWindowThread)(const std::function<void()>& work);
+
+    // Asks whether to trust a certificate that did not verify; answers a TrustAnswer. A screen
+    // that cannot ask answers kTrustCancel: a certificate is never trusted silently.
+    int (*askCertificateTrust)(const CertificateQuestion& question);
 };
 
 // Runs work through runOnWindowThread, or at once when the screen has no window thread.

@@ -22,4 +22,5 @@ void FillNewPlaceDefaults(PlaceEditorRecord* r) {
     r->passiveMode = 1;
     r->rememberFolder = 1;
     r->autoReconnect = 1;
+    r->security = 0;  // use TLS if the server offers it
 }

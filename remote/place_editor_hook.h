@@ -20,6 +20,7 @@ struct PlaceEditorRecord {
     uint8_t passiveMode;
     uint8_t rememberFolder;
     uint8_t autoReconnect;
+    uint8_t security;  // PlaceSecurity (remote/place_record.h)
 };
 
 // Runs the place editor on record; isNew is 1 for a new place (the record then arrives

@@ -2,6 +2,7 @@
 // One saved FTP place. PlaceRecord is the stored image: 2492 bytes, little-endian, persisted
 // byte for byte as a binary value of the settings store, so its layout is a file format.
 // Place is the in-memory place: the record plus the run-time state that never reaches the store.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -68,6 +69,21 @@ void SerializePlaceRecord(const PlaceRecord& record, uint8_t (&image)[kPlaceReco
 // Reserved bytes and run-time words come out as zeros.
 void ParsePlaceRecord(const uint8_t (&image)[kPlaceRecordSize], PlaceRecord* record);
 
+// A place's security choice (kept beside the record, remote/place_security.h).
+enum PlaceSecurity : uint8_t {
+    kSecurityTlsIfOffered = 0,  // "Use TLS if the server offers it": the default
+    kSecurityRequireTls = 1,    // "Require TLS"
+    kSecurityPlainFtp = 2,      // "Plain FTP (insecure)"
+};
+constexpr int kPlaceSecurityChoices = 3;
+
+// How a place's browsing connection stands, for the lock or "insecure" mark.
+enum PlaceLinkState : int {
+    kLinkClosed = 0,
+    kLinkEncrypted = 1,
+    kLinkPlain = 2,
+};
+
 // A place in the place table.
 // The table holds places by shared pointer: a thread that took a place keeps it alive for its
 // whole operation, and the last owner's release ends the browsing connection (an immediate
@@ -107,6 +123,15 @@ struct Place {
     // since (a legacy plain-text password, an edit).
     std::optional<CredentialKey> savedCredential;
     bool passwordDirty = false;
+
+    // The security choice and the certificate trust, guarded by trustLock: the window thread
+    // edits and saves them while a connecting thread reads them or records an answer.
+    mutable std::mutex trustLock;
+    uint8_t security = kSecurityTlsIfOffered;
+    std::string trustedFingerprint;   // "Always for this place": saved with the places
+    std::string acceptedFingerprint;  // "Accept once": for this run of the program only
+    // Set whenever the browsing connection opens or closes (PlaceLinkState).
+    std::atomic<int> linkState{kLinkClosed};
 };
 
 // Sets both error fields.

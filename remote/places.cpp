@@ -16,6 +16,7 @@
 #include "remote/connection_abort.h"
 #include "remote/place_credentials.h"
 #include "remote/place_editor_hook.h"
+#include "remote/place_security.h"
 
 const char16_t kPlacesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Places\\";
 
@@ -54,6 +55,7 @@ void ReleaseConnection(Place& place) {
     FreeFtpConnection(handle);
     place.browsingConnection = nullptr;
     place.connectionSlot = nullptr;
+    place.linkState = kLinkClosed;
 }
 
 // Takes the place out of slot index and closes the gap. Null when the slot is empty.
@@ -127,6 +129,23 @@ void FillEditor(PlaceEditorRecord* e, const PlaceRecord& r) {
     e->autoReconnect = r.autoReconnect;
 }
 
+void FillEditorSecurity(PlaceEditorRecord* e, Place& place) {
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    e->security = place.security;
+}
+
+// The choice from the editor. A certificate trusted for the old server is not carried over to
+// another host or port: the new server's certificate gets its own question.
+void TakeEditorSecurity(Place& place, const PlaceEditorRecord& e, bool serverChanged) {
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    place.security =
+        e.security < kPlaceSecurityChoices ? e.security : uint8_t{kSecurityTlsIfOffered};
+    if (serverChanged) {
+        place.trustedFingerprint.clear();
+        place.acceptedFingerprint.clear();
+    }
+}
+
 void TakeFromEditor(PlaceRecord* r, const PlaceEditorRecord& e) {
     WideCopy(r->connectionName, e.connectionName, std::size(e.connectionName));
     WideCopy(r->hostName, e.hostName, std::size(e.hostName));
@@ -193,6 +212,7 @@ int RemoteLoadPlaces() {
                 WideCopy(r.password, password.c_str(), kPlacePasswordUnits);
             WipeUnits(password.data(), password.size());
         }
+        LoadPlaceSecurity(n, place.get());
         std::lock_guard<std::mutex> hold(placeTableMutex);
         placeTable[static_cast<size_t>(n)] = std::move(place);
     }
@@ -247,6 +267,7 @@ int RemoteSavePlaces() {
             AddStoredKey(key, name, &old);
             if (!StoreDeleteValue(key, name)) break;
         }
+        SavePlaceSecurity(places);
         std::vector<CredentialKey> dropped;
         for (const auto& k : old)
             if (std::find(used.begin(), used.end(), k) == used.end()) dropped.push_back(k);
@@ -261,9 +282,10 @@ int RemoteEditPlace(int index) {
     if (index < 0 || index >= kPlaceTableSize || !placeEditorHook) return 0;
     std::shared_ptr<Place> place = PlaceAt(index);
     PlaceEditorRecord editor{};
-    if (place)
+    if (place) {
         FillEditor(&editor, place->record);
-    else
+        FillEditorSecurity(&editor, *place);
+    } else
         FillNewPlaceDefaults(&editor);
     int done = placeEditorHook(&editor, place ? 0 : 1);
     if (done != 1) {
@@ -290,10 +312,13 @@ int RemoteEditPlace(int index) {
             AbortPlaceConnection(*place);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        bool serverChanged = std::u16string_view(place->record.hostName) != editor.hostName ||
+                             place->record.port != editor.port;
         {
             std::lock_guard<std::mutex> texts(placeTextMutex);
             TakeFromEditor(&place->record, editor);
         }
+        TakeEditorSecurity(*place, editor, serverChanged);
         // The next Remote operation opens a new connection with the new settings.
         ReleaseConnection(*place);
     }

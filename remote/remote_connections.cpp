@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "platform/wide_format.h"
+#include "remote/place_security.h"
 #include "remote/place_table.h"
 #include "remote/places.h"
 
@@ -84,6 +85,84 @@ void AskToAddFirstPlace() {
     }
 }
 
+// The TLS reason of a failed connect or login, else fallback.
+const char16_t* TlsFailureCode(FtpHandle handle, const char16_t* fallback) {
+    switch (GetFtpTlsResult(handle)) {
+        case FtpTlsResult::CertificateUntrusted:
+            return kCodeCertificateNotTrusted;
+        case FtpTlsResult::FingerprintChanged:
+            return kCodeCertificateChanged;
+        case FtpTlsResult::Failed:
+            return kCodeTlsFailed;
+        case FtpTlsResult::NotOffered:
+            // Only the connect of a place that requires TLS fails for want of it; after a
+            // plain login the reason is the login's.
+            return fallback == kCodeConnectFailed ? kCodeTlsFailed : fallback;
+        default:
+            return fallback;
+    }
+}
+
+// Asks the user about a certificate that did not verify, with the place let go meanwhile.
+// True: trusted (once, or always and saved with the places); the caller connects again.
+bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
+    std::u16string host = place.record.hostName;
+    std::u16string name = place.record.connectionName;
+    CertificateQuestion question{
+        name.c_str(),        host.c_str(),       c.subject.c_str(),           c.issuer.c_str(),
+        c.notBefore.c_str(), c.notAfter.c_str(), c.sha256Fingerprint.c_str(), c.problem.c_str()};
+    Ui().setWaitCursor(false);
+    // As with every question: the window thread may be waiting for this place.
+    lock->unlock();
+    int answer = Ui().askCertificateTrust ? Ui().askCertificateTrust(question) : kTrustCancel;
+    bool trusted = answer == kTrustOnce || answer == kTrustAlways;
+    if (trusted) {
+        {
+            std::lock_guard<std::mutex> hold(place.trustLock);
+            place.acceptedFingerprint = c.sha256Fingerprint;
+            if (answer == kTrustAlways) place.trustedFingerprint = c.sha256Fingerprint;
+        }
+        // The places are stored by the window thread (it owns the table).
+        if (answer == kTrustAlways)
+            RunOnWindowThread([] {
+                if (remoteSource.SavePlaces) remoteSource.SavePlaces();
+            });
+    }
+    lock->lock();
+    if (!trusted) {
+        SetPlaceError(place, kCodeCertificateNotTrusted,
+                      "The server's certificate is not trusted (" + c.problem +
+                          "), and it was not accepted: the connection was not opened.\n"
+                          "SHA-256 fingerprint: " +
+                          c.sha256Fingerprint + "\n");
+    }
+    return trusted;
+}
+
+// A remembered certificate that changed: refused, and the user is told at once, plainly.
+void WarnCertificateChanged(Place& place, const FtpCertificateInfo& c,
+                            const std::string& remembered, PlaceLock* lock) {
+    std::string text =
+        "The server's certificate has changed since you chose to trust it always. Someone may "
+        "be intercepting the connection, or the server has a new certificate. The connection "
+        "was refused.\n"
+        "Remembered SHA-256 fingerprint: " +
+        NormaliseFingerprint(remembered) +
+        "\n"
+        "New SHA-256 fingerprint: " +
+        c.sha256Fingerprint + "\nNew certificate: " + c.subject + ", issued by " + c.issuer +
+        ", valid " + c.notBefore + " to " + c.notAfter + "\n";
+    SetPlaceError(place, kCodeCertificateChanged, text);
+    std::u16string box = u"The certificate of '" + std::u16string(place.record.connectionName) +
+                         u"' (" + std::u16string(place.record.hostName) + u") has changed.\r\r" +
+                         WideFromNarrow(text);
+    if (lock) lock->unlock();
+    Ui().setWaitCursor(false);
+    Ui().beep(kBoxIconWarning);
+    Ui().messageBox(box.c_str(), u"Certificate Changed - Ftp Brisvane", kBoxOk | kBoxIconWarning);
+    if (lock) lock->lock();
+}
+
 struct ErrorSnapshot {
     std::u16string name;
     std::u16string code;
@@ -127,6 +206,20 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
     Wipe(password);
     login->passiveMode = r.passiveMode;
     login->timeoutSeconds = r.timeout;
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    switch (place.security) {
+        case kSecurityRequireTls:
+            login->tls.security = FtpSecurity::RequireTls;
+            break;
+        case kSecurityPlainFtp:
+            login->tls.security = FtpSecurity::PlainFtp;
+            break;
+        default:
+            login->tls.security = FtpSecurity::UseTlsIfOffered;
+            break;
+    }
+    login->tls.acceptedFingerprint = place.acceptedFingerprint;
+    login->tls.rememberedFingerprint = place.trustedFingerprint;
 }
 
 int PlaceTimeoutMilliseconds(uint32_t seconds) {
@@ -139,12 +232,13 @@ int PlaceTimeoutMilliseconds(uint32_t seconds) {
 
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {
     SetFtpTimeout(handle, PlaceTimeoutMilliseconds(login.timeoutSeconds));
+    SetFtpTlsOptions(handle, login.tls);
     if (!ConnectToServer(handle, login.address.c_str())) {
-        if (failedCode) *failedCode = kCodeConnectFailed;
+        if (failedCode) *failedCode = TlsFailureCode(handle, kCodeConnectFailed);
         return 0;
     }
     if (!LoginToServer(handle, login.user.c_str(), login.password.c_str())) {
-        if (failedCode) *failedCode = kCodeLoginFailed;
+        if (failedCode) *failedCode = TlsFailureCode(handle, kCodeLoginFailed);
         // The server's answer to the login stays the last reply: the quit's would replace it.
         std::string refusal = GetLastReply(handle);
         QuitServer(handle, 0);
@@ -161,15 +255,35 @@ int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t**
     return 1;
 }
 
-int OpenPlaceConnection(Place& place, FtpHandle handle) {
-    PlaceLogin login;
-    ReadPlaceLogin(place, &login);
-    // No network is a reason only when the connection fails too; its code is replaced then.
-    EnsureNetwork(&place);
-    const char16_t* code = nullptr;
-    if (ConnectWithLogin(handle, login, &code)) return 1;
-    const char* reply = GetLastReply(handle);
-    SetPlaceError(place, code, reply ? reply : "");
+int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
+    // A second round only after the user accepted the certificate of the first.
+    for (int round = 0; round < 2; ++round) {
+        PlaceLogin login;
+        ReadPlaceLogin(place, &login);
+        // No network is a reason only when the connection fails too; its code is replaced then.
+        EnsureNetwork(&place);
+        const char16_t* code = nullptr;
+        if (ConnectWithLogin(handle, login, &code)) {
+            place.linkState = IsFtpEncrypted(handle) ? kLinkEncrypted : kLinkPlain;
+            return 1;
+        }
+        place.linkState = kLinkClosed;
+        const char* reply = GetLastReply(handle);
+        SetPlaceError(place, code, reply ? reply : "");
+        const FtpCertificateInfo* shown = GetFtpCertificate(handle);
+        if (!shown) return 0;
+        FtpCertificateInfo certificate = *shown;
+        if (code == kCodeCertificateChanged) {
+            WarnCertificateChanged(place, certificate, login.tls.rememberedFingerprint, lock);
+            return 0;
+        }
+        if (code != kCodeCertificateNotTrusted || !lock || round > 0) return 0;
+        if (!AskToTrust(place, certificate, lock)) return 0;
+        // While we asked, an edit may have released the connection.
+        if (!place.browsingConnection || place.browsingConnection != handle ||
+            !*place.browsingConnection)
+            return 0;
+    }
     return 0;
 }
 
@@ -196,7 +310,7 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
         SetPlaceError(*place, nullptr, kCancelledText);
         return 0;
     }
-    return OpenPlaceConnection(*place, place->browsingConnection);
+    return OpenPlaceConnection(*place, place->browsingConnection, lock);
 }
 
 bool LockPlace(RemoteSession* session) {
@@ -266,6 +380,11 @@ const char16_t* RemoteGetErrorText() {
     if (!SnapshotError(&e) || e.code.empty()) return buffer;
     FormatWide(buffer, kErrorTextUnits, u"{} {}", e.code.c_str(), e.text.c_str());
     return buffer;
+}
+
+int CurrentPlaceLinkState() {
+    std::shared_ptr<Place> place = CurrentPlace();
+    return place ? place->linkState.load() : kLinkClosed;
 }
 
 std::string CurrentPlaceErrorText() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ftp/ftp_connection.h"
+#include "ftp/ftp_tls.h"
 #include "remote/connection_abort.h"
 #include "remote/place_record.h"
 
@@ -33,6 +34,11 @@ inline constexpr char16_t kCodeFolderCopyDeviceFolder[] = u"(QTX-CP-1)";
 inline constexpr char16_t kCodeFolderCopyServerFolder[] = u"(QTX-CP-2)";
 inline constexpr char16_t kCodeFolderCopyNothingFound[] = u"(QTX-CP-3)";
 inline constexpr char16_t kCodeFolderCopyFileFailed[] = u"(QTX-CP-4)";
+// TLS: the certificate did not verify and was not accepted; a remembered certificate changed;
+// TLS required but not offered, or the handshake or the data protection failed.
+inline constexpr char16_t kCodeCertificateNotTrusted[] = u"(QTX-TLS-1)";
+inline constexpr char16_t kCodeCertificateChanged[] = u"(QTX-TLS-2)";
+inline constexpr char16_t kCodeTlsFailed[] = u"(QTX-TLS-3)";
 
 // A server path in 8-bit form: at most 319 bytes and the terminator.
 constexpr int kServerPathBytes = 320;
@@ -50,7 +56,13 @@ using PlaceLock = std::unique_lock<std::mutex>;
 // data-connection mode. The caller holds place.lock. 1 connected; 0 failed with
 // "(QTX-FC-1)" (connect or greeting) or "(QTX-FC-2)" (login refused; the connection is quit)
 // and the connection's last reply on the place.
-int OpenPlaceConnection(Place& place, FtpHandle handle);
+// In TLS as the place's security choice says. A certificate that does not verify is put to
+// the user (Ui().askCertificateTrust) when lock is given: it is let go around the question;
+// an accepted certificate is trusted by its fingerprint for this run ("once") or remembered
+// with the places ("always"), and the connection is opened again. Without lock, or when the
+// user declines, "(QTX-TLS-1)". A certificate that is not the remembered one is refused with
+// "(QTX-TLS-2)" and a warning box, never asked about.
+int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock = nullptr);
 
 // What opening a connection needs of a place, copied under its lock so that a transfer
 // connection can be opened with the lock released. The password is wiped when it goes.
@@ -60,6 +72,7 @@ struct PlaceLogin {
     std::string password;
     uint8_t passiveMode = 1;
     uint32_t timeoutSeconds = 0;  // the place's "Timeout:" (see PlaceTimeoutMilliseconds)
+    FtpTlsOptions tls;            // the security choice and the trusted fingerprints
     PlaceLogin() = default;
     PlaceLogin(const PlaceLogin&) = delete;
     PlaceLogin& operator=(const PlaceLogin&) = delete;
@@ -69,9 +82,9 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login);
 // The connection time-out for a place's "Timeout:" value, which counts seconds: 0 means the
 // default of 30 s, and so do values above 600 (places saved with the old default of 3000).
 int PlaceTimeoutMilliseconds(uint32_t seconds);
-// OpenPlaceConnection without the place (the connection takes the login's time-out): 1 connected; 0
-// failed, the reason in the handle's last reply and *failedCode (the code OpenPlaceConnection would
-// set) when failedCode is not null.
+// OpenPlaceConnection without the place and without questions (the connection takes the
+// login's time-out and TLS options): 1 connected; 0 failed, the reason in the handle's last
+// reply and *failedCode (the code OpenPlaceConnection would set) when failedCode is not null.
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode);
 
 // Makes sure that place's browsing connection works ("NOOP"), opening it or opening it again
@@ -109,6 +122,10 @@ int RemoteReportError(int reserved, const char16_t* operation);
 // Slot GetErrorText: "code description" of the current place, or the empty text. The text
 // stays valid on the calling thread until its next call.
 const char16_t* RemoteGetErrorText();
+
+// How the current place's browsing connection stands (PlaceLinkState): the lock or
+// "insecure" mark of the Remote view.
+int CurrentPlaceLinkState();
 
 // The current place's description of its last failure (empty without a place).
 std::string CurrentPlaceErrorText();

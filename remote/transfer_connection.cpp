@@ -20,13 +20,17 @@ struct KeptConnection {
     std::string password;
     uint8_t passiveMode = 0;
     uint32_t timeoutSeconds = 0;
+    FtpTlsOptions tls;
 
     bool Matches(const PlaceLogin& login) const {
         return slot && address == login.address && user == login.user &&
                password == login.password && passiveMode == login.passiveMode &&
-               timeoutSeconds == login.timeoutSeconds;
+               timeoutSeconds == login.timeoutSeconds && tls.security == login.tls.security &&
+               tls.acceptedFingerprint == login.tls.acceptedFingerprint &&
+               tls.rememberedFingerprint == login.tls.rememberedFingerprint;
     }
     void Remember(const PlaceLogin& login) {
+        tls = login.tls;
         address = login.address;
         user = login.user;
         password = login.password;

@@ -51,6 +51,24 @@ constexpr int kStringPlaceSpinner = 1603;
 constexpr int kStringExpand = 1008;
 constexpr int kStringSelect = 1009;
 constexpr int kStringUpFolder = 1107;
+// A place's security choice (the place editor) and the Remote view's connection mark.
+constexpr int kStringSecurityLabel = 2100;
+constexpr int kStringSecurityTlsIfOffered = 2101;  // the choices, in the order of their values
+constexpr int kStringSecurityRequireTls = 2102;
+constexpr int kStringSecurityPlainFtp = 2103;
+constexpr int kStringMarkEncrypted = 2104;
+constexpr int kStringMarkInsecure = 2105;
+// The certificate trust question.
+constexpr int kStringCertificateCaption = 2110;
+constexpr int kStringCertificateIntro = 2111;  // %1 place, %2 host, %3 the reason
+constexpr int kStringCertificateSubject = 2112;
+constexpr int kStringCertificateIssuer = 2113;
+constexpr int kStringCertificateValidFrom = 2114;
+constexpr int kStringCertificateValidUntil = 2115;
+constexpr int kStringCertificateFingerprint = 2116;
+constexpr int kStringTrustOnce = 2117;
+constexpr int kStringTrustAlways = 2118;
+constexpr int kStringTrustCancel = 2119;
 
 // Null when the resource does not exist.
 const char16_t* LoadResourceString(int id);

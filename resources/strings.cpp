@@ -16,6 +16,25 @@ const StringEntry strings[] = {
     {kStringExpand, u"Expand"},
     {kStringSelect, u"Select"},
     {kStringUpFolder, u"Up Folder"},
+    {kStringSecurityLabel, u"Security:"},
+    {kStringSecurityTlsIfOffered, u"Use TLS if the server offers it"},
+    {kStringSecurityRequireTls, u"Require TLS"},
+    {kStringSecurityPlainFtp, u"Plain FTP (insecure)"},
+    {kStringMarkEncrypted, u"\U0001F512 "},
+    {kStringMarkInsecure, u"(insecure) "},
+    {kStringCertificateCaption, u"Certificate Check"},
+    {kStringCertificateIntro,
+     u"The server of '%1' (%2) sent a certificate that could not be verified: %3.\n\n"
+     u"Connect only if you know that this is the server's certificate, for example by its "
+     u"fingerprint."},
+    {kStringCertificateSubject, u"Issued to:"},
+    {kStringCertificateIssuer, u"Issued by:"},
+    {kStringCertificateValidFrom, u"Valid from:"},
+    {kStringCertificateValidUntil, u"Valid until:"},
+    {kStringCertificateFingerprint, u"SHA-256 fingerprint:"},
+    {kStringTrustOnce, u"Accept Once"},
+    {kStringTrustAlways, u"Always for This Place"},
+    {kStringTrustCancel, u"Cancel"},
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/screen_routines.h"
 #include "platform/ui_services.h"
 #include "remote/ftp_options.h"
+#include "remote/place_record.h"
+#include "resources/resource_tables.h"
 #include "shared/help.h"
 
 namespace {
@@ -195,6 +197,14 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     user_ = AddField(this, QStringLiteral("User Name:"), 1002, Characters(record->userName));
     password_ = AddField(this, QStringLiteral("Password:"), 1003, Characters(record->password));
     password_->setEchoMode(QLineEdit::Password);
+    AddLabel(QString::fromUtf16(LoadResourceString(kStringSecurityLabel)));
+    security_ = new SpinnerList;
+    security_->setObjectName(QStringLiteral("1011"));
+    for (int id : {kStringSecurityTlsIfOffered, kStringSecurityRequireTls, kStringSecurityPlainFtp})
+        security_->addItem(QString::fromUtf16(LoadResourceString(id)));
+    security_->setCurrentIndex(record->security < kPlaceSecurityChoices ? record->security
+                                                                        : kSecurityTlsIfOffered);
+    Body()->addWidget(security_);
     Body()->addStretch(1);
     if (Keys()) Keys()->AddHelpItem(Keys()->RightCommand());
 
@@ -241,6 +251,8 @@ void PlaceEditorPage::Command(int command) {
 }
 
 bool PlaceEditorPage::OnDone() {
+    if (security_->currentIndex() >= 0)
+        record_->security = static_cast<uint8_t>(security_->currentIndex());
     TextToUnits(name_->text(), record_->connectionName, int(std::size(record_->connectionName)));
     TextToUnits(host_->text(), record_->hostName, int(std::size(record_->hostName)));
     if (anonymous_->isChecked()) {

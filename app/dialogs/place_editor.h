@@ -50,6 +50,8 @@ public:
 
     QLineEdit* Field(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
     QCheckBox* AnonymousBox() const { return anonymous_; }
+    // "Security:" (control 1011): the place's PlaceSecurity, item by item.
+    SpinnerList* SecurityList() const { return security_; }
 
     void Command(int command) override;
 
@@ -66,6 +68,7 @@ private:
     QLineEdit* user_;
     QLineEdit* password_;
     QCheckBox* anonymous_;
+    SpinnerList* security_;
 };
 
 // Runs the place editor over record (the core has filled a new one with the defaults):

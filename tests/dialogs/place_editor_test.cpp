@@ -246,6 +246,47 @@ private slots:
         QCOMPARE(SavedPlace(0)->port, 21u);
     }
 
+    // The security choice: a new place offers TLS where the server has it; Left and Right on
+    // the list pick another choice, which Done stores beside the place and a reload brings back.
+    void securityChoiceIsShownStoredAndReloaded_data() {
+        QTest::addColumn<bool>("pocket");
+        QTest::newRow("keypad") << false;
+        QTest::newRow("PocketPC") << true;
+    }
+    void securityChoiceIsShownStoredAndReloaded() {
+        QFETCH(bool, pocket);
+        UsePocketPC(pocket);
+        OnNextDialog([](DialogPage* page) {
+            auto* editor = qobject_cast<PlaceEditorPage*>(page);
+            SpinnerList* list = editor->SecurityList();
+            QVERIFY(list);
+            QCOMPARE(list->count(), 3);
+            QCOMPARE(list->itemText(0), QStringLiteral("Use TLS if the server offers it"));
+            QCOMPARE(list->itemText(1), QStringLiteral("Require TLS"));
+            QCOMPARE(list->itemText(2), QStringLiteral("Plain FTP (insecure)"));
+            QCOMPARE(list->currentIndex(), 0);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Right);
+            QTest::keyClick(list, Qt::Key_Right);
+            QTest::keyClick(list, Qt::Key_Right);  // stays on the last choice
+            QCOMPARE(list->currentText(), QStringLiteral("Plain FTP (insecure)"));
+            QTest::keyClick(list, Qt::Key_Left);
+            page->Command(kCommandDone);
+        });
+        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(RemoteSavePlaces(), 1);
+        RemoteLoadPlaces();
+        OnNextDialog([](DialogPage* page) {
+            auto* editor = qobject_cast<PlaceEditorPage*>(page);
+            QCOMPARE(editor->SecurityList()->currentText(), QStringLiteral("Require TLS"));
+            page->Command(kCommandCancel);
+        });
+        QCOMPARE(RemoteEditPlace(0), 0);
+        auto place = PlaceAt(0);
+        QVERIFY(place);
+        QCOMPARE(int(place->security), int(kSecurityRequireTls));
+    }
+
     void keysMoveBetweenFieldsAndBackErasesThenLeaves() {
         OnNextDialog([](DialogPage* page) {
             auto* editor = qobject_cast<PlaceEditorPage*>(page);

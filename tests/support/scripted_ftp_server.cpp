@@ -286,6 +286,13 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 SendText(control, "500 Command not understood.\r\n");
                 continue;
             }
+            // A scripted server offers no TLS: places that use TLS where it is offered go on
+            // in plain FTP, and scripts need not spell out the refusal.
+            if (line == "AUTH TLS") {
+                lock.unlock();
+                SendText(control, "500 Command not understood.\r\n");
+                continue;
+            }
             commands_.push_back(line);
             if (!steps_.empty()) {
                 step = std::move(steps_.front());

@@ -91,11 +91,20 @@ int Choose(const char16_t*, char16_t* buffer, int capacity) {
     return 1;
 }
 
-const UiServices scripted = {Box,    Beep,     SetClip,     GetClip,   ClearClip,
-                             Open,   Icon,     Cursor,      Post,      Count,
-                             Select, Page,     FocusPlaces, FocusList, PlacesFocused,
-                             Title,  IconMode, Choose,      nullptr};  // no window thread: work
-                                                                       // runs on the caller
+int Trust(const CertificateQuestion& q) {
+    std::lock_guard<std::mutex> lock(active->mutex);
+    active->trustQuestions.push_back({q.placeName ? q.placeName : u"", q.subject, q.issuer,
+                                      q.notBefore, q.notAfter, q.fingerprint, q.problem});
+    if (active->trustAnswers.empty()) return kTrustCancel;
+    int a = active->trustAnswers.front();
+    active->trustAnswers.pop_front();
+    return a;
+}
+
+// No window thread (null): work runs on the caller.
+const UiServices scripted = {
+    Box,    Beep, SetClip,     GetClip,   ClearClip,     Open,  Icon,     Cursor, Post,    Count,
+    Select, Page, FocusPlaces, FocusList, PlacesFocused, Title, IconMode, Choose, nullptr, Trust};
 
 }  // namespace
 

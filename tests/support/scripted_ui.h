@@ -34,6 +34,14 @@ struct ScriptedUi {
     // Runs on the asking thread while a message box is "shown", before it is answered (a test
     // can change the world at that moment).
     std::function<void()> whileBoxShown;
+    // Answers of the certificate trust question, in order (empty: kTrustCancel), and the
+    // questions asked.
+    std::deque<int> trustAnswers;
+    struct TrustQuestion {
+        std::u16string placeName;
+        std::string subject, issuer, notBefore, notAfter, fingerprint, problem;
+    };
+    std::vector<TrustQuestion> trustQuestions;
 
     // Installs this script as the UI services; the destructor puts the silent default back.
     ScriptedUi();

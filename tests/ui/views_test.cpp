@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(int(remoteSource.placeIndex), 0);
         QTRY_VERIFY(RowTexts().contains(QStringLiteral("tree")));
         QVERIFY(RowTexts().contains(QStringLiteral("hello")));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("/ - Ftp Brisvane"));
+        // The test server offers no TLS: the title marks the connection as plain FTP.
+        QCOMPARE(window_->windowTitle(), QStringLiteral("(insecure) / - Ftp Brisvane"));
     }
 
     void eachViewHasItsBarAndMenu_data() {
@@ -602,18 +603,18 @@ private slots:
         ShowView(kCmdViewRemote);
         FocusRow(QStringLiteral("tree"));
         Key(Qt::Key_Return);
-        QCOMPARE(window_->windowTitle(), QStringLiteral("/tree/ - Ftp Brisvane"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("(insecure) /tree/ - Ftp Brisvane"));
         FocusRow(QStringLiteral("sub"));
         Key(Qt::Key_Return);
         Key(Qt::Key_Escape);  // a sub-folder: up, and the folder left is selected
-        QCOMPARE(window_->windowTitle(), QStringLiteral("/tree/ - Ftp Brisvane"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("(insecure) /tree/ - Ftp Brisvane"));
         QCOMPARE(List()->currentIndex().data().toString(), QStringLiteral("sub"));
         Key(Qt::Key_Escape);
         QCOMPARE(List()->currentIndex().data().toString(), QStringLiteral("tree"));
         commands_.clear();
         Key(Qt::Key_Escape);  // the root: Back has nothing to do
         QVERIFY(!commands_.contains(kCmdUpFolder));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("/ - Ftp Brisvane"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("(insecure) / - Ftp Brisvane"));
     }
 
     void placeCommandsOnTheRemoteView() {

@@ -1,0 +1,84 @@
+// The certificate trust question on the screen: asked from another thread through the UI
+// service while the window thread keeps its event loop, it shows the certificate and takes
+// each answer from the keyboard; a stray Enter or Back never trusts anything.
+#include "app/dialogs/certificate_page.h"
+
+#include <QLabel>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include "app/qt_ui_services.h"
+#include "tests/dialogs/dialog_driver.h"
+
+namespace {
+
+const CertificateQuestion kQuestion{u"Work",
+                                    u"127.0.0.1",
+                                    "CN=127.0.0.1,O=Test <b>Server</b>",
+                                    "CN=127.0.0.1,O=Test <b>Server</b>",
+                                    "2026-12-16 14:00:00 UTC",
+                                    "2027-12-16 14:00:00 UTC",
+                                    "AB:CD:EF",
+                                    "self-signed certificate"};
+
+QString LabelText(QWidget* page, const char* name) {
+    auto* label = page->findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("(none)");
+}
+
+}  // namespace
+
+class CertificatePageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        QCOMPARE(PendingDialogHandlers(), 0);
+        ClearDialogHandlers();
+    }
+
+    void keysGiveEachAnswer_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("left soft key accepts once") << QList<int>{Qt::Key_F1} << int(kTrustOnce);
+        QTest::newRow("right soft key cancels") << QList<int>{Qt::Key_F2} << int(kTrustCancel);
+        QTest::newRow("Back cancels") << QList<int>{Qt::Key_Escape} << int(kTrustCancel);
+        QTest::newRow("Enter on the first focus cancels")
+            << QList<int>{Qt::Key_Return} << int(kTrustCancel);
+        QTest::newRow("Up, Enter: always")
+            << QList<int>{Qt::Key_Up, Qt::Key_Return} << int(kTrustAlways);
+        QTest::newRow("Up, Up, Enter: once")
+            << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Return} << int(kTrustOnce);
+    }
+    void keysGiveEachAnswer() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, answer);
+        OnNextDialog([keys](DialogPage* page) {
+            QCOMPARE(page->windowTitle(), QStringLiteral("Certificate Check"));
+            QCOMPARE(LabelText(page, "subject"),
+                     QStringLiteral("CN=127.0.0.1,O=Test <b>Server</b>"));
+            QCOMPARE(LabelText(page, "issuer"),
+                     QStringLiteral("CN=127.0.0.1,O=Test <b>Server</b>"));
+            QCOMPARE(LabelText(page, "notBefore"), QStringLiteral("2026-12-16 14:00:00 UTC"));
+            QCOMPARE(LabelText(page, "notAfter"), QStringLiteral("2027-12-16 14:00:00 UTC"));
+            QCOMPARE(LabelText(page, "fingerprint"), QStringLiteral("AB:CD:EF"));
+            QVERIFY(LabelText(page, "certificateIntro").contains(QStringLiteral("'Work'")));
+            QVERIFY(LabelText(page, "certificateIntro").contains(QStringLiteral("self-signed")));
+            QCOMPARE(page->Keys()->LeftText(), QStringLiteral("Accept Once"));
+            QCOMPARE(page->Keys()->RightText(), QStringLiteral("Cancel"));
+            for (int key : keys) {
+                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+                QTest::keyClick(target, Qt::Key(key));
+            }
+        });
+        std::atomic<int> got{-1};
+        // The network side asks from a thread of its own and waits for the answer.
+        std::thread asker([&] { got = QtUiServices()->askCertificateTrust(kQuestion); });
+        QTRY_VERIFY_WITH_TIMEOUT(got.load() != -1, 10000);
+        asker.join();
+        QCOMPARE(got.load(), answer);
+    }
+};
+
+QTEST_MAIN(CertificatePageTest)
+#include "certificate_page_test.moc"
