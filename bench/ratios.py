@@ -117,7 +117,7 @@ def main():
             vals.append(f"{b / a:.2f}x" if a and b else "-")
         return " / ".join(vals)
 
-    mib = next((int(r[0]["bytes"]) // 1048576 for k, r in g.items() if k[1] == "get"), 256)
+    mib = next((int(r[0]["bytes"]) // 1048576 for k, r in g.items() if k[1] in TRANSFERS), 256)
     n_list = next((int(r[0]["items"]) for k, r in g.items() if k[1] == "list"), 10000)
     n_small = next((int(r[0]["items"]) for k, r in g.items() if k[1] == "mirror"), 1000)
     print(f"| get {mib} MiB, MB/s | {cell('get', OURS, 0)} | {cell('get', 'curl', 0)} | "
