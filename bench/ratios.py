@@ -12,6 +12,8 @@ import sys
 
 OURS = "brisvane"
 SERVERS = ("pyftpdlib", "vsftpd")
+# Big-file cases, in MB/s; tlsget and tlsput are get and put over explicit TLS.
+TRANSFERS = ("get", "put", "tlsget", "tlsput")
 
 
 def load(path):
@@ -36,7 +38,7 @@ def rate(case, rows):
     if t is None or t <= 0:
         return None
     b, items = int(rows[0]["bytes"]), int(rows[0]["items"])
-    if case in ("get", "put"):
+    if case in TRANSFERS:
         return b / t / 1e6
     return items / t
 
@@ -52,7 +54,8 @@ def main():
 
     # (case, peer, minimum ratio of our rate to the peer's)
     targets = [("get", "curl", 1.0), ("get", "lftp", 0.9), ("put", "curl", 1.0),
-               ("put", "lftp", 0.9), ("list", "curl", 1.0), ("mirror", "lftp", 0.8)]
+               ("put", "lftp", 0.9), ("list", "curl", 1.0), ("mirror", "lftp", 0.8),
+               ("tlsget", "curl", 0.9), ("tlsput", "curl", 0.9)]
     print()
     print("Ratios of our client to its peers (rate / rate; for LIST, the peer's time / ours):")
     missed = 0
@@ -72,7 +75,7 @@ def main():
             print(f"  {server:9} {case:6} vs {peer:4}: {ratio:5.2f}x  (target >= {minimum}x) "
                   f"{'ok' if ok else 'MISSED'}")
     for server in SERVERS:
-        for case in ("get", "put"):
+        for case in TRANSFERS:
             rows = g.get((server, case, OURS))
             if rows:
                 peak = max(int(r["maxrss_kb"] or 0) for r in rows) / 1024
@@ -114,13 +117,18 @@ def main():
             vals.append(f"{b / a:.2f}x" if a and b else "-")
         return " / ".join(vals)
 
-    mib = next((int(r[0]["bytes"]) // 1048576 for k, r in g.items() if k[1] == "get"), 256)
+    mib = next((int(r[0]["bytes"]) // 1048576 for k, r in g.items() if k[1] in TRANSFERS), 256)
     n_list = next((int(r[0]["items"]) for k, r in g.items() if k[1] == "list"), 10000)
     n_small = next((int(r[0]["items"]) for k, r in g.items() if k[1] == "mirror"), 1000)
     print(f"| get {mib} MiB, MB/s | {cell('get', OURS, 0)} | {cell('get', 'curl', 0)} | "
           f"{cell('get', 'lftp', 0)} | {ratio_cell('get', 'curl')} | {ratio_cell('get', 'lftp')} |")
     print(f"| put {mib} MiB, MB/s | {cell('put', OURS, 0)} | {cell('put', 'curl', 0)} | "
           f"{cell('put', 'lftp', 0)} | {ratio_cell('put', 'curl')} | {ratio_cell('put', 'lftp')} |")
+    for case in ("tlsget", "tlsput"):
+        if any(k[1] == case for k in g):
+            print(f"| {case[3:]} {mib} MiB over TLS, MB/s | {cell(case, OURS, 0)} | "
+                  f"{cell(case, 'curl', 0)} | {cell(case, 'lftp', 0)} | "
+                  f"{ratio_cell(case, 'curl')} | {ratio_cell(case, 'lftp')} |")
     print(f"| LIST {n_list:,} entries, s | {cell('list', OURS, 3, True)} | "
           f"{cell('list', 'curl', 3, True)} | {cell('list', 'lftp', 3, True)} | "
           f"{ratio_cell('list', 'curl')} | {ratio_cell('list', 'lftp')} |")
@@ -129,9 +137,9 @@ def main():
           f"{ratio_cell('mirror', 'lftp')} |")
     peaks = []
     for s in servers:
-        rows = [r for c in ("get", "put") for r in g.get((s, c, OURS), [])]
+        rows = [r for c in TRANSFERS for r in g.get((s, c, OURS), [])]
         peaks.append(f"{max(int(r['maxrss_kb'] or 0) for r in rows) / 1024:.1f}" if rows else "-")
-    print(f"| peak memory of our {mib} MiB get/put, MiB | {' / '.join(peaks)} | | | | |")
+    print(f"| peak memory of our {mib} MiB get/put (plain and TLS), MiB | {' / '.join(peaks)} | | | | |")
     print()
     print("Medians of the measured runs; whole processes timed from outside (start, connect and")
     print("login included); ratios are the peer's time over ours (above 1: we are faster).")

@@ -2,6 +2,7 @@
 # The benchmark kit in one command: our client against curl and lftp on pyftpdlib and vsftpd
 # (vsftpd needs root; it is skipped otherwise), every server bound to 127.0.0.1 only:
 #   - get and put of one 256 MiB file (bench/ftp_transfer_driver);
+#   - the same get and put over explicit TLS (tlsget, tlsput; a certificate made at the start);
 #   - LIST of a folder of 10,000 entries (the same driver, as the Remote view lists);
 #   - a folder of 1,000 x 4 KiB files copied to the device through the real Remote source and
 #     queue (bench/queue_copy_driver) against `lftp mirror`.
@@ -18,7 +19,7 @@ build=$(cd "${1:-${BRISVANE_BUILD:-$here/build}}" && pwd)
 cmake --build "$build" --target ftp_transfer_driver queue_copy_driver >/dev/null
 export BRISVANE_BUILD=$build
 export CLIENTS=${CLIENTS:-"brisvane curl lftp"}
-export CASES=${CASES:-"get put list mirror"}
+export CASES=${CASES:-"get put list mirror tlsget tlsput"}
 # The per-file loops and lftp's other variants take minutes and are no target.
 export SKIP_VARIANTS=${SKIP_VARIANTS-"curl:loop curl:glob lftp:cls lftp:p1 lftp:p4 lftp:reconnect"}
 
