@@ -21,7 +21,7 @@ std::vector<std::u16string> Identity(const PlaceRecord& r) {
     return {r.connectionName, r.hostName, WideFromNarrow(std::to_string(r.port)), r.userName};
 }
 
-std::vector<std::u16string> ReadList(StoreKey key, int index) {
+std::vector<std::u16string> ReadList(const StoreKey& key, int index) {
     std::vector<std::u16string> fields;
     if (!key) return fields;
     std::u16string name = ValueName(index);
@@ -47,7 +47,6 @@ std::vector<std::u16string> ReadList(StoreKey key, int index) {
 bool ReadFor(const char16_t* keyPath, int index, const PlaceRecord& r, std::string* out) {
     StoreKey key = StoreOpenKey(keyPath);
     std::vector<std::u16string> fields = ReadList(key, index);
-    if (key) StoreCloseKey(key);
     if (fields.size() != kIdentityFields + 1) return false;
     std::vector<std::u16string> identity = Identity(r);
     for (size_t i = 0; i < kIdentityFields; ++i)
@@ -56,7 +55,7 @@ bool ReadFor(const char16_t* keyPath, int index, const PlaceRecord& r, std::stri
     return true;
 }
 
-void WriteList(StoreKey key, int index, const PlaceRecord& r, const std::string& last) {
+void WriteList(const StoreKey& key, int index, const PlaceRecord& r, const std::string& last) {
     std::u16string text;
     std::vector<std::u16string> fields = Identity(r);
     fields.push_back(WideFromNarrow(last));
@@ -65,7 +64,8 @@ void WriteList(StoreKey key, int index, const PlaceRecord& r, const std::string&
         text += u'\0';
     }
     text += u'\0';
-    StoreSetValue(key, ValueName(index).c_str(), kStoreMultiString, text.data(),
+    // Inside the places' batch: a failed write fails its commit.
+    (void)StoreSetValue(key, ValueName(index).c_str(), kStoreMultiString, text.data(),
                   static_cast<uint32_t>(text.size() * sizeof(char16_t)));
 }
 
@@ -100,16 +100,15 @@ void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places) {
             if (!fingerprint.empty())
                 WriteList(trusted, n, place->record, fingerprint);
             else
-                StoreDeleteValue(trusted, ValueName(n).c_str());
+                (void)StoreDeleteValue(trusted, ValueName(n).c_str());  // may not exist
         }
         ++n;
     }
     // Values past the places: a fingerprint may be missing in between, so every position of
     // the table is cleared, not only up to the first gap.
     for (int i = n; i <= kPlaceTableSize; ++i) {
-        if (choices) StoreDeleteValue(choices, ValueName(i).c_str());
-        if (trusted) StoreDeleteValue(trusted, ValueName(i).c_str());
+        // Most of these do not exist; a missing one is no failure.
+        if (choices) (void)StoreDeleteValue(choices, ValueName(i).c_str());
+        if (trusted) (void)StoreDeleteValue(trusted, ValueName(i).c_str());
     }
-    if (choices) StoreCloseKey(choices);
-    if (trusted) StoreCloseKey(trusted);
 }

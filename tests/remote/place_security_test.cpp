@@ -26,8 +26,7 @@ void StoreRecord(int index, const PlaceRecord& r) {
     SerializePlaceRecord(r, image);
     StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
     ASSERT_NE(key, nullptr);
-    StoreSetValue(key, Name(index).c_str(), kStoreBinary, image, sizeof image);
-    StoreCloseKey(key);
+    ASSERT_TRUE(StoreSetValue(key, Name(index).c_str(), kStoreBinary, image, sizeof image));
 }
 
 std::string StoredBytes(const char16_t* keyPath, int index) {
@@ -39,7 +38,6 @@ std::string StoredBytes(const char16_t* keyPath, int index) {
         bytes.resize(size);
         StoreQueryValue(key, Name(index).c_str(), &type, bytes.data(), &size);
     }
-    StoreCloseKey(key);
     return bytes;
 }
 

@@ -39,7 +39,6 @@ std::string StoredFingerprintValue() {
     if (!key) return bytes;
     uint32_t type = 0, size = 0;
     if (StoreQueryValue(key, u"0", &type, nullptr, &size)) bytes.resize(size);
-    StoreCloseKey(key);
     return bytes;
 }
 
