@@ -39,6 +39,7 @@ void LowerOwnPriority() {
 struct TakenOperation {
     int32_t kind;
     int32_t copiedKind;
+    bool retried;
     char16_t source[kMaxPath];
     char16_t destination[kMaxPath];
 };
@@ -46,7 +47,8 @@ struct TakenOperation {
 using CopySlot = int (*)(const char16_t*, const char16_t*, int);
 
 int32_t RunCopy(CopySlot copy, const TakenOperation& op, const char16_t* operationText) {
-    if (copy && copy(op.source, op.destination, 1)) return kOperationSucceeded;
+    const int flag = 1 | (op.retried ? kCopyContinuePartial : 0);
+    if (copy && copy(op.source, op.destination, flag)) return kOperationSucceeded;
     // The reason is the Remote source's last error; its box is shown from this thread.
     if (copy && remoteSource.ReportError) remoteSource.ReportError(0, operationText);
     return kOperationFailed;
@@ -115,6 +117,7 @@ void WorkerMain() {
         TakenOperation op{};
         op.kind = record->kind;
         op.copiedKind = record->copiedKind;
+        op.retried = record->retried != 0;
         WideCopy(op.source, record->sourcePath, kMaxPath);
         WideCopy(op.destination, record->destinationPath, kMaxPath);
         uint64_t sequence = record->sequence;

@@ -234,7 +234,8 @@ TEST(RemoteListedSizes, PlainFilesAreNotAskedForTheirSizeLinksAre) {
 
     EXPECT_EQ(remoteSource.CopyFolder(u"/src", u"file://\\dst", 1), 0);
     EXPECT_EQ(Tree(device.path()),
-              (std::vector<std::string>{"dst/", "dst/a.txt=abc", "dst/empty=", "dst/l=abc"}));
+              (std::vector<std::string>{"dst/", "dst/.grew.brisvane-part=0123456789",
+                                        "dst/a.txt=abc", "dst/empty=", "dst/l=abc"}));
     EXPECT_EQ(Destinations(kListFailed), (std::vector<std::string>{"file://\\dst/grew"}));
     const std::vector<std::string> commands = server.Commands();
     std::vector<std::string> transfers;
