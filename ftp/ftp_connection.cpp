@@ -236,6 +236,7 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     r->transferType = 0;
     r->extendedPassiveRefused = false;
     r->extendedActiveRefused = false;
+    r->machineListing = -1;
     if (r->cancel.cancelled) {
         SetCancelledText(r);
         return 0;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 constexpr int kFtpLineBufferSize = 1024;
 constexpr int kFtpResponseSize = 256;
@@ -103,6 +104,12 @@ struct FtpConnection {
     // PORT is used at once. A new connection asks again.
     bool extendedPassiveRefused = false;
     bool extendedActiveRefused = false;
+    // Control record: whether listings go by MLSD (RFC 3659): -1 not known yet (FEAT not
+    // asked on this connection), 0 no (no MLST feature, or MLSD refused), 1 yes.
+    int8_t machineListing = -1;
+    // Control record: when set, every line of the replies read is appended here (for FEAT,
+    // whose answer is in the lines between the first and the last).
+    std::string* replyLines = nullptr;
     // Control record only.
     FtpCancelState cancel;
 };

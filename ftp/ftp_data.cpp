@@ -182,6 +182,9 @@ const char* VerbOf(int openType, int& direction) {
         case kFtpOpenLongListing:
             direction = kFtpDataRead;
             return "LIST -aL";
+        case kFtpOpenMachineListing:
+            direction = kFtpDataRead;
+            return "MLSD";
         case kFtpOpenDownload:
         case kFtpOpenDownloadMore:
             direction = kFtpDataRead;

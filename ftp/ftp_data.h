@@ -11,12 +11,13 @@
 #include "ftp/ftp_connection.h"
 
 // Open types of OpenDataConnection.
-constexpr int kFtpOpenNameList = 1;      // "NLST", reads
-constexpr int kFtpOpenLongListing = 2;   // "LIST -aL", reads
-constexpr int kFtpOpenDownload = 3;      // "RETR", reads, path required
-constexpr int kFtpOpenUpload = 4;        // "STOR", writes, path required
-constexpr int kFtpOpenDownloadMore = 5;  // "RETR" appending to a local file
-constexpr int kFtpOpenUploadFrom = 6;    // "STOR" from a local file offset
+constexpr int kFtpOpenNameList = 1;        // "NLST", reads
+constexpr int kFtpOpenLongListing = 2;     // "LIST -aL", reads
+constexpr int kFtpOpenDownload = 3;        // "RETR", reads, path required
+constexpr int kFtpOpenUpload = 4;          // "STOR", writes, path required
+constexpr int kFtpOpenDownloadMore = 5;    // "RETR" appending to a local file
+constexpr int kFtpOpenUploadFrom = 6;      // "STOR" from a local file offset
+constexpr int kFtpOpenMachineListing = 7;  // "MLSD", reads
 
 // Sends "TYPE mode" (unless the server has that type already), then the transfer command (with REST
 // first when the handle's restartOffset is not 0) over a passive or active data connection as

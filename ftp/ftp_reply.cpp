@@ -182,6 +182,7 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
         return 0;
     }
     *replied = true;
+    if (r->replyLines) r->replyLines->append(r->response);
     if (std::strlen(r->response) >= 4 && r->response[3] == '-') {
         // Multi-line reply: it ends with the line that starts with the same code and a blank.
         char last[5] = {r->response[0], r->response[1], r->response[2], ' ', '\0'};
@@ -193,6 +194,7 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
                 ReportControlFailure(r, why);
                 return 0;
             }
+            if (r->replyLines) r->replyLines->append(r->response);
         } while (std::strncmp(r->response, last, 4) != 0);
     }
     // An over-long line was dropped: the failure must still say something.

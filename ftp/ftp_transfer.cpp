@@ -35,6 +35,7 @@ int LocalOpenFlags(int openType) {
     switch (openType) {
         case kFtpOpenNameList:
         case kFtpOpenLongListing:
+        case kFtpOpenMachineListing:
         case kFtpOpenDownload:
             return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         case kFtpOpenDownloadMore:
@@ -52,7 +53,8 @@ bool IsUpload(int openType) {
 }
 
 bool IsListing(int openType) {
-    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing;
+    return openType == kFtpOpenNameList || openType == kFtpOpenLongListing ||
+           openType == kFtpOpenMachineListing;
 }
 
 // The "(N bytes)" that many servers put in the 150 reply to RETR; -1 when there is none.
@@ -297,6 +299,13 @@ int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath) 
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
+}
+
+int MachineListToFile(FtpHandle handle, const char* localPath) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    r->restartOffset = 0;
+    return TransferFile(handle, localPath, nullptr, r, kFtpOpenMachineListing, 'A');
 }
 
 int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,

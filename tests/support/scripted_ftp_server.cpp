@@ -286,6 +286,12 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 SendText(control, "500 Command not understood.\r\n");
                 continue;
             }
+            // Likewise a server without FEAT (listings then go by LIST), unless scripted.
+            if (!scriptExtended_ && line == "FEAT") {
+                lock.unlock();
+                SendText(control, "500 Command not understood.\r\n");
+                continue;
+            }
             commands_.push_back(line);
             if (!steps_.empty()) {
                 step = std::move(steps_.front());
