@@ -3,12 +3,9 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/screen_routines.h"
-#include "platform/app_paths.h"
-#include "platform/device_files.h"
-#include "platform/settings_store.h"
+#include "core/program_core.h"
 
 namespace {
 
@@ -29,36 +26,20 @@ std::string NoDisplayMessage() {
 }
 
 bool PrepareDeviceRoot(const StartOptions& options, std::string* error) {
-    std::string reason;
-    if (SetDeviceRoot(options.deviceRoot, &reason)) return true;
-    *error = "brisvane: cannot use the device root " + options.deviceRoot + ": " + reason;
-    return false;
+    return UseDeviceRoot(options.deviceRoot, error);
 }
 
 bool PrepareCore(const StartOptions& options, std::string* error) {
     SetPlatformTypeText(options.platformType);
     DetectPlatform();
-
-    SetConfigFolder(options.configDir);
-    std::error_code failed;
-    std::filesystem::create_directories(options.configDir, failed);
-    if (failed) {
-        *error = "brisvane: cannot make the config folder " + options.configDir + ": " +
-                 failed.message();
-        return false;
-    }
-    std::string reason;
-    if (!StoreOpenDatabase(options.configDir, RuntimeFolder(), &reason)) {
-        *error = "brisvane: cannot open the settings in " + options.configDir + ": " + reason;
-        return false;
-    }
-
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty()) SetHostDocumentsFolder(documents.toStdString());
-    SetDataFolder(QCoreApplication::applicationDirPath().toStdString());
-    return true;
+    CoreFolders folders;
+    folders.configDir = options.configDir;
+    folders.documentsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    folders.dataFolder = QCoreApplication::applicationDirPath().toStdString();
+    return OpenCoreFolders(folders, error);
 }
 
 void ReleaseCore() {
-    StoreCloseDatabase();
+    CloseCoreFolders();
 }

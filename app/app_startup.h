@@ -1,6 +1,7 @@
 #pragma once
-// Everything the core needs before the main window is made: the device root, the config
-// folder with the settings store, the documents and data folders, the platform type.
+// Everything the core needs before the main window is made, from the command line and the
+// desktop: the device root, the platform type, the config, documents and data folders (the
+// core's own start is core/program_core.h).
 #include <string>
 
 #include "app/command_line.h"

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
+#include "core/program_core.h"
 #include "ftp/ftp_connection.h"
 #include "resources/resource_tables.h"
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         // end then finds the listing and the queue's transfer failing at once).
         AbortAllFtpConnections();
     }
-    if (!MainWindow::BackgroundWorkEnded()) {
+    if (!BackgroundWorkEnded()) {
         // A thread still inside a server call after its sockets were aborted would hold the
         // exit up: the process ends without waiting for it.
         std::fflush(nullptr);

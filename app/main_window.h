@@ -2,14 +2,20 @@
 // The main window "FTP_BRISVANE": the place list on top, the list view below, the soft-key
 // bar at the bottom. Every user action reaches it as a command number; the commands it does
 // not handle itself go to the browser.
+//
+// Its jobs, one file each: app/main_window.cpp (the controls, the list view, busy and the
+// window's events), app/window_commands.cpp (command routing, views, places, context menu),
+// app/window_rename.cpp (the label edit), app/window_display_mode.cpp (list or icons),
+// app/window_soft_keys.cpp (the soft-key bar's state) and app/input_filter.* (keys and
+// touches). The core's start and end are core/program_core.h.
 #include <QPoint>
-#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 
 struct FileSource;
 
+class InputFilter;
 class QListView;
 class PlaceList;
 class RenameDelegate;
@@ -27,9 +33,11 @@ public:
     // The one main window, or null before it exists and once it is being destroyed.
     static MainWindow* Instance();
 
-    // Runs a command now (window thread). PostCommand queues it like the platform's post.
+    // Runs a command now (window thread). PostCommand queues it to run from the event loop.
     void RunCommand(int command);
     static void PostCommand(int command);
+    // The window runs command itself (the rest goes to the browser).
+    static bool HandlesCommand(int command);
 
     // The list view as the listing drives it (window thread).
     void SetItemCount(int count, bool noInvalidateAll);
@@ -60,8 +68,6 @@ public:
     // A server operation runs off the window thread (see off_window_calls.h): while it runs
     // the window shows that it is busy, takes no commands, and Back or Cancel calls cancel.
     bool Busy() const { return busy_; }
-    // After the window is gone: no listing and no queue worker is left running.
-    static bool BackgroundWorkEnded();
     void BeginBusy(std::function<void()> cancel);
     void EndBusy();
     void CancelBusy();
@@ -74,23 +80,38 @@ public:
     void SetCommandHook(std::function<bool(int)> hook) { commandHook_ = std::move(hook); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void RunCommandNow(int command);
+    friend class InputFilter;
+    using CommandHandler = void (MainWindow::*)(int command);
+    // The window's handler of command; null for the browser's commands.
+    static CommandHandler HandlerOf(int command);
+    void AddAccelerators();
+    // The window's command handlers (app/window_commands.cpp).
+    void ExitCommand(int command);
+    void ContextMenuCommand(int command);
+    void RenameBarCommand(int command);
+    void RefreshCommand(int command);
+    void OpenCommand(int command);
+    void ViewCommand(int command);
+    void PlaceCommand(int command);
+    void SettingsCommand(int command);
+    void HelpCommand(int command);
+    void AboutCommand(int command);
+    void NoBehaviour(int command);
+    bool SwallowedSoftKeyCommand();
+
     bool Renaming() const;
     void ShowView(FileSource* source, int bar);
-    void PlaceCommand(int command);
     // Ends the label edit as the rename bar's keys do: keep the typed text ("Rename") or
     // empty it ("Discard").
     void FinishRename(bool keepText);
     void RenameEditorClosed(const QString& text, bool discard);
-    void TapHeld();
-    bool HandleTouch(QEvent* event);
+    void ConnectSoftKeys();
     void OpenContextMenu(QPoint globalPoint);
     void OpenContextMenuAtRow(QPoint viewportPoint);
     QPoint BottomCentre() const;
@@ -100,26 +121,18 @@ private:
     void StepPlace(int delta);
     void PlaceSelected(int index);
     void BackKey();
+    // The left soft key was held: its own command is swallowed once and the context menu
+    // opens.
     void LeftSoftKeyHeld();
-    bool HandleKey(QWidget* target, QKeyEvent* key, bool press);
 
     PlaceList* placeList_ = nullptr;
     QListView* listView_ = nullptr;
     RowModel* model_ = nullptr;
     SoftKeyBar* softKeys_ = nullptr;
     RenameDelegate* renamer_ = nullptr;
+    InputFilter* input_ = nullptr;
     bool backTakenOver_ = true;  // the bar hands Back to the window
     bool leftKeyNotify_ = true;  // the bar reports the left soft key's press (hold timer)
-    QTimer holdTimer_;           // timer 112: holding the left soft key
-    // Tap and hold on the list (PocketPC): the touched point, whether the row was already
-    // the selected one (a tap on it opens it), and whether the hold opened the menu.
-    QTimer tapHoldTimer_;
-    QPoint tapPoint_;
-    int tapRow_ = -1;
-    bool tapOnSelected_ = false;
-    bool tapHeld_ = false;
-    bool leftKeyDown_ = false;
-    bool backKeyDown_ = false;
     bool swallowNextKey_ = false;
     int pendingSelection_ = -1;  // a row selected before the item count reached it
     bool focusListWhenRows_ = false;

@@ -72,7 +72,7 @@ void SoftKeyBar::PressRight() {
 }
 
 void SoftKeyBar::ShowPopup(QMenu* menu, QPushButton* button) {
-    // The popup rises from the key, like the phone's soft-key menus.
+    // The popup rises from the key, over the bar, aligned with the key's outer edge.
     QSize size = menu->sizeHint();
     QPoint corner = button == right_ ? button->mapToGlobal(QPoint(button->width(), 0))
                                      : button->mapToGlobal(QPoint(0, 0));

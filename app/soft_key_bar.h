@@ -1,6 +1,7 @@
 #pragma once
-// The soft-key bar at the bottom of a window: the left and the right key, clickable, made
-// from a bar resource. A key that opens a popup shows the first popup of the bar's menu.
+// The soft-key bar at the bottom of the main window and of every dialog page: the left and
+// the right key, clickable, made from a bar resource. A key that opens a popup shows the
+// first popup of the bar's menu.
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>

@@ -1,11 +1,14 @@
 // Runs one whole transfer through the FTP client, for timing from outside (bench/ftp_vs_curl.sh).
 //
-//   ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD get  REMOTE LOCAL
-//   ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD put  LOCAL  REMOTE
-//   ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD list REMOTE LOCAL
+//   ftp_transfer_driver [OPTIONS] HOST:PORT USER PASSWORD get  REMOTE LOCAL
+//   ftp_transfer_driver [OPTIONS] HOST:PORT USER PASSWORD put  LOCAL  REMOTE
+//   ftp_transfer_driver [OPTIONS] HOST:PORT USER PASSWORD list REMOTE LOCAL
 //
-// --timeout: how long the server may stay silent (connect, a reply, a data block); 30 s by
-// default.
+// --timeout SECONDS: how long the server may stay silent (connect, a reply, a data block); 30 s
+// by default.
+// --tls: require TLS (explicit FTPS); without it the connection is plain FTP.
+// --ca FILE: a PEM file of certificates (a CA or the server's own) trusted besides the system's
+// store. A certificate that does not verify fails the run.
 //
 // Passive mode with the data address taken from the control connection's peer, image mode for
 // files, "CWD" and "LIST -aL" in ASCII for listings: what the Remote source does. Exit status 0 on
@@ -20,12 +23,10 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD get "
-                 "REMOTE LOCAL\n"
-                 "       ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD put "
-                 "LOCAL REMOTE\n"
-                 "       ftp_transfer_driver [--timeout SECONDS] HOST:PORT USER PASSWORD list "
-                 "REMOTE LOCAL\n");
+                 "usage: ftp_transfer_driver [OPTIONS] HOST:PORT USER PASSWORD get REMOTE LOCAL\n"
+                 "       ftp_transfer_driver [OPTIONS] HOST:PORT USER PASSWORD put LOCAL REMOTE\n"
+                 "       ftp_transfer_driver [OPTIONS] HOST:PORT USER PASSWORD list REMOTE LOCAL\n"
+                 "options: --timeout SECONDS, --tls (require TLS), --ca FILE (trust it)\n");
     return 2;
 }
 
@@ -40,13 +41,27 @@ int Fail(FtpHandle handle, const char* what) {
 
 int main(int argc, char** argv) {
     int timeoutMilliseconds = kFtpDefaultTimeoutMilliseconds;
-    if (argc > 1 && std::strcmp(argv[1], "--timeout") == 0) {
+    FtpTlsOptions tls;
+    tls.security = FtpSecurity::PlainFtp;
+    while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
+        if (std::strcmp(argv[1], "--tls") == 0) {
+            tls.security = FtpSecurity::RequireTls;
+            argv += 1;
+            argc -= 1;
+            continue;
+        }
         if (argc < 3) return Usage();
-        char* end = nullptr;
-        const double seconds = std::strtod(argv[2], &end);
-        if (end == argv[2] || *end != '\0' || !(seconds > 0) || seconds > 86400) return Usage();
-        timeoutMilliseconds = static_cast<int>(seconds * 1000);
-        if (timeoutMilliseconds < 1) timeoutMilliseconds = 1;
+        if (std::strcmp(argv[1], "--ca") == 0) {
+            tls.trustFile = argv[2];
+        } else if (std::strcmp(argv[1], "--timeout") == 0) {
+            char* end = nullptr;
+            const double seconds = std::strtod(argv[2], &end);
+            if (end == argv[2] || *end != '\0' || !(seconds > 0) || seconds > 86400) return Usage();
+            timeoutMilliseconds = static_cast<int>(seconds * 1000);
+            if (timeoutMilliseconds < 1) timeoutMilliseconds = 1;
+        } else {
+            return Usage();
+        }
         argv += 2;
         argc -= 2;
     }
@@ -65,6 +80,7 @@ int main(int argc, char** argv) {
     FtpHandle handle = CreateFtpConnection(&record);
     if (!handle) return Fail(handle, "creating the connection");
     SetFtpTimeout(handle, timeoutMilliseconds);
+    SetFtpTlsOptions(handle, tls);
     if (!ConnectToServer(handle, address)) {
         int status = Fail(handle, "connecting");
         FreeFtpConnection(handle);

@@ -17,7 +17,7 @@
 #include "device/device_source.h"
 #include "platform/device_files.h"
 #include "platform/settings_store.h"
-#include "platform/wide_text.h"
+#include "platform/wide_format.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ struct DeviceFolders {
             made[count] = true;
         }
         char16_t path[64];
-        WideFormat(path, 64, u"\\big%d\\", count);
+        FormatWide(path, 64, u"\\big{}\\", count);
         deviceSource.SetCurrentFolder(path);
         return true;
     }

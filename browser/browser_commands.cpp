@@ -10,6 +10,7 @@
 #include "browser/recent_files.h"
 #include "platform/device_files.h"
 #include "platform/ui_services.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -69,7 +70,7 @@ void OpenFile(FileSource* source, const char16_t* path) {
     if (Ui().openWithAssociatedProgram(hostPath.c_str())) return;
     // No launcher, or none that takes the file: say so rather than do nothing.
     char16_t text[kMaxPath + 80];
-    WideFormat(text, kMaxPath + 80, u"No program is set up to open '%s' on this computer.", path);
+    FormatWide(text, kMaxPath + 80, u"No program is set up to open '{}' on this computer.", path);
     Ui().messageBox(text, u"Open", kBoxOk | kBoxIconWarning);
 }
 

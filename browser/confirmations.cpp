@@ -4,7 +4,7 @@
 
 #include "browser/file_source.h"
 #include "platform/ui_services.h"
-#include "platform/wide_text.h"
+#include "platform/wide_format.h"
 
 namespace {
 
@@ -66,10 +66,11 @@ bool ConfirmModeAsks(int32_t mode, ConfirmCase what) {
 bool ConfirmEntryDelete(FileSource* source, const char16_t* path, bool isFolder) {
     if (!Asks(source, isFolder ? ConfirmCase::DeleteFolder : ConfirmCase::DeleteFile)) return true;
     char16_t question[kQuestionUnits];
-    WideFormat(question, kQuestionUnits,
-               isFolder ? u"Are you sure you want to delete the folder '%s'?"
-                        : u"Are you sure you want to delete '%s'?",
-               path);
+    if (isFolder)
+        FormatWide(question, kQuestionUnits, u"Are you sure you want to delete the folder '{}'?",
+                   path);
+    else
+        FormatWide(question, kQuestionUnits, u"Are you sure you want to delete '{}'?", path);
     return Ask(question, u"Confirm Delete");
 }
 
@@ -79,10 +80,13 @@ bool ConfirmOverwrite(FileSource* from, FileSource* to, const char16_t* destinat
     // Only asked when the mode wants it: for a server this costs a round trip.
     if (!to || !EntryExists(to, destination)) return true;
     char16_t question[kQuestionUnits];
-    WideFormat(question, kQuestionUnits,
-               isFolder ? u"The folder '%s' already exists. Files in it with the same names "
-                          u"will be replaced. Would you like to go on?"
-                        : u"'%s' already exists. Would you like to replace it?",
-               destination);
+    if (isFolder)
+        FormatWide(question, kQuestionUnits,
+                   u"The folder '{}' already exists. Files in it with the same names "
+                   u"will be replaced. Would you like to go on?",
+                   destination);
+    else
+        FormatWide(question, kQuestionUnits, u"'{}' already exists. Would you like to replace it?",
+                   destination);
     return Ask(question, u"Confirm Overwrite");
 }

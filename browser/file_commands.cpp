@@ -6,6 +6,7 @@
 #include "browser/confirmations.h"
 #include "browser/recursive_delete.h"
 #include "platform/ui_services.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -36,7 +37,7 @@ void NewFolder(FileSource* source) {
         if (attempt == 0)
             WideCopy(name, u"New Folder", 40);
         else
-            WideFormat(name, 40, u"New Folder (%d)", attempt);
+            FormatWide(name, 40, u"New Folder ({})", attempt);
         if (!JoinPath(folder, name, &path)) {
             ReportPathTooLong(source, u"New Folder Error");
             return;
@@ -80,8 +81,8 @@ void DeleteEntry(FileSource* source) {
 
 bool ConfirmTreeDelete(const char16_t* path) {
     char16_t question[1024];
-    WideFormat(question, 1024,
-               u"The folder '%s' is not empty, would you like to delete all files and folders?",
+    FormatWide(question, 1024,
+               u"The folder '{}' is not empty, would you like to delete all files and folders?",
                path);
     return Ui().messageBox(question, u"Confirm Delete", kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }

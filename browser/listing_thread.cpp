@@ -13,6 +13,7 @@
 #include "platform/diagnostics.h"
 #include "platform/last_error.h"
 #include "platform/ui_services.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
 void (*abortListingHook)(CancelToken& listing) = nullptr;
@@ -133,7 +134,7 @@ void AddParentRow(const char16_t* folder) {
 
 void SkipEntry(const char16_t* name) {
     char16_t text[kMaxPath + 64];
-    WideFormat(text, sizeof text / sizeof(char16_t), u"FTP:: listing skips the entry '%s'", name);
+    FormatWide(text, sizeof text / sizeof(char16_t), u"FTP:: listing skips the entry '{}'", name);
     DebugOutput(text);
 }
 

@@ -1,6 +1,7 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "platform/ui_services.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
 void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* filter) {
@@ -22,7 +23,7 @@ void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* fil
         if (source->showParent.load() && folderLength > 1) --folders;  // the ".." row
         if (folders < 0) folders = 0;
         char16_t counts[64];
-        WideFormat(counts, 64, u" D:%d F:%d", folders, FileCount());
+        FormatWide(counts, 64, u" D:{} F:{}", folders, FileCount());
         WideAppend(title, counts, capacity);
     }
     WideAppend(title, u" - Ftp Brisvane", capacity);

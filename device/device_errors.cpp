@@ -2,7 +2,7 @@
 
 #include "platform/last_error.h"
 #include "platform/ui_services.h"
-#include "platform/wide_text.h"
+#include "platform/wide_format.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ int ReportError(int, const char16_t* operation) {
     // Anything below may touch the last error, so it is taken first.
     uint32_t number = GetLastErrorNumber();
     char16_t text[kBoxTextUnits];
-    WideFormat(text, kBoxTextUnits,
-               u"An error ocured with the file operation.\r\r%s (%d)\rDescription:\r%s",
+    FormatWide(text, kBoxTextUnits,
+               u"An error ocured with the file operation.\r\r{} ({})\rDescription:\r{}",
                operation ? operation : u"", static_cast<int>(number),
                DeviceErrorDescription(number));
     Ui().beep(kBoxIconError);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 using namespace ftp_detail;
@@ -236,7 +237,8 @@ int ConnectToServer(FtpHandle handle, const char* address) {
     r->transferType = 0;
     r->extendedPassiveRefused = false;
     r->extendedActiveRefused = false;
-    r->machineListing = -1;
+    r->features.clear();
+    r->utf8On = false;
     if (r->cancel.cancelled) {
         SetCancelledText(r);
         return 0;
@@ -306,7 +308,7 @@ int ConnectToServer(FtpHandle handle, const char* address) {
         CloseControlSocket(r);
         return 0;
     }
-    return 1;
+    return StartControlTls(r, host);
 }
 
 int LoginToServer(FtpHandle handle, const char* user, const char* password) {
@@ -320,13 +322,23 @@ int LoginToServer(FtpHandle handle, const char* user, const char* password) {
     char line[64];
     std::snprintf(line, sizeof line, "USER %s", user);
     bool replied = false;
+    bool loggedIn = false;
     if (SendCommandNoting(r, line, '3', &replied)) {
         std::snprintf(line, sizeof line, "PASS %s", password);
-        return SendCommand(handle, line, '2', r);
+        loggedIn = SendCommand(handle, line, '2', r) == 1;
+    } else {
+        // 2xx to USER: logged in without a password. Only a reply actually read counts: after a
+        // failed send the text is still the greeting, which begins with 2 as well.
+        loggedIn = replied && r->response[0] == '2';
     }
-    // 2xx to USER: logged in without a password. Only a reply actually read counts: after a
-    // failed send the text is still the greeting, which begins with 2 as well.
-    return replied && r->response[0] == '2' ? 1 : 0;
+    if (!loggedIn) return 0;
+    if (!HasTls(r)) return 1;
+    // The login's reply is what the caller shows; PBSZ and PROT only speak when they fail.
+    char welcome[kFtpResponseSize];
+    std::memcpy(welcome, r->response, sizeof welcome);
+    if (!ProtectDataConnections(r)) return 0;
+    std::memcpy(r->response, welcome, sizeof welcome);
+    return 1;
 }
 
 int QuitServer(FtpHandle handle, int immediate) {
@@ -340,10 +352,12 @@ int QuitServer(FtpHandle handle, int immediate) {
     if (immediate) {
         // The connection is broken or being discarded: never wait for it.
         static const char kQuit[] = "QUIT\r\n";
-        (void)send(r->socketHandle, kQuit, sizeof kQuit - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        short waitFor = 0;
+        (void)ChannelSend(r, kQuit, sizeof kQuit - 1, &waitFor);
     } else {
         result = SendCommand(handle, "QUIT", '2', r);
     }
+    EndTls(r);
     CloseControlSocket(r);
     return result;
 }

@@ -17,8 +17,11 @@
 // command. AbortFtpConnection lets another thread end every wait at once.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <string>
+#include <vector>
+
+#include "ftp/feat_reply.h"
 
 constexpr int kFtpLineBufferSize = 1024;
 constexpr int kFtpResponseSize = 256;
@@ -49,6 +52,13 @@ struct FtpCancelState {
     int controlSocket = -1;
     int dataSocket = -1;
     std::atomic<bool> cancelled{false};
+};
+
+// A record's TLS state (ftp/tls_channel.h): on a control record the options, the context, the
+// session and the outcome; on a data record its session. Freed with the record.
+struct FtpTls;
+struct FtpTlsDeleter {
+    void operator()(FtpTls* tls) const;
 };
 
 struct FtpConnection {
@@ -104,14 +114,13 @@ struct FtpConnection {
     // PORT is used at once. A new connection asks again.
     bool extendedPassiveRefused = false;
     bool extendedActiveRefused = false;
-    // Control record: whether listings go by MLSD (RFC 3659): -1 not known yet (FEAT not
-    // asked on this connection), 0 no (no MLST feature, or MLSD refused), 1 yes.
-    int8_t machineListing = -1;
-    // Control record: when set, every line of the replies read is appended here (for FEAT,
-    // whose answer is in the lines between the first and the last).
-    std::string* replyLines = nullptr;
+    // Control record: what the last QueryServerFeatures learnt (a new connection forgets it).
+    std::vector<FtpFeature> features;
+    bool utf8On = false;
     // Control record only.
     FtpCancelState cancel;
+    // Null until TLS options are set (control) or a protected data connection opens (data).
+    std::unique_ptr<FtpTls, FtpTlsDeleter> tls;
 };
 
 using FtpHandle = FtpConnection**;

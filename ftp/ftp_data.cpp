@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 using namespace ftp_detail;
@@ -182,9 +183,6 @@ const char* VerbOf(int openType, int& direction) {
         case kFtpOpenLongListing:
             direction = kFtpDataRead;
             return "LIST -aL";
-        case kFtpOpenMachineListing:
-            direction = kFtpDataRead;
-            return "MLSD";
         case kFtpOpenDownload:
         case kFtpOpenDownloadMore:
             direction = kFtpDataRead;
@@ -193,6 +191,9 @@ const char* VerbOf(int openType, int& direction) {
         case kFtpOpenUploadFrom:
             direction = kFtpDataWrite;
             return "STOR";
+        case kFtpOpenMachineListing:
+            direction = kFtpDataRead;
+            return "MLSD";
         default:
             return nullptr;
     }
@@ -298,17 +299,22 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     line[length] = '\r';
     line[length + 1] = '\n';
     WaitResult why = WaitResult::Failed;
-    if (SendAll(k, k->socketHandle, line, length + 2, &why) <= 0) {
+    if (SendAll(k, line, length + 2, &why) <= 0) {
         BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
         return -1;
     }
+    // The first TLS message goes out before the 1xx reply is awaited: some servers only answer
+    // once the data connection's handshake has begun.
+    SslPtr ssl;
+    if (ProtectsData(k) && !(ssl = BeginDataTls(k, socket.get()))) return -1;
     if (!ReadReply(handle, '1', k)) return -1;
 
-    FtpConnection* d = NewDataRecord(transferMode, direction, k, k);
+    DataRecordPtr d(NewDataRecord(transferMode, direction, k, k));
     if (!d) return -1;
     d->socketHandle = socket.release();
     d->controlConnection = k;
-    *slot = d;
+    if (ssl && !FinishDataTls(k, std::move(ssl), d.get())) return -1;
+    *slot = d.release();
     return 1;
 }
 
@@ -410,7 +416,7 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         // A reply that came in with the transfer command's 1xx line already sits in the control
         // record's buffer: the socket would never become readable for it.
-        const bool replyBuffered = k->bytesAvailable > 0;
+        const bool replyBuffered = k->bytesAvailable > 0 || TlsPending(k) > 0;
         if (left <= 0 && !replyBuffered) {
             // The server may still connect or answer later: the conversation is out of step.
             listener.Close();
@@ -444,6 +450,14 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
             listener.Close();
             if (accepted.get() > 0) {
                 TrackedDataSocket connection(k, std::move(accepted));
+                if (ProtectsData(k)) {
+                    SslPtr ssl = BeginDataTls(k, connection.get());
+                    d->socketHandle = connection.get();
+                    if (!ssl || !FinishDataTls(k, std::move(ssl), d)) {
+                        d->socketHandle = 0;
+                        return 0;
+                    }
+                }
                 d->socketHandle = connection.release();
                 d->controlConnection = k;
                 return 1;
@@ -495,12 +509,13 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
         const FtpConnection* governor = GovernorOf(d);
         ssize_t got;
         for (;;) {
-            got = recv(d->socketHandle, buffer, size > 0 ? size : 0, MSG_DONTWAIT);
+            short waitFor = POLLIN;
+            got = ChannelReceive(d, buffer, size > 0 ? size : 0, &waitFor);
             if (got >= 0) break;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
             const WaitResult waited =
-                WaitForSocket(governor, d->socketHandle, POLLIN, DeadlineOf(governor));
+                WaitForSocket(governor, d->socketHandle, waitFor, DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 ReportDataFailure(d, waited, kNoDataForm, 0);
                 return -1;
@@ -529,8 +544,7 @@ int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) 
         if (written < 0) return 0;
     } else {
         WaitResult why = WaitResult::Failed;
-        const ssize_t sent =
-            SendAll(GovernorOf(d), d->socketHandle, bytes, static_cast<size_t>(count), &why);
+        const ssize_t sent = SendAll(d, bytes, static_cast<size_t>(count), &why);
         if (sent <= 0) {
             ReportDataFailure(d, why, kDataNotTakenForm, errno);
             return 0;
@@ -550,8 +564,7 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     auto flush = [&](int which) {
         WaitResult why = WaitResult::Failed;
         const int error = errno;
-        const ssize_t sent =
-            SendAll(GovernorOf(d), d->socketHandle, buffer, static_cast<size_t>(used), &why);
+        const ssize_t sent = SendAll(d, buffer, static_cast<size_t>(used), &why);
         if (sent != used) {
             ConsolePrintf("write(%d) returned %d, errno = %d\n", which, static_cast<int>(sent),
                           errno);
@@ -578,8 +591,36 @@ int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
     return count;
 }
 
+namespace {
+
+// Ends the sending side and reads (dropping it) whatever still comes until the peer closes, the
+// time-out passes or the connection is cancelled.
+void AwaitPeerClose(FtpConnection* d) {
+    const FtpConnection* governor = GovernorOf(d);
+    if (d->socketHandle <= 0 || IsCancelled(governor)) return;
+    shutdown(d->socketHandle, SHUT_WR);
+    const Deadline deadline = DeadlineOf(governor);
+    char scratch[4096];
+    for (;;) {
+        const ssize_t got = recv(d->socketHandle, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got > 0 || (got < 0 && errno == EINTR)) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        if (WaitForSocket(governor, d->socketHandle, POLLIN, deadline) != WaitResult::Ready) return;
+    }
+}
+
+}  // namespace
+
 int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
+    if (HasTls(d)) {
+        // An upload's end is the close_notify: without it a server may take the file as cut
+        // short. The server may also have sent TLS messages (session tickets) that were never
+        // read; closing over them would reset the connection and lose what the server has not
+        // read yet, so its own close is awaited first.
+        EndTls(d);
+        AwaitPeerClose(d);
+    }
     if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
     CloseDataSocket(d->owner, d->socketHandle);
     FtpConnection* k = d->controlConnection;
@@ -589,6 +630,7 @@ int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
 
 void ftp_detail::DiscardDataConnection(FtpConnection* d) {
     if (!d) return;
+    d->tls.reset();  // no close_notify: this transfer did not end well
     CloseDataSocket(d->owner, d->socketHandle);
     FreeDataRecord(d);
 }

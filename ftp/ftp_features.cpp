@@ -1,27 +1,49 @@
+// FEAT and UTF8 on a logged-in control connection.
 #include "ftp/ftp_features.h"
 
+#include <cstring>
 #include <string>
 
 #include "ftp/ftp_internal.h"
 
 using namespace ftp_detail;
 
-int QueryServerFeatures(FtpHandle handle, std::vector<FtpFeature>* features) {
-    FtpConnection* k = RecordOf(handle);
-    if (!k || !features) return 0;
-    features->clear();
-    std::string lines;
-    k->replyLines = &lines;
+int QueryServerFeatures(FtpHandle handle) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r) return 0;
+    r->features.clear();
+    r->utf8On = false;
+    char kept[kFtpResponseSize];
+    std::memcpy(kept, r->response, sizeof kept);
     bool replied = false;
-    const int ok = SendCommandNoting(k, "FEAT", '2', &replied);
-    k->replyLines = nullptr;
-    if (!replied) return 0;
-    if (ok) *features = ParseFeatReply(lines);
-    k->machineListing = FindFeature(*features, "MLST") ? 1 : 0;
-    if (FindFeature(*features, "UTF8")) {
-        bool answered = false;
-        (void)SendCommandNoting(k, "OPTS UTF8 ON", '2', &answered);
-        if (!answered) return 0;
+    std::string lines;
+    if (SendCommandNoting(r, "FEAT", '2', &replied, &lines)) {
+        r->features = ParseFeatReply(lines);
+    } else if (!replied) {
+        return 0;
     }
+    if (FindFeature(r->features, "UTF8")) {
+        replied = false;
+        if (SendCommandNoting(r, "OPTS UTF8 ON", '2', &replied))
+            r->utf8On = true;
+        else if (!replied)
+            return 0;
+    }
+    std::memcpy(r->response, kept, sizeof kept);
     return 1;
+}
+
+const std::vector<FtpFeature>& GetServerFeatures(FtpHandle handle) {
+    static const std::vector<FtpFeature> none;
+    const FtpConnection* r = RecordOf(handle);
+    return r ? r->features : none;
+}
+
+bool ServerHasFeature(FtpHandle handle, std::string_view name) {
+    return FindFeature(GetServerFeatures(handle), name) != nullptr;
+}
+
+bool IsServerUtf8On(FtpHandle handle) {
+    const FtpConnection* r = RecordOf(handle);
+    return r && r->utf8On;
 }

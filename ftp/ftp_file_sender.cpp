@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 
 namespace ftp_detail {
 
@@ -16,39 +17,6 @@ namespace {
 
 // Most bytes one sendfile call is asked for: the progress hook runs at least this often.
 constexpr size_t kSendFileChunk = 1 << 20;
-
-// sendfile has no MSG_NOSIGNAL: a peer that went away would raise SIGPIPE and end the program.
-// SIGPIPE is blocked on this thread while the guard lives, and one raised meanwhile is taken
-// off the thread before the old mask comes back.
-class SigpipeGuard {
-public:
-    SigpipeGuard() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-        sigset_t pending;
-        sigemptyset(&pending);
-        // One that was pending already belongs to someone else and stays.
-        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-    }
-    ~SigpipeGuard() {
-        if (raised_ && !wasPending_) {
-            const timespec none{0, 0};
-            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    SigpipeGuard(const SigpipeGuard&) = delete;
-    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-    void NoteBrokenPipe() { raised_ = true; }
-
-private:
-    sigset_t pipe_;
-    sigset_t old_;
-    bool wasPending_ = false;
-    bool raised_ = false;
-};
 
 // The socket does not block while the guard lives, so that every wait goes through the poll
 // that knows the time-out and the cancel.
@@ -107,7 +75,6 @@ SendFileResult SendFileData(FtpConnection* data, int fd, int64_t* moved,
         }
         // A file kind or file system that cannot be mapped: the copying loop does it.
         if ((error == EINVAL || error == ENOSYS) && first) return SendFileResult::Unsupported;
-        if (error == EPIPE) guard.NoteBrokenPipe();
         // An abort shuts the socket down; that is a cancel, not a broken connection.
         ReportDataFailure(data, IsCancelled(governor) ? WaitResult::Cancelled : WaitResult::Failed,
                           kDataNotTakenForm, error);

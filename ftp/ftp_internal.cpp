@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ftp/tls_channel.h"
+
 namespace ftp_detail {
 
 const char kLineBreakRefusal[] = "invalid character (CR, LF or NUL) in command.\n";
@@ -92,6 +94,8 @@ void CloseControlSocket(FtpConnection* control) {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
         control->cancel.controlSocket = -1;
     }
+    // The session belonged to this socket.
+    if (control->tls) control->tls->ssl.reset();
     CloseSocket(control->socketHandle);
 }
 
@@ -138,8 +142,9 @@ void BreakControl(FtpConnection* control, WaitResult why, const char* form,
     CloseControlSocket(control);
 }
 
-ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
-                WaitResult* why) {
+ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why) {
+    const FtpConnection* control = GovernorOf(channel);
+    const int fd = channel->socketHandle;
     size_t sent = 0;
     WaitResult result = WaitResult::Ready;
     while (sent < count) {
@@ -147,14 +152,15 @@ ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t 
             result = WaitResult::Cancelled;
             break;
         }
-        ssize_t n = send(fd, bytes + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        short waitFor = POLLOUT;
+        ssize_t n = ChannelSend(channel, bytes + sent, count - sent, &waitFor);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            result = WaitForSocket(control, fd, POLLOUT, DeadlineOf(control));
+            result = WaitForSocket(control, fd, waitFor, DeadlineOf(control));
             if (result == WaitResult::Ready) continue;
             break;
         }

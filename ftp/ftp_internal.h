@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -114,12 +115,11 @@ int64_t ParseSizeReply(const char* reply);
 // blocks of this size rather than line by line.
 constexpr int kFtpDataLineBufferSize = 64 * 1024;
 
-// Sends every byte with MSG_NOSIGNAL (a closed peer must not raise SIGPIPE), retrying partial
-// sends and interrupted calls, each wait bounded by the time-out of control (may be null) and
-// cut short by its cancel. Answers the bytes sent, or -1 when the send failed (*why tells how,
-// when not null).
-ssize_t SendAll(const FtpConnection* control, int fd, const char* bytes, size_t count,
-                WaitResult* why = nullptr);
+// Sends every byte on channel's socket (in TLS where it has it; a closed peer never raises
+// SIGPIPE), retrying partial sends and interrupted calls, each wait bounded by the time-out of
+// channel's governor and cut short by its cancel. Answers the bytes sent, or -1 when the send
+// failed (*why tells how, when not null).
+ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why = nullptr);
 
 // The reason a data read or write failed, in the owning control record's `response`; a time-out
 // or a cancel also marks it dataStalled. error is the errno of a failure (0: EIO).
@@ -167,7 +167,9 @@ int ReadLine(FtpConnection* record, char* out, int size, bool* overlong,
 // ReadReply / SendCommand, also telling whether a reply line was read at all (a failure to send
 // or to read leaves the previous text in `response`, which must not be judged as this reply).
 // *why (when not null) tells a failed read's cause: Ready means the stream ended.
-int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr);
-int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied);
+int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr,
+                    std::string* lines = nullptr);
+int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied,
+                      std::string* lines = nullptr);
 
 }  // namespace ftp_detail

@@ -9,6 +9,7 @@
 
 #include "ftp/ftp_connection.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 namespace ftp_detail {
@@ -138,11 +139,12 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
                 if (why) *why = WaitResult::Cancelled;
                 return -1;
             }
-            got = recv(r->socketHandle, r->writePos, r->spaceLeft, MSG_DONTWAIT);
+            short waitFor = POLLIN;
+            got = ChannelReceive(r, r->writePos, r->spaceLeft, &waitFor);
             if (got >= 0) break;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
-            const WaitResult waited = WaitForSocket(governor, r->socketHandle, POLLIN,
+            const WaitResult waited = WaitForSocket(governor, r->socketHandle, waitFor,
                                                     deadline ? *deadline : DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 if (why) *why = waited;
@@ -166,7 +168,9 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
     }
 }
 
-int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* failure) {
+int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* failure,
+                    std::string* lines) {
+    if (lines) lines->clear();
     *replied = false;
     if (failure) *failure = WaitResult::Failed;
     if (!r) return 0;
@@ -182,7 +186,7 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
         return 0;
     }
     *replied = true;
-    if (r->replyLines) r->replyLines->append(r->response);
+    if (lines) *lines += r->response;
     if (std::strlen(r->response) >= 4 && r->response[3] == '-') {
         // Multi-line reply: it ends with the line that starts with the same code and a blank.
         char last[5] = {r->response[0], r->response[1], r->response[2], ' ', '\0'};
@@ -194,7 +198,7 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
                 ReportControlFailure(r, why);
                 return 0;
             }
-            if (r->replyLines) r->replyLines->append(r->response);
+            if (lines) *lines += r->response;
         } while (std::strncmp(r->response, last, 4) != 0);
     }
     // An over-long line was dropped: the failure must still say something.
@@ -202,7 +206,8 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
     return r->response[0] == expected && expected != '\0' ? 1 : 0;
 }
 
-int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* replied) {
+int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* replied,
+                      std::string* lines) {
     *replied = false;
     if (!r || r->socketHandle <= 0 || r->direction != kFtpControl) return 0;
     if (!text) text = "";
@@ -220,12 +225,12 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
     if (typeCommand || std::strncmp(text, "USER ", 5) == 0 || std::strcmp(text, "REIN") == 0)
         r->transferType = 0;
     WaitResult why = WaitResult::Failed;
-    if (SendAll(r, r->socketHandle, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
+    if (SendAll(r, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
         DebugOutput(u"FTP:: write");
         ReportControlFailure(r, why == WaitResult::Ready ? WaitResult::Failed : why);
         return 0;
     }
-    const int result = ReadReplyNoting(r, expected, replied);
+    const int result = ReadReplyNoting(r, expected, replied, nullptr, lines);
     if (typeCommand && *replied && r->response[0] == '2') r->transferType = text[5];
     return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ftp/ftp_connection.h"
+#include "ftp/ftp_tls.h"
 
 class FtpSession {
 public:
@@ -24,6 +25,8 @@ public:
     [[nodiscard]] FtpConnection* record() const { return slot_ ? *slot_ : nullptr; }
     // The control connection is open (it may still have been broken by the server).
     [[nodiscard]] bool connected() const;
+    // The control connection is open and in TLS.
+    [[nodiscard]] bool encrypted() const { return valid() && IsFtpEncrypted(handle()); }
     // GetLastReply's text; empty without a record.
     [[nodiscard]] std::string LastReply() const;
 

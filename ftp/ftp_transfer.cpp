@@ -2,6 +2,7 @@
 #include "ftp/ftp_transfer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ftp/ftp_data.h"
+#include "ftp/ftp_features.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
 
 using namespace ftp_detail;
@@ -137,11 +143,13 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     int64_t moved = 0;
     uint64_t lines = 0;
     k->dataStalled = false;
+    // One SIGPIPE guard for the whole loop, rather than one per TLS call or sendfile.
+    SigpipeGuard quiet;
     if (upload) {
         // Image mode on a plain connection goes from the file to the socket in the kernel; the
         // copying loop below is for ASCII conversion and for files sendfile cannot take.
         bool copy = true;
-        if (transferMode == 'I' && !data->lineBuffer) {
+        if (transferMode == 'I' && !data->lineBuffer && !HasTls(data.get())) {
             const SendFileResult sent = SendFileData(data.get(), fd, &moved, [&](int64_t total) {
                 if (k->progressHook) k->progressHook(k->progressContext, total, progressTotal);
             });
@@ -301,11 +309,48 @@ int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath) 
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
 }
 
-int MachineListToFile(FtpHandle handle, const char* localPath) {
+int MachineListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;
     r->restartOffset = 0;
-    return TransferFile(handle, localPath, nullptr, r, kFtpOpenMachineListing, 'A');
+    return TransferFile(handle, localPath, remotePath, r, kFtpOpenMachineListing, 'A');
+}
+
+int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<MlsdEntry>* entries) {
+    FtpConnection* r = RecordOf(handle);
+    if (!r || !entries) return 0;
+    entries->clear();
+    r->restartOffset = 0;
+    // The listing goes through an anonymous file, bounded like every listing.
+    UniqueFd file(memfd_create("mlsd", MFD_CLOEXEC));
+    if (!file) {
+        SetResponse(r, "Unknown Error");
+        return 0;
+    }
+    if (!TransferDescriptor(handle, file.get(), remotePath, r, kFtpOpenMachineListing, 'A'))
+        return 0;
+    std::string text;
+    char block[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(file.get(), block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            SetResponse(r, "unable to read local file.\n");
+            return 0;
+        }
+        if (got == 0) break;
+        text.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        MlsdEntry entry;
+        if (ParseMlsdLine(std::string_view(text).substr(start, end - start), &entry))
+            entries->push_back(std::move(entry));
+        start = end + 1;
+    }
+    return 1;
 }
 
 int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,

@@ -24,8 +24,6 @@ constexpr int kFtpMaxListingLines = 1000000;
 // "LIST -aL" of remotePath (null: the current folder) in ASCII into localPath (created or
 // truncated), each line ending in LF.
 [[nodiscard]] int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
-// "MLSD" of the current folder (RFC 3659) in ASCII into localPath, as ListToFile.
-[[nodiscard]] int MachineListToFile(FtpHandle handle, const char* localPath);
 // RETR into localPath: created or truncated when offset is 0, else "REST offset" and appended.
 [[nodiscard]] int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath,
                                char transferMode, int64_t restartOffset);

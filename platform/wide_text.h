@@ -23,9 +23,3 @@ bool WideStartsWith(const char16_t* s, const char16_t* prefix);
 const char16_t* WideLastSeparator(const char16_t* s);
 char16_t* WideLastSeparator(char16_t* s);
 const char16_t* WideFind(const char16_t* s, const char16_t* needle);
-
-// printf-like formatting into a capacity-limited UTF-16 buffer, always terminated; output
-// that does not fit is cut. Supports %s (const char16_t*), %hs (const char*, UTF-8),
-// %d, %i, %u, %x, %X, %ld, %lu, %lld, %llu, %c (char16_t passed as int) and %%.
-// An optional field width is honoured for numbers (e.g. %02d). Answers the units written.
-int WideFormat(char16_t* out, size_t capacity, const char16_t* format, ...);

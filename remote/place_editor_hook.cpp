@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 #include "remote/ftp_options.h"
 
@@ -10,7 +11,7 @@ int (*ftpOptionsDialogHook)(DialogRequest* request) = nullptr;
 
 void FillNewPlaceDefaults(PlaceEditorRecord* r) {
     const char16_t* host = TemplateHostName();
-    WideFormat(r->connectionName, std::size(r->connectionName), u"My %s Connection", host);
+    FormatWide(r->connectionName, std::size(r->connectionName), u"My {} Connection", host);
     WideCopy(r->hostName, host, std::size(r->hostName));
     r->userName[0] = 0;
     r->password[0] = 0;

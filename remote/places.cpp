@@ -11,6 +11,7 @@
 #include "ftp/ftp_connection.h"
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 #include "remote/connection_abort.h"
 #include "remote/place_credentials.h"
@@ -30,7 +31,7 @@ void WipeUnits(char16_t* units, size_t count) {
 }
 
 void ValueName(int index, char16_t (&name)[12]) {
-    WideFormat(name, 12, u"%d", index);
+    FormatWide(name, 12, u"{}", index);
 }
 
 void ToServerForm(char16_t* path) {

@@ -9,10 +9,11 @@
 
 #include "browser/file_source.h"
 #include "browser/path_forms.h"
+#include "browser/place_rules.h"
 #include "ftp/ftp_commands.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
-#include "platform/wide_text.h"
+#include "platform/wide_format.h"
 #include "remote/place_table.h"
 #include "remote/places.h"
 
@@ -51,8 +52,8 @@ bool HasReplied(FtpHandle handle) {
 
 int AskToReconnect(const Place& place, PlaceLock* lock) {
     char16_t text[kErrorTextUnits];
-    WideFormat(text, kErrorTextUnits,
-               u"The connection to %s has been disconnected would you like to re-connect?\r\r%s",
+    FormatWide(text, kErrorTextUnits,
+               u"The connection to {} has been disconnected would you like to re-connect?\r\r{}",
                place.record.connectionName, place.record.hostName);
     Ui().setWaitCursor(false);
     // Never ask while holding the place: the window thread shows the question for other
@@ -64,9 +65,7 @@ int AskToReconnect(const Place& place, PlaceLock* lock) {
 }
 
 void AskToAddFirstPlace() {
-    int answer = Ui().messageBox(u"No Ftp Places exist, would you like to add a new Ftp Place?",
-                                 u"Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
-    if (answer != kAnswerYes) return;
+    if (!AskToAddFirstFtpPlace()) return;
     // The editor is a dialog and the table belongs to the window thread: both run there,
     // whichever thread asked (a listing, the queue's worker).
     auto added = std::make_shared<std::atomic<bool>>(false);
@@ -252,7 +251,7 @@ int RemoteReportError(int, const char16_t* operation) {
     ErrorSnapshot e;
     if (!SnapshotError(&e)) return -1;
     char16_t text[kErrorTextUnits];
-    WideFormat(text, kErrorTextUnits, u"An error ocured with '%s'.\r\r%s %s\rDescription:\r%hs",
+    FormatWide(text, kErrorTextUnits, u"An error ocured with '{}'.\r\r{} {}\rDescription:\r{}",
                e.name.c_str(), operation ? operation : u"", e.code.c_str(), e.text.c_str());
     // The place's lock is not held here: the box may take a while.
     Ui().beep(kBoxIconError);
@@ -265,7 +264,7 @@ const char16_t* RemoteGetErrorText() {
     buffer[0] = 0;
     ErrorSnapshot e;
     if (!SnapshotError(&e) || e.code.empty()) return buffer;
-    WideFormat(buffer, kErrorTextUnits, u"%s %hs", e.code.c_str(), e.text.c_str());
+    FormatWide(buffer, kErrorTextUnits, u"{} {}", e.code.c_str(), e.text.c_str());
     return buffer;
 }
 

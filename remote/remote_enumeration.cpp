@@ -114,19 +114,15 @@ bool FillFromMachineLine(const MlsdEntry& m, FindData* data, bool* isLink, int64
     return true;
 }
 
-// Lists the current folder into path: by MLSD where the server offers it (FEAT is asked once
-// per connection), else, or when the server refuses MLSD, by LIST.
+// Lists the current folder into path: by MLSD where the server offers it (FEAT is asked on a
+// connection that has no features yet), else, or when the server refuses MLSD, by LIST.
 int ListCurrentFolder(FtpHandle h, const std::string& path, bool* machine) {
-    if ((*h)->machineListing < 0) {
-        std::vector<FtpFeature> features;
-        if (!QueryServerFeatures(h, &features)) return 0;
-    }
-    *machine = (*h)->machineListing == 1;
+    if (GetServerFeatures(h).empty() && !QueryServerFeatures(h)) return 0;
+    *machine = ServerHasFeature(h, "MLST");
     if (*machine) {
-        if (MachineListToFile(h, path.c_str())) return 1;
+        if (MachineListToFile(h, path.c_str(), nullptr)) return 1;
         const char* reply = GetLastReply(h);
         if (!reply || reply[0] != '5' || (*h)->socketHandle <= 0) return 0;
-        (*h)->machineListing = 0;
         *machine = false;
     }
     return ListToFile(h, path.c_str(), nullptr);

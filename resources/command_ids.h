@@ -71,6 +71,8 @@ enum MenuId : int {
     kMenuFull = 102,  // the full set: the rename bar carries it; no view offers it
     kMenuContextDevice = 129,
     kMenuContextOther = 139,
+    kMenuPlaceEditor = 34010,  // the place editor's "Menu": Advanced, Cancel
+    kMenuSelect = 45115,       // the Select page's "Menu"
 };
 
 // Soft-key bars.

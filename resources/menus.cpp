@@ -147,6 +147,14 @@ constexpr MenuResource Resource(int id, const Items<N>& popups) {
     return {id, popups.data(), static_cast<int>(N)};
 }
 
+// The dialog pages' menus: the place editor's and the Select page's.
+constexpr Items<2> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
+                                    Item(kCommandCancel, u"Cancel")};
+constexpr Items<1> kPlaceEditorMenuResource{Popup(u"Menu", kPlaceEditorMenu)};
+constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"), Item(kCommandUpFolder, u"Up Folder"),
+                               kSeparator, Item(kCommandCancel, u"Cancel")};
+constexpr Items<1> kSelectMenuResource{Popup(u"Menu", kSelectMenu)};
+
 constexpr MenuResource menus[] = {
     Resource(kMenuDevice, kDeviceMenuResource),
     Resource(kMenuRemote, kRemoteMenuResource),
@@ -154,6 +162,8 @@ constexpr MenuResource menus[] = {
     Resource(kMenuFull, kFullMenuResource),
     Resource(kMenuContextDevice, kContextDeviceResource),
     Resource(kMenuContextOther, kContextOtherResource),
+    Resource(kMenuPlaceEditor, kPlaceEditorMenuResource),
+    Resource(kMenuSelect, kSelectMenuResource),
 };
 
 constexpr SoftKey kMenuKey{kCmdHelp, u"Menu", true};
@@ -164,6 +174,10 @@ const SoftKeyBarResource bars[] = {
     {kBarQueue, kMenuQueue, {kCmdRefresh, u"Refresh", false}, kMenuKey},
     {kBarRename, kMenuFull, {kCmdRenameDone, u"Rename", false}, {kCmdDiscard, u"Discard", false}},
     {kBarFull, kMenuFull, {kCmdViewRemote, u"Remote", false}, kMenuKey},
+    // The dialog pages' bars.
+    {kBarDoneCancel, 0, {kCommandDone, u"Done", false}, {kCommandCancel, u"Cancel", false}},
+    {kBarPlaceEditor, kMenuPlaceEditor, {kCommandDone, u"Done", false}, kMenuKey},
+    {kBarSelect, kMenuSelect, {kCommandDone, u"Up Folder", false}, kMenuKey},
 };
 
 }  // namespace

@@ -47,6 +47,9 @@ constexpr int kStringClassName = 2;
 constexpr int kStringHelp = 1005;
 constexpr int kStringPlaceSpinner = 1603;
 
+constexpr int kStringExpand = 1008;
+constexpr int kStringSelect = 1009;
+constexpr int kStringUpFolder = 1107;
 
 // Null when the resource does not exist.
 const char16_t* LoadResourceString(int id);

@@ -12,6 +12,10 @@ const StringEntry strings[] = {
     {kStringClassName, u"FTP_BRISVANE"},
     {kStringHelp, u"Help"},
     {kStringPlaceSpinner, u"Select a Filter"},
+    // The Select page's caption and left key.
+    {kStringExpand, u"Expand"},
+    {kStringSelect, u"Select"},
+    {kStringUpFolder, u"Up Folder"},
 };
 
 }  // namespace

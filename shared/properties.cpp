@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
-#include <vector>
 
 #include "browser/path_forms.h"
 #include "browser/split_path.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr size_t kTextUnits = 2048;  // the page's text buffer, terminator inclu
 constexpr size_t kDateUnits = 260;
 
 void DefaultDateFormatter(int year, int month, int day, char16_t* output, size_t size) {
-    WideFormat(output, size, u"%04d-%02d-%02d", year, month, day);
+    FormatWide(output, size, u"{}-{}-{}", Padded{year, 4}, Padded{month, 2}, Padded{day, 2});
 }
 
 DateFormatter dateFormatter = DefaultDateFormatter;
@@ -112,27 +112,12 @@ const Tag kTags[] = {
     {0x4, u" SYS"},    {0x100, u" TMP"},
 };
 
-std::u16string Formatted(const char16_t* format, const std::vector<const char16_t*>& texts) {
-    // Only %s appears in the page's line formats built here.
-    std::u16string out;
-    size_t next = 0;
-    for (const char16_t* p = format; *p; ++p) {
-        if (p[0] == u'%' && p[1] == u's') {
-            if (next < texts.size()) out += texts[next++];
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity) {
     if (!output || capacity == 0) return 1;
     if (high == 0 && low < 1024) {
-        WideFormat(output, capacity, u"%u B", low);
+        FormatWide(output, capacity, u"{} B", low);
         return 1;
     }
     double value = double((uint64_t(high) << 32) | low) * 0.0009765625;
@@ -146,7 +131,7 @@ int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity) {
     } else {
         snprintf(text, sizeof text, "%.4f TB", value * 0.0009765625);
     }
-    WideFormat(output, capacity, u"%hs", text);
+    FormatWide(output, capacity, u"{}", text);
     return 1;
 }
 
@@ -227,8 +212,8 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
 
     // A file's size is shown whole; the page of a 5 GiB file says 5.000 GB.
     std::u16string size = SizeText((uint64_t(data.sizeHigh) << 32) | data.sizeLow);
-    std::u16string text = Formatted(u"Filename: %s.%s\rFile Type: %s\rFile Size: %s\r",
-                                    {info.displayName, extension, info.typeName, size.c_str()});
+    std::u16string text = FormattedWide(u"Filename: {}.{}\rFile Type: {}\rFile Size: {}\r",
+                                        info.displayName, extension, info.typeName, size);
 
     if (data.attributes & kAttrFolder) {
         content.isFolder = true;
@@ -241,14 +226,14 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
         Sums sums;
         if (!CountInto(&tally, s, &sums)) sums = Sums{};
         char16_t counts[2][64];
-        WideFormat(counts[0], std::size(counts[0]), u"%u, Files: %u", tally.folders, tally.files);
-        WideFormat(counts[1], std::size(counts[1]), u"%u, Files: %u", tally.allFolders,
+        FormatWide(counts[0], std::size(counts[0]), u"{}, Files: {}", tally.folders, tally.files);
+        FormatWide(counts[1], std::size(counts[1]), u"{}, Files: {}", tally.allFolders,
                    tally.allFiles);
         std::u16string direct = SizeText(sums.size);
         std::u16string all = SizeText(sums.allSize);
-        text = Formatted(
-            u"Folder: %s\rType: %s\rFolders: %s Size: %s\rAll Folders: %s Size: %s\r",
-            {info.displayName, info.typeName, counts[0], direct.c_str(), counts[1], all.c_str()});
+        text =
+            FormattedWide(u"Folder: {}\rType: {}\rFolders: {} Size: {}\rAll Folders: {} Size: {}\r",
+                          info.displayName, info.typeName, counts[0], direct, counts[1], all);
     }
 
     text += u"Created: " + DateText(data.creationTime) + u"\rAccessed: " +

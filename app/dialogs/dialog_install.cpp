@@ -5,6 +5,7 @@
 
 #include "app/dialogs/about_page.h"
 #include "app/dialogs/device_options_dialog.h"
+#include "app/dialogs/dialog_owner.h"
 #include "app/dialogs/filter_editor.h"
 #include "app/dialogs/ftp_options_dialog.h"
 #include "app/dialogs/help_viewer.h"

@@ -1,185 +1,25 @@
 #include "app/dialogs/dialog_page.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 
-#include "app/main_window.h"
 #include "app/screen_routines.h"
-#include "resources/resource_tables.h"
 #include "shared/help.h"
 
 namespace {
 
 std::atomic<bool> keyBarsFail{false};
 
-struct DialogStringEntry {
-    int id;
-    const char16_t* text;
-};
-
-const DialogStringEntry kDialogStrings[] = {
-    {1000, u"Menu"}, {1005, u"Help"}, {1008, u"Expand"}, {1009, u"Select"}, {1107, u"Up Folder"},
-};
-
-struct BarItem {
-    int command;
-    const char16_t* text;  // null: separator
-};
-
-struct DialogBar {
-    int number;
-    int leftCommand;
-    int leftString;
-    const char16_t* leftText;
-    int rightCommand;
-    const char16_t* rightText;
-    const BarItem* popup;  // null: the right key is a plain key
-    int popupCount;
-};
-
-const BarItem kPlaceEditorMenu[] = {{kCommandAdvanced, u"Advanced"}, {kCommandCancel, u"Cancel"}};
-// Menu 45115 of the Select dialog.
-const BarItem kSelectMenu[] = {
-    {kCommandSelect, u"Select"}, {kCommandUpFolder, u"Up Folder"}, {0, nullptr}, {kCommandCancel, u"Cancel"}};
-
-const DialogBar kBars[] = {
-    {kBarDoneCancel, kCommandDone, 0, u"Done", kCommandCancel, u"Cancel", nullptr, 0},
-    {kBarPlaceEditor, kCommandDone, 0, u"Done", kCmdHelp, u"Menu", kPlaceEditorMenu, 2},
-    {kBarSelect, kCommandDone, 1107, u"Up Folder", kCmdHelp, u"Menu", kSelectMenu, 4},
-};
-
-QPushButton* MakeKey(const QString& text, QWidget* parent, const char* name) {
-    auto* button = new QPushButton(text, parent);
-    // Soft keys never take the focus from the page's controls.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFlat(true);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QString Text(const char16_t* text) {
-    return QString::fromUtf16(text);
-}
-
 }  // namespace
-
-const char16_t* DialogString(int id) {
-    if (const char16_t* text = LoadResourceString(id)) return text;
-    for (const DialogStringEntry& entry : kDialogStrings)
-        if (entry.id == id) return entry.text;
-    return nullptr;
-}
 
 void SetDialogKeyBarsFail(bool fail) {
     keyBarsFail = fail;
-}
-
-DialogKeyBar* DialogKeyBar::Make(QWidget* owner, int barNumber) {
-    if (keyBarsFail) return nullptr;
-    for (const DialogBar& bar : kBars)
-        if (bar.number == barNumber) return new DialogKeyBar(owner, barNumber);
-    return nullptr;
-}
-
-DialogKeyBar::DialogKeyBar(QWidget* owner, int barNumber) : QWidget(owner), barNumber_(barNumber) {
-    const DialogBar* bar = nullptr;
-    for (const DialogBar& entry : kBars)
-        if (entry.number == barNumber) bar = &entry;
-    setObjectName(QStringLiteral("softKeyBar"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Button);
-    leftCommand_ = bar->leftCommand;
-    rightCommand_ = bar->rightCommand;
-    const char16_t* leftText = bar->leftString ? DialogString(bar->leftString) : nullptr;
-    left_ = MakeKey(Text(leftText ? leftText : bar->leftText), this, "leftSoftKey");
-    right_ = MakeKey(Text(bar->rightText), this, "rightSoftKey");
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 1, 2, 1);
-    layout->addWidget(left_);
-    layout->addStretch(1);
-    layout->addWidget(right_);
-    if (bar->popup) {
-        popup_ = new QMenu(this);
-        for (int i = 0; i < bar->popupCount; ++i) {
-            const BarItem& item = bar->popup[i];
-            if (!item.text) {
-                popup_->addSeparator();
-                continue;
-            }
-            QAction* action = popup_->addAction(Text(item.text));
-            action->setData(item.command);
-        }
-        connect(popup_, &QMenu::triggered, this, [this](QAction* action) {
-            if (int command = action->data().toInt()) emit commandChosen(command);
-        });
-    }
-    connect(left_, &QPushButton::clicked, this, &DialogKeyBar::PressLeft);
-    connect(right_, &QPushButton::clicked, this, &DialogKeyBar::PressRight);
-}
-
-void DialogKeyBar::PressLeft() {
-    emit commandChosen(leftCommand_);
-}
-
-void DialogKeyBar::PressRight() {
-    if (!popup_) {
-        emit commandChosen(rightCommand_);
-        return;
-    }
-    // The popup rises from the key, like the phone's soft-key menus.
-    QSize size = popup_->sizeHint();
-    QPoint corner = right_->mapToGlobal(QPoint(right_->width(), 0));
-    popup_->exec(QPoint(corner.x() - size.width(), corner.y() - size.height()));
-}
-
-QString DialogKeyBar::LeftText() const {
-    return left_->text();
-}
-
-QString DialogKeyBar::RightText() const {
-    return right_->text();
-}
-
-bool DialogKeyBar::SetButton(int buttonCommand, int newCommand, const QString& text) {
-    if (buttonCommand == leftCommand_) {
-        left_->setText(text);
-        leftCommand_ = newCommand;
-        return true;
-    }
-    if (buttonCommand == rightCommand_) {
-        right_->setText(text);
-        rightCommand_ = newCommand;
-        return true;
-    }
-    return false;
-}
-
-int AddHelpMenuItem(QWidget* window, int command) {
-    DetectPlatform();
-    if (isPocketPC || !window) return 0;
-    auto* keys = window->findChild<DialogKeyBar*>();
-    if (!keys || !keys->Popup() || keys->RightCommand() != command) return 0;
-    const char16_t* label = DialogString(1005);
-    QAction* action = keys->Popup()->addAction(Text(label ? label : u"Help"));
-    action->setData(kCmdHelp);
-    return 1;
-}
-
-int SetDialogSoftKeyText(QWidget* dialog, int newCommand, int buttonCommand, int stringNumber) {
-    auto* keys = dialog ? dialog->findChild<DialogKeyBar*>() : nullptr;
-    const char16_t* text = DialogString(stringNumber);
-    if (keys) keys->SetButton(buttonCommand, newCommand, text ? Text(text).left(259) : QString());
-    return 1;
 }
 
 DialogPage::DialogPage(QWidget* owner, const QString& caption, int barNumber, int helpTopic,
@@ -222,10 +62,10 @@ DialogPage::DialogPage(QWidget* owner, const QString& caption, int barNumber, in
     scroll->installEventFilter(this);
     outer->addWidget(scroll, 1);
 
-    keys_ = DialogKeyBar::Make(this, barNumber);
+    if (!keyBarsFail) keys_ = SoftKeyBar::Make(this, barNumber);
     if (keys_) {
         outer->addWidget(keys_);
-        connect(keys_, &DialogKeyBar::commandChosen, this, &DialogPage::Command);
+        connect(keys_, &SoftKeyBar::commandChosen, this, &DialogPage::Command);
     }
 
     auto shortcut = [this](QKeySequence keys, auto slot) {
@@ -265,7 +105,7 @@ void DialogPage::Command(int command) {
             done(kCommandCancel);
             return;
         case kCommandHelp:
-        case kCmdHelp:
+        case kCommandHelpItem:
             ShowHelp(this, helpTopic_);
             return;
         default:
@@ -335,11 +175,6 @@ void SpinnerList::keyPressEvent(QKeyEvent* event) {
         default:
             QComboBox::keyPressEvent(event);
     }
-}
-
-QWidget* DialogOwner() {
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    return MainWindow::Instance();
 }
 
 QString TextFromUnits(const char16_t* text, int units) {

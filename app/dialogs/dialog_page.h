@@ -6,66 +6,22 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
-#include <QPointer>
 
-#include "resources/command_ids.h"
+#include "app/soft_key_bar.h"
+#include "resources/resource_tables.h"
 
 class QLabel;
-#include <QMenu>
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+constexpr int kCommandDone = 1;
+constexpr int kCommandCancel = 2;
+constexpr int kCommandHelp = 9;
+constexpr int kCommandHelpItem = 45006;  // the "Help" item of a soft-key menu
 constexpr int kNoKeyBar = -10;           // a dialog that could not make its soft-key bar
 
-
-// The texts of the dialogs' string numbers (1000 "Menu", 1005 "Help", 1008 "Expand",
-// 1009 "Select", 1107 "Up Folder"); null for a number that has none.
-const char16_t* DialogString(int id);
-
-class DialogKeyBar : public QWidget {
-    Q_OBJECT
-public:
-    // Null when the bar resource does not exist (or bars are made to fail, see below).
-    static DialogKeyBar* Make(QWidget* owner, int barNumber);
-
-    int BarNumber() const { return barNumber_; }
-    void PressLeft();
-    void PressRight();
-    int LeftCommand() const { return leftCommand_; }
-    int RightCommand() const { return rightCommand_; }
-    QString LeftText() const;
-    QString RightText() const;
-    // The right key's popup; null when the right key is a plain key.
-    QMenu* Popup() const { return popup_; }
-    // Sets the text and command of the key that now carries buttonCommand.
-    bool SetButton(int buttonCommand, int newCommand, const QString& text);
-
-signals:
-    void commandChosen(int command);
-
-private:
-    DialogKeyBar(QWidget* owner, int barNumber);
-
-    int barNumber_;
-    int leftCommand_ = 0;
-    int rightCommand_ = 0;
-    QPushButton* left_ = nullptr;
-    QPushButton* right_ = nullptr;
-    QPointer<QMenu> popup_;
-};
-
-// Tests: while set, no dialog key bar can be made (the -10 path).
+// Tests: while set, no dialog page can make its soft-key bar (the kNoKeyBar path).
 void SetDialogKeyBarsFail(bool fail);
-
-// Appends "Help" (kCmdHelp) to the popup of the key that carries command in window's
-// dialog key bar. Answers 0 on the PocketPC platform (its dialogs have no Help item) and when
-// there is no such popup.
-int AddHelpMenuItem(QWidget* window, int command);
-
-// Sets the text of string stringNumber and the command newCommand on the dialog key that now
-// carries buttonCommand. Answers 1.
-int SetDialogSoftKeyText(QWidget* dialog, int newCommand, int buttonCommand, int stringNumber);
 
 class DialogPage : public QDialog {
     Q_OBJECT
@@ -78,7 +34,7 @@ public:
     // result it ended with (1 Done, 2 Cancel or Back, 0 closed).
     int Run();
 
-    DialogKeyBar* Keys() const { return keys_; }
+    SoftKeyBar* Keys() const { return keys_; }
     const QFont& LabelFont() const { return labelFont_; }
     // The column the controls go into, top to bottom.
     QVBoxLayout* Body() const { return body_; }
@@ -103,7 +59,7 @@ private:
     int helpTopic_;
     Back back_;
     QFont labelFont_;
-    DialogKeyBar* keys_ = nullptr;
+    SoftKeyBar* keys_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 };
@@ -124,6 +80,3 @@ QString TextFromUnits(const char16_t* text, int units);
 // Writes text into a record's field of capacity units, cut to fit and always ended by a zero
 // (never after the first half of a surrogate pair).
 void TextToUnits(const QString& text, char16_t* out, int capacity);
-
-// The owner of a new dialog: the active window, else the main window, else none.
-QWidget* DialogOwner();

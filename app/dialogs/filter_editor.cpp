@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "device/filter_record.h"
 #include "shared/help.h"
 

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/dialogs/dialog_page.h"
 #include "app/screen_routines.h"
 #include "shared/help.h"

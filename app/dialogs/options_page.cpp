@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
 #include "shared/help.h"
 

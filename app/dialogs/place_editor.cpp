@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
 #include "platform/ui_services.h"
 #include "remote/ftp_options.h"
@@ -195,7 +196,7 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     password_ = AddField(this, QStringLiteral("Password:"), 1003, Characters(record->password));
     password_->setEchoMode(QLineEdit::Password);
     Body()->addStretch(1);
-    AddHelpMenuItem(this, Keys() ? Keys()->RightCommand() : 0);
+    if (Keys()) Keys()->AddHelpItem(Keys()->RightCommand());
 
     name_->setText(TextFromUnits(record->connectionName, int(std::size(record->connectionName))));
     // Filling the host is no edit: a name is changed only by the user's typing, never by

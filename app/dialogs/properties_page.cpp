@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/icon_list.h"
 #include "browser/listing_model.h"
 #include "shared/help.h"

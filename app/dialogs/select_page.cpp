@@ -9,23 +9,22 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/screen_routines.h"
 #include "browser/split_path.h"
 #include "device/documents_folder.h"
 #include "platform/device_files.h"
 #include "platform/wide_text.h"
+#include "resources/resource_tables.h"
 #include "shared/help.h"
 
 namespace {
 
-constexpr int kStringExpand = 1008;
-constexpr int kStringSelect = 1009;
-constexpr int kStringUpFolder = 1107;
 constexpr int kRoleFolder = Qt::UserRole;
 constexpr int kRoleName = Qt::UserRole + 1;
 
 QString SelectCaption(const OpenFileRecord* record) {
-    const char16_t* select = DialogString(kStringSelect);
+    const char16_t* select = LoadResourceString(kStringSelect);
     std::u16string description;
     SelectedFilter(record->filter, record->filterIndex, &description, nullptr);
     return QStringLiteral("%1 [%2]").arg(QString::fromUtf16(select ? select : u"Select"),
@@ -152,10 +151,17 @@ bool SelectPage::ShowFolder(const std::u16string& folder) {
         list_->setCurrentRow(0);
     } else {
         upFolderMode_ = true;
-        SetDialogSoftKeyText(this, kCommandDone, Keys() ? Keys()->LeftCommand() : kCommandDone,
-                             kStringUpFolder);
+        ShowLeftKey(kStringUpFolder);
     }
     return true;
+}
+
+void SelectPage::ShowLeftKey(int stringNumber) {
+    // The left key always sends Done; its text says what Done does on the current row.
+    if (!Keys()) return;
+    const char16_t* text = LoadResourceString(stringNumber);
+    Keys()->SetButton(Keys()->LeftCommand(), kCommandDone,
+                      text ? QString::fromUtf16(text) : QString());
 }
 
 void SelectPage::UpFolder() {
@@ -176,8 +182,7 @@ void SelectPage::RowChanged() {
     if (!item) return;
     upFolderMode_ = false;
     bool folder = item->data(kRoleFolder).toBool();
-    SetDialogSoftKeyText(this, kCommandDone, Keys() ? Keys()->LeftCommand() : kCommandDone,
-                         folder ? kStringExpand : kStringSelect);
+    ShowLeftKey(folder ? kStringExpand : kStringSelect);
     name_->setText(QString::fromStdU16String(folder_) + item->data(kRoleName).toString());
 }
 
@@ -228,8 +233,7 @@ bool SelectPage::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up && list_->currentRow() <= 0) {
             upFolderMode_ = true;
-            SetDialogSoftKeyText(this, kCommandDone, Keys() ? Keys()->LeftCommand() : kCommandDone,
-                                 kStringUpFolder);
+            ShowLeftKey(kStringUpFolder);
             return true;
         }
         if (key->key() == Qt::Key_Down && upFolderMode_ && list_->currentRow() == 0) {

@@ -52,6 +52,7 @@ protected:
 
 private:
     void RowChanged();
+    void ShowLeftKey(int stringNumber);
     // Left key and 45001: expand a folder, select a file, or go up.
     void Act(bool selectOnly);
 

@@ -6,6 +6,7 @@
 
 #include "browser/filter_match.h"
 #include "browser/sort_order.h"
+#include "platform/wide_format.h"
 #include "tests/browser/listing_fixture.h"
 
 namespace {
@@ -252,10 +253,10 @@ TEST_F(ListingTest, EveryEntryIsListedFoldersByNameThenFiles) {
     for (int i = 0; i < 2000; ++i) {
         const int n = (i * 7919) % 2000;  // a permutation of 0..1999
         char16_t name[16];
-        WideFormat(name, 16, u"f%04d.txt", n);
+        FormatWide(name, 16, u"f{}.txt", Padded{n, 4});
         entries.push_back(File(name, static_cast<uint32_t>(n)));
         if (i < 60) {
-            WideFormat(name, 16, u"d%02d", (i * 37) % 60);
+            FormatWide(name, 16, u"d{}", Padded{(i * 37) % 60, 2});
             entries.push_back(Folder(name));
         }
     }
@@ -272,13 +273,13 @@ TEST_F(ListingTest, EveryEntryIsListedFoldersByNameThenFiles) {
     bool inOrder = true;
     for (int i = 0; i < 60; ++i) {
         char16_t path[32];
-        WideFormat(path, 32, u"\\A\\d%02d", i);
+        FormatWide(path, 32, u"\\A\\d{}", Padded{i, 2});
         inOrder = inOrder && WideEqual(RowAt(1 + i)->path, path) &&
                   (RowAt(1 + i)->attributes & kAttrFolder);
     }
     for (int i = 0; i < 2000; ++i) {
         char16_t path[32];
-        WideFormat(path, 32, u"\\A\\f%04d.txt", i);
+        FormatWide(path, 32, u"\\A\\f{}.txt", Padded{i, 4});
         const RowRecord* row = RowAt(61 + i);
         inOrder = inOrder && WideEqual(row->path, path) && row->size == static_cast<uint32_t>(i);
     }

@@ -235,9 +235,10 @@ private slots:
             qobject_cast<AdvancedPlacePage*>(page)->Field(1006)->setText(QStringLiteral("2121"));
             page->Command(kCommandDone);
             QTimer::singleShot(0, [] {
-                if (auto* editor =
-                        qobject_cast<PlaceEditorPage*>(QApplication::activeModalWidget()))
-                    editor->Keys()->Popup()->actions().at(1)->trigger();  // Menu > Cancel
+                auto* editor = qobject_cast<PlaceEditorPage*>(QApplication::activeModalWidget());
+                if (!editor) return;
+                SoftKeyBar* keys = editor->Keys();
+                keys->PopupFor(keys->RightCommand())->actions().at(1)->trigger();  // Menu > Cancel
             });
         });
         QCOMPARE(RemoteEditPlace(0), 0);
@@ -279,8 +280,9 @@ private slots:
         OnNextDialog([&](DialogPage* page) {
             QCOMPARE(page->Keys()->LeftText(), QStringLiteral("Done"));
             QCOMPARE(page->Keys()->RightText(), QStringLiteral("Menu"));
-            for (QAction* action : page->Keys()->Popup()->actions()) items << action->text();
-            page->Keys()->Popup()->actions().at(1)->trigger();  // Cancel
+            QMenu* menu = page->Keys()->PopupFor(page->Keys()->RightCommand());
+            for (QAction* action : menu->actions()) items << action->text();
+            menu->actions().at(1)->trigger();  // Cancel
         });
         QCOMPARE(RemoteEditPlace(0), 0);
         QStringList expected{"Advanced", "Cancel"};

@@ -42,14 +42,7 @@ TEST(TextConversion, BufferRules) {
     EXPECT_TRUE(WideEqual(ToWideText(wide, "\xc3\xa9z", 4, 2), u"\u00e9"));
 }
 
-TEST(WideText, FormatAndCopy) {
-    char16_t out[64];
-    WideFormat(out, 64, u"%sNew Folder (%d)", u"\\A\\", 31);
-    EXPECT_TRUE(WideEqual(out, u"\\A\\New Folder (31)"));
-    WideFormat(out, 8, u"%s", u"0123456789");
-    EXPECT_TRUE(WideEqual(out, u"0123456"));
-    WideFormat(out, 64, u"%hs %c %u %%", "utf8 \xc3\xa9", u'Z', 7u);
-    EXPECT_TRUE(WideEqual(out, u"utf8 \u00e9 Z 7 %"));
+TEST(WideText, CopyAndSeparators) {
     char16_t small[4];
     EXPECT_TRUE(WideEqual(WideCopy(small, u"abcdef", 4), u"abc"));
     const char16_t* p = u"a/b\\c";

@@ -20,6 +20,11 @@ struct FtpServerOptions {
     int passivePortLow = 0;       // 0: the harness's range, 61000-65000 (above the kernel's
     int passivePortHigh = 0;      // ephemeral ports, so the servers never search long for one)
     bool ipv6 = false;            // listen on ::1 instead of 127.0.0.1 (pyftpdlib only)
+    // Explicit TLS (AUTH TLS) with this certificate (see tls_test_certificates.h); none: plain.
+    // Logins may still stay plain.
+    std::string tlsCertificate;
+    std::string tlsKey;
+    std::string tlsCombined;  // the two in one file, for pure-ftpd
 };
 
 class FtpTestServer {

@@ -76,6 +76,19 @@ LaunchResult LaunchProftpd(const FtpServerOptions& options, const std::string& r
                 "\n  UserAlias anonymous ftp\n  RequireValidShell off\n"
                 "  <Limit WRITE>\n    DenyAll\n  </Limit>\n</Anonymous>\n";
     }
+    if (!options.tlsCertificate.empty()) {
+        // Explicit TLS from mod_tls, unpacked beside the server (scripts/setup-ftp-servers).
+        const std::string modules = InstallFolder() + "/proftpd/usr/lib/proftpd";
+        if (access((modules + "/mod_tls.so").c_str(), R_OK) != 0) {
+            r.error = "proftpd's mod_tls is missing (run scripts/setup-ftp-servers as root)";
+            return r;
+        }
+        conf += "ModulePath " + modules + "\nLoadModule mod_tls.c\n";
+        conf += "<IfModule mod_tls.c>\n  TLSEngine on\n  TLSRequired off\n";
+        conf += "  TLSECCertificateFile " + options.tlsCertificate + "\n";
+        conf += "  TLSECCertificateKeyFile " + options.tlsKey + "\n";
+        conf += "  TLSLog " + work + "/tls.log\n  TLSVerifyClient off\n</IfModule>\n";
+    }
     const std::string confPath = work + "/proftpd.conf";
     if (!WriteTextFile(work + "/passwd", passwdLines) ||
         !WriteTextFile(work + "/group", groupLines) || !WriteTextFile(confPath, conf)) {

@@ -68,6 +68,8 @@ LaunchResult LaunchPureFtpd(const FtpServerOptions& options, const std::string& 
         "'" + binary + "' -S 127.0.0.1," + std::to_string(port) + " -l 'puredb:" + dbPath + "'" +
         access + " -A -H -f none -c 200 -C 200 -p " + std::to_string(options.passivePortLow) + ":" +
         std::to_string(options.passivePortHigh);
+    // TLS offered, not forced (-Y 1), with the test's certificate and key in one file.
+    if (!options.tlsCombined.empty()) command += " -Y 1 -2 '" + options.tlsCombined + "'";
     // Its per-session scoreboard files go to /run/pure-ftpd; a private mount namespace keeps
     // those of a killed server out of the system's folder.
     const std::string runFolder = work + "/run";

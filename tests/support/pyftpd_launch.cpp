@@ -33,6 +33,9 @@ LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string&
     if (options.refuseRestart) argv.push_back("--refuse-rest");
     if (options.allowAnonymous) argv.push_back("--anonymous");
     if (options.ipv6) argv.insert(argv.end(), {"--host", "::1"});
+    if (!options.tlsCertificate.empty())
+        argv.insert(argv.end(),
+                    {"--tls-cert", options.tlsCertificate, "--tls-key", options.tlsKey});
     int out = -1;
     r.pid = Spawn(argv, work + "/pyftpdlib.out", &out, &r.error);
     if (r.pid < 0) return r;

@@ -81,6 +81,8 @@ def main():
     parser.add_argument("--passive-low", type=int, default=0)
     parser.add_argument("--passive-high", type=int, default=0)
     parser.add_argument("--log", default="")
+    parser.add_argument("--tls-cert", default="")
+    parser.add_argument("--tls-key", default="")
     args = parser.parse_args()
 
     try:
@@ -103,6 +105,17 @@ def main():
         authorizer.add_anonymous(args.root, perm="elr")
 
     handler = FTPHandler
+    if args.tls_cert:
+        try:
+            from pyftpdlib.handlers import TLS_FTPHandler
+        except ImportError as err:
+            print("ERROR pyftpdlib has no TLS (python3-openssl): %s" % err, flush=True)
+            return 2
+        handler = TLS_FTPHandler
+        handler.certfile = args.tls_cert
+        handler.keyfile = args.tls_key
+        handler.tls_control_required = False
+        handler.tls_data_required = False
     handler.authorizer = authorizer
     handler.banner = "pyftpdlib test server ready."
     handler.permit_foreign_addresses = False

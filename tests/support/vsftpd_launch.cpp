@@ -77,6 +77,14 @@ LaunchResult LaunchVsftpd(const FtpServerOptions& options, const std::string& ro
     } else {
         conf += "anonymous_enable=NO\n";
     }
+    if (!options.tlsCertificate.empty()) {
+        // Explicit TLS, offered but not forced; data connections must resume the control
+        // connection's session (vsftpd's default, named here to be sure).
+        conf += "ssl_enable=YES\nrsa_cert_file=" + options.tlsCertificate + "\n";
+        conf += "rsa_private_key_file=" + options.tlsKey + "\n";
+        conf += "force_local_logins_ssl=NO\nforce_local_data_ssl=NO\n";
+        conf += "require_ssl_reuse=YES\nssl_ciphers=HIGH\n";
+    }
     const std::string confPath = work + "/vsftpd.conf";
     const std::string pam =
         "auth required pam_unix.so nodelay\naccount required pam_permit.so\n"

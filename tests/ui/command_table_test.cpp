@@ -1,12 +1,24 @@
 // The command tables: the menus, soft-key bars and accelerators build the same items as the
 // recorded dump (menu_tables.txt), and every command they carry reaches a handler.
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <set>
 #include <string>
 
+#include "app/main_window.h"
+#include "browser/browser_commands.h"
+#include "browser/file_source.h"
+#include "queue/queue_source.h"
 #include "resources/resource_tables.h"
+#include "tests/ui/window_start.h"
 
 namespace {
+
+constexpr int kMenus[] = {kMenuDevice, kMenuRemote,        kMenuQueue,
+                          kMenuFull,   kMenuContextDevice, kMenuContextOther};
+constexpr int kBars[] = {kBarDevice, kBarRemote, kBarQueue, kBarRename, kBarFull};
 
 std::string Utf8(const char16_t* text) {
     return text ? QString::fromUtf16(text).toStdString() : std::string("-");
@@ -34,12 +46,12 @@ std::string Key(const SoftKey& key) {
 // Every menu, bar and accelerator as text, one item a line.
 std::string DumpTables() {
     std::string out;
-    for (int id : {45112, 34001, 34002, 102, 129, 139}) {
+    for (int id : kMenus) {
         const MenuResource* menu = FindMenuResource(id);
         out += "menu " + std::to_string(id) + (menu ? "\n" : " missing\n");
         if (menu) DumpItems(menu->popups, menu->count, 1, &out);
     }
-    for (int id : {501, 502, 503, 131, 102}) {
+    for (int id : kBars) {
         const SoftKeyBarResource* bar = FindBarResource(id);
         out += "bar " + std::to_string(id);
         if (bar)
@@ -48,11 +60,48 @@ std::string DumpTables() {
         out += bar ? "\n" : " missing\n";
     }
     int count = 0;
-    const Accelerator* table = AcceleratorTable(2, &count);
+    const Accelerator* table = AcceleratorTable(kAcceleratorTable, &count);
     for (int i = 0; i < count; ++i)
         out += std::string("accelerator ") + table[i].keys + " " +
                std::to_string(table[i].command) + "\n";
     return out;
+}
+
+void CollectCommands(const MenuItem* items, int count, std::set<int>* commands) {
+    for (int i = 0; i < count; ++i) {
+        if (items[i].items)
+            CollectCommands(items[i].items, items[i].count, commands);
+        else if (items[i].text)
+            commands->insert(items[i].command);
+    }
+}
+
+// Every command a menu item, a soft key or an accelerator sends, once.
+std::set<int> TableCommands() {
+    std::set<int> commands;
+    for (int id : kMenus) {
+        const MenuResource* menu = FindMenuResource(id);
+        if (menu) CollectCommands(menu->popups, menu->count, &commands);
+    }
+    for (int id : kBars) {
+        const SoftKeyBarResource* bar = FindBarResource(id);
+        if (!bar) continue;
+        commands.insert(bar->left.command);
+        commands.insert(bar->right.command);
+    }
+    int count = 0;
+    const Accelerator* table = AcceleratorTable(kAcceleratorTable, &count);
+    for (int i = 0; i < count; ++i) commands.insert(table[i].command);
+    return commands;
+}
+
+// The window runs the command itself, or the browser takes it. The browser's commands run
+// for real on the empty Queue view, where none of them touches a file.
+bool ReachesHandler(int command) {
+    if (MainWindow::HandlesCommand(command)) return true;
+    const bool handled = RunBrowserCommand(command);
+    SettleWindow(2);
+    return handled;
 }
 
 }  // namespace
@@ -68,6 +117,35 @@ private slots:
         const std::string built = DumpTables();
         if (built != recorded) qWarning("%s", built.c_str());
         QVERIFY(built == recorded);
+    }
+
+    void everyTableCommandReachesAHandler() {
+        // Every bar's menu exists.
+        for (int id : kBars) QVERIFY(FindMenuResource(FindBarResource(id)->menuId));
+
+        QTemporaryDir root;
+        QTemporaryDir config;
+        std::string error;
+        QVERIFY2(StartKeypadCore(root.path(), config.path(), &error), error.c_str());
+        auto window = std::make_unique<MainWindow>();
+        window->RunCommand(kCmdViewQueue);
+        SettleWindow(5);
+        QCOMPARE(currentSource.load(), &queueSource);
+        // Put From Device chooses nothing.
+        openFileDialogHook = [](const char16_t*, const char16_t*, uint32_t, char16_t*, int) {
+            return 0;
+        };
+
+        const std::set<int> commands = TableCommands();
+        QVERIFY(commands.size() > 30);
+        for (int command : commands)
+            QVERIFY2(ReachesHandler(command), qPrintable(QString::number(command)));
+        // A number nobody handles is caught: the walk above can fail.
+        QVERIFY(!ReachesHandler(kCmdRefresh + 1));
+
+        openFileDialogHook = nullptr;
+        window.reset();
+        ReleaseCore();
     }
 };
 

@@ -1,0 +1,83 @@
+#include "core/program_core.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "browser/browser_commands.h"
+#include "browser/listing_model.h"
+#include "device/device_source.h"
+#include "platform/app_paths.h"
+#include "platform/device_files.h"
+#include "platform/settings_store.h"
+#include "platform/ui_services.h"
+#include "queue/operation_queue.h"
+#include "queue/queue_source.h"
+#include "remote/connection_abort.h"
+#include "remote/remote_source.h"
+
+bool UseDeviceRoot(const std::string& root, std::string* error) {
+    std::string reason;
+    if (SetDeviceRoot(root, &reason)) return true;
+    *error = "brisvane: cannot use the device root " + root + ": " + reason;
+    return false;
+}
+
+bool OpenCoreFolders(const CoreFolders& folders, std::string* error) {
+    SetConfigFolder(folders.configDir);
+    std::error_code failed;
+    std::filesystem::create_directories(folders.configDir, failed);
+    if (failed) {
+        *error = "brisvane: cannot make the config folder " + folders.configDir + ": " +
+                 failed.message();
+        return false;
+    }
+    std::string reason;
+    if (!StoreOpenDatabase(folders.configDir, RuntimeFolder(), &reason)) {
+        *error = "brisvane: cannot open the settings in " + folders.configDir + ": " + reason;
+        return false;
+    }
+    if (!folders.documentsFolder.empty()) SetHostDocumentsFolder(folders.documentsFolder);
+    SetDataFolder(folders.dataFolder);
+    return true;
+}
+
+void CloseCoreFolders() {
+    StoreCloseDatabase();
+}
+
+void StartCore(const UiServices* screen, int (*focusedRow)()) {
+    // The sources may ask the screen while they are built.
+    InstallUiServices(screen);
+    SetFocusedRowProvider(focusedRow);
+    BuildDeviceSource(&deviceSource);
+    BuildRemoteSource(&remoteSource);
+    BuildQueueSource(&queueSource);
+    // A listing of another view cuts short a Remote listing's network wait.
+    AllowConnections();
+    abortListingHook = Cancel;
+}
+
+void BeginCoreShutdown() {
+    if (abortListingHook == Cancel) abortListingHook = nullptr;
+    AbortAllConnections();
+}
+
+void EndCoreShutdown(int waitMs) {
+    // No listing thread may outlive the sources it reads; one that does not end in time is
+    // left to the ending process, with the sources (see BackgroundWorkEnded).
+    const bool listingsEnded = WaitForListingsToEnd(waitMs);
+    if (listingsEnded) UnloadDeviceFilters();
+    // The queue's worker copies through the Remote source's places: it stops first. A worker
+    // still inside a transfer after the queue's shutdown wait keeps the places it uses.
+    QueueTiming timing = GetQueueTiming();
+    timing.shutdownWaitMs = std::min(timing.shutdownWaitMs, waitMs);
+    SetQueueTiming(timing);
+    ShutdownQueue();
+    if (listingsEnded && !QueueWorkerRunning()) ShutdownRemoteSource();
+    SetFocusedRowProvider(nullptr);
+    InstallUiServices(nullptr);  // no screen any more
+}
+
+bool BackgroundWorkEnded() {
+    return WaitForListingsToEnd(0) && !QueueWorkerRunning();
+}

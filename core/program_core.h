@@ -1,0 +1,33 @@
+#pragma once
+// Start-up and shutdown of the core, without the screen: the device root, the config folder
+// with the settings store, the program's folders, the three sources, and their orderly end
+// when the program closes. The program (app/main.cpp through app/app_startup.cpp), the main
+// window and the window tests share it.
+#include <string>
+
+struct UiServices;
+
+struct CoreFolders {
+    std::string configDir;
+    std::string documentsFolder;  // the desktop's documents folder; empty when it has none
+    std::string dataFolder;       // where the program's own files lie
+};
+
+// Sets the device root; false with a readable reason when it cannot be used.
+bool UseDeviceRoot(const std::string& root, std::string* error);
+// Makes the config folder, opens the settings store and sets the program's folders. False
+// with a readable reason.
+bool OpenCoreFolders(const CoreFolders& folders, std::string* error);
+void CloseCoreFolders();
+
+// Builds the Device, Remote and Queue sources over the screen's services; focusedRow answers
+// the list view's focused row for the browser.
+void StartCore(const UiServices* screen, int (*focusedRow)());
+// The first half of the end: every connection in use is aborted, so the listing and the
+// queue's transfer fail at once (the transfer removes its partial file).
+void BeginCoreShutdown();
+// The second half, once the screen no longer shows the lists: waits at most waitMs for the
+// listing and for the queue's worker, each, and unloads what no thread uses any more.
+void EndCoreShutdown(int waitMs);
+// After the end: no listing and no queue worker is left running.
+bool BackgroundWorkEnded();

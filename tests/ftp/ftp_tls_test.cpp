@@ -1,0 +1,272 @@
+// TLS (explicit FTPS) against real servers started with certificates made by the test: login,
+// listing and transfers encrypted on each server kind; the certificate check and its answers
+// (a trusted CA, a self-signed certificate accepted by fingerprint, a changed fingerprint, a
+// wrong name); the security choices against a server without TLS.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ftp/ftp_client.h"
+#include "tests/support/ftp_servers.h"
+#include "tests/support/scripted_ftp_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tls_test_certificates.h"
+
+namespace {
+
+const TlsTestCertificates& Certificates() {
+    return TlsTestCertificates::Get();
+}
+
+FtpServerOptions WithCertificate(const TlsCertificatePair& pair) {
+    FtpServerOptions options;
+    options.tlsCertificate = pair.certificate;
+    options.tlsKey = pair.key;
+    options.tlsCombined = pair.combined;
+    return options;
+}
+
+std::string AllBytes() {
+    std::string bytes;
+    for (int round = 0; round < 12000; ++round)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b ^ round));
+    return bytes + "\r\n\n\r";
+}
+
+// A session with TLS options, connected and logged in by Open.
+struct TlsClient {
+    explicit TlsClient(const FtpTlsOptions& options) {
+        SetFtpTlsOptions(session.handle(), options);
+    }
+    bool Connect(const FtpTestServer& server) {
+        if (!ConnectToServer(session.handle(), server.hostAndPort().c_str())) return false;
+        return LoginToServer(session.handle(), server.user().c_str(), server.password().c_str());
+    }
+    FtpHandle handle() const { return session.handle(); }
+    std::string Reply() const { return session.LastReply(); }
+    FtpTlsResult result() const { return GetFtpTlsResult(session.handle()); }
+    FtpSession session;
+};
+
+class TlsServerKind : public ::testing::TestWithParam<FtpServerKind> {};
+
+TEST_P(TlsServerKind, LoginListPutAndGetAreEncrypted) {
+    if (!Certificates().ok()) GTEST_SKIP() << Certificates().error;
+    auto server = FtpTestServer::Start(GetParam(), WithCertificate(Certificates().caSigned));
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    FtpTlsOptions options;
+    options.security = FtpSecurity::RequireTls;
+    options.trustFile = Certificates().authority;
+    for (int mode : {kFtpPassive, kFtpActive}) {
+        SCOPED_TRACE(mode == kFtpPassive ? "passive" : "active");
+        TlsClient c(options);
+        ASSERT_TRUE(c.Connect(*server)) << c.Reply();
+        EXPECT_EQ(c.result(), FtpTlsResult::Encrypted);
+        EXPECT_TRUE(c.session.encrypted());
+        ASSERT_NE(GetFtpCertificate(c.handle()), nullptr);
+        EXPECT_EQ(GetFtpCertificate(c.handle())->problem, "");
+        SetConnectionMode(c.handle(), mode);
+        c.session.record()->usePeerAddress = mode == kFtpPassive;
+
+        TempFolder local;
+        const std::string content = AllBytes();
+        const std::string up = local.WriteFile("up.bin", content);
+        ASSERT_EQ(UploadFile(c.handle(), up.c_str(), "/tls.bin", 'I', 0), 1) << c.Reply();
+        EXPECT_EQ(TempFolder::ReadFile(server->root() + "/tls.bin"), content);
+        const std::string down = local.path() + "/down.bin";
+        ASSERT_EQ(DownloadFile(c.handle(), down.c_str(), "/tls.bin", 'I', 0), 1) << c.Reply();
+        EXPECT_EQ(TempFolder::ReadFile(down), content);
+        // ASCII mode reads lines through the TLS session (pure-ftpd sends text as it is).
+        const std::string text = local.path() + "/text.txt";
+        server->PutFile("lines.txt", "one\r\ntwo\r\n");
+        ASSERT_EQ(DownloadFile(c.handle(), text.c_str(), "/lines.txt", 'A', 0), 1) << c.Reply();
+        if (GetParam() != FtpServerKind::PureFtpd) {
+            EXPECT_EQ(TempFolder::ReadFile(text), "one\ntwo\n");
+        }
+        const std::string listing = local.path() + "/listing.txt";
+        ASSERT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+        EXPECT_NE(TempFolder::ReadFile(listing).find("tls.bin"), std::string::npos);
+        EXPECT_EQ(QuitServer(c.handle(), 0), 1) << c.Reply();
+    }
+}
+
+// Each certificate meets the check as it should: the answer (result and text) and what the
+// trust question would show.
+TEST(FtpTls, CertificateChecksAndTheirAnswers) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    struct Case {
+        const char* name;
+        const TlsCertificatePair* served;
+        bool trustCa;
+        FtpTlsResult result;
+        const char* problem;  // part of the verification problem shown
+    };
+    const Case cases[] = {
+        {"CA trusted", &certs.caSigned, true, FtpTlsResult::Encrypted, ""},
+        {"CA not trusted", &certs.caSigned, false, FtpTlsResult::CertificateUntrusted,
+         "local issuer"},
+        {"self-signed", &certs.selfSigned, true, FtpTlsResult::CertificateUntrusted, "self-signed"},
+        {"wrong name", &certs.wrongName, true, FtpTlsResult::CertificateUntrusted, "mismatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(*c.served));
+        if (!server->ok()) GTEST_SKIP() << server->skipReason();
+        FtpTlsOptions options;
+        if (c.trustCa) options.trustFile = certs.authority;
+        TlsClient client(options);
+        const bool connected = client.Connect(*server);
+        EXPECT_EQ(connected, c.result == FtpTlsResult::Encrypted) << client.Reply();
+        EXPECT_EQ(client.result(), c.result);
+        const FtpCertificateInfo* info = GetFtpCertificate(client.handle());
+        ASSERT_NE(info, nullptr);
+        EXPECT_NE(info->problem.find(c.problem), std::string::npos) << info->problem;
+        EXPECT_NE(info->subject.find("CN="), std::string::npos) << info->subject;
+        EXPECT_FALSE(info->issuer.empty());
+        EXPECT_EQ(info->notBefore.size(), 23u) << info->notBefore;  // "2026-12-16 14:00:00 UTC"
+        EXPECT_LT(info->notBefore, info->notAfter);
+        EXPECT_EQ(info->sha256Fingerprint.size(), 95u);
+        if (!connected) {
+            // The refusal names the fingerprint, and nothing stays open.
+            EXPECT_NE(client.Reply().find(info->sha256Fingerprint), std::string::npos);
+            EXPECT_FALSE(client.session.connected());
+        }
+    }
+}
+
+// The trust question's answers: accepted once or remembered, the fingerprint lets the connect
+// through; a remembered one that no longer matches is refused, even when the new certificate
+// is accepted by no one.
+TEST(FtpTls, AcceptedAndRememberedFingerprints) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(certs.selfSigned));
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    FtpTlsOptions options;
+    options.security = FtpSecurity::RequireTls;
+    std::string fingerprint;
+    {
+        TlsClient first(options);
+        ASSERT_FALSE(first.Connect(*server));
+        ASSERT_EQ(first.result(), FtpTlsResult::CertificateUntrusted);
+        fingerprint = GetFtpCertificate(first.handle())->sha256Fingerprint;
+        EXPECT_NE(GetFtpCertificate(first.handle())->subject.find("Brisvane Self-Signed"),
+                  std::string::npos);
+        // The caller asks and connects again on the same record.
+        FtpTlsOptions once = options;
+        once.acceptedFingerprint = fingerprint;
+        SetFtpTlsOptions(first.handle(), once);
+        ASSERT_TRUE(first.Connect(*server)) << first.Reply();
+        EXPECT_TRUE(first.session.encrypted());
+        TempFolder local;
+        const std::string listing = local.path() + "/listing.txt";
+        EXPECT_EQ(ListToFile(first.handle(), listing.c_str(), nullptr), 1) << first.Reply();
+    }
+    {
+        // Remembered, written in another case and without colons.
+        FtpTlsOptions always = options;
+        for (char ch : fingerprint)
+            if (ch != ':') always.rememberedFingerprint += static_cast<char>(std::tolower(ch));
+        TlsClient again(always);
+        ASSERT_TRUE(again.Connect(*server)) << again.Reply();
+        EXPECT_EQ(again.result(), FtpTlsResult::Encrypted);
+    }
+    auto changed =
+        FtpTestServer::Start(FtpServerKind::Pyftpdlib, WithCertificate(certs.otherSelfSigned));
+    if (!changed->ok()) GTEST_SKIP() << changed->skipReason();
+    FtpTlsOptions remembered = options;
+    remembered.rememberedFingerprint = fingerprint;
+    TlsClient refused(remembered);
+    EXPECT_FALSE(refused.Connect(*changed));
+    EXPECT_EQ(refused.result(), FtpTlsResult::FingerprintChanged);
+    EXPECT_NE(refused.Reply().find("has changed"), std::string::npos) << refused.Reply();
+    EXPECT_NE(GetFtpCertificate(refused.handle())->sha256Fingerprint, fingerprint);
+    EXPECT_FALSE(refused.session.connected());
+}
+
+// A server without TLS: "Require TLS" fails and says why, "Use TLS if offered" goes on in plain
+// FTP, and "Plain FTP" never asks.
+TEST(FtpTls, SecurityChoicesAgainstAServerWithoutTls) {
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    FtpTlsOptions options;
+    options.security = FtpSecurity::RequireTls;
+    TlsClient required(options);
+    EXPECT_FALSE(required.Connect(*server));
+    EXPECT_EQ(required.result(), FtpTlsResult::NotOffered);
+    EXPECT_NE(required.Reply().find("does not offer TLS"), std::string::npos) << required.Reply();
+    EXPECT_FALSE(required.session.connected());
+
+    for (FtpSecurity security : {FtpSecurity::UseTlsIfOffered, FtpSecurity::PlainFtp}) {
+        options.security = security;
+        TlsClient c(options);
+        ASSERT_TRUE(c.Connect(*server)) << c.Reply();
+        EXPECT_FALSE(c.session.encrypted());
+        EXPECT_EQ(c.result(), security == FtpSecurity::PlainFtp ? FtpTlsResult::None
+                                                                : FtpTlsResult::NotOffered);
+        TempFolder local;
+        const std::string listing = local.path() + "/listing.txt";
+        EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+    }
+}
+
+// A server that takes AUTH TLS and then never answers the handshake: the time-out ends the
+// connect, and an abort from another thread ends it sooner.
+TEST(FtpTls, ASilentHandshakeTimesOutOrIsAborted) {
+    FtpTlsOptions options;
+    options.security = FtpSecurity::RequireTls;
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "abort" : "time-out");
+        ScriptedFtpServer server;
+        server.Reply("234 go ahead\r\n").Gated("");
+        FtpSession session;
+        SetFtpTlsOptions(session.handle(), options);
+        SetFtpTimeout(session.handle(), abort ? 60000 : 300);
+        std::thread canceller;
+        if (abort)
+            canceller = std::thread([&] {
+                server.WaitForCommands(1);
+                AbortFtpConnection(session.handle());
+            });
+        EXPECT_EQ(ConnectToServer(session.handle(), server.address().c_str()), 0);
+        if (canceller.joinable()) canceller.join();
+        server.OpenGate();
+        EXPECT_EQ(session.LastReply(), abort ? "The operation was cancelled.\n"
+                                             : "The server did not answer for 0.3 seconds.\n");
+        EXPECT_EQ(GetFtpTlsResult(session.handle()), FtpTlsResult::Failed);
+        EXPECT_FALSE(session.connected());
+    }
+}
+
+TEST(FtpTls, FingerprintForms) {
+    const std::string canonical =
+        "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:"
+        "45:67:89";
+    std::string bare;
+    for (char c : canonical)
+        if (c != ':') bare += static_cast<char>(std::tolower(c));
+    EXPECT_EQ(NormaliseFingerprint(canonical), canonical);
+    EXPECT_EQ(NormaliseFingerprint(bare), canonical);
+    EXPECT_EQ(NormaliseFingerprint(bare.substr(2)), "");         // too short
+    EXPECT_EQ(NormaliseFingerprint(bare + "00"), "");            // too long
+    EXPECT_EQ(NormaliseFingerprint("zz" + bare.substr(2)), "");  // not hex
+    EXPECT_EQ(NormaliseFingerprint(""), "");
+}
+
+std::string KindLabel(const ::testing::TestParamInfo<FtpServerKind>& info) {
+    std::string name = FtpTestServer::KindName(info.param);
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TlsServerKind,
+                         ::testing::Values(FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd,
+                                           FtpServerKind::Proftpd, FtpServerKind::PureFtpd),
+                         KindLabel);
+
+}  // namespace
