@@ -222,6 +222,9 @@ bool RunBrowserCommand(int command) {
         case kCmdClear:
             ClearFinishedQueue();
             return true;
+        case kCmdRetry:
+            RetryQueuedEntry(source);
+            return true;
         case kCmdPageUp:
         case kCmdPageDown:
         case kCmdQuit:

@@ -7,7 +7,7 @@
 #include "resources/command_ids.h"
 
 struct RowRecord;
-
+struct FileSource;
 
 // The focused row's list index, as the list view reports it (-1 for none). The app sets the
 // provider at start.
@@ -47,5 +47,9 @@ extern void (*startRenameHook)(int listIndex);
 extern void (*queuedNoteHook)(const char16_t* text);
 extern int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
                                  char16_t* buffer, int capacity);
+// Retry (kCmdRetry): the Queue source puts the failed copy of the row with path back into the
+// queue; answers 1 when it did, 0 when source is not it or the row is no failed copy. Null:
+// Retry does nothing.
+extern int (*retryHook)(FileSource* source, const char16_t* rowPath);
 // Properties (kCmdProperties): the properties dialog for a row. Null: nothing is shown.
 extern void (*propertiesHook)(const RowRecord* row);

@@ -74,6 +74,7 @@ void PutFromDevice(FileSource* source);
 void ShowEntryProperties(FileSource* source);
 void ShowSourceSettings(FileSource* source);
 void ClearFinishedQueue();
+void RetryQueuedEntry(FileSource* source);
 
 // The folder-not-empty question of the tree delete ("Confirm Delete", Yes/No); true on Yes.
 bool ConfirmTreeDelete(const char16_t* path);

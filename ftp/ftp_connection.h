@@ -78,7 +78,7 @@ struct FtpConnection {
     // Last reply line read on this control connection (with its line end, CR LF turned into LF),
     // or the text of the last local failure. Always terminated.
     char response[kFtpResponseSize] = {};
-    int32_t restartOffset = 0;  // REST offset for the next transfer; 0: none
+    int64_t restartOffset = 0;  // REST offset for the next transfer; 0: none
     // Take a passive transfer's data address from the control connection's peer instead of the
     // address the PASV reply names.
     uint8_t usePeerAddress = 0;

@@ -354,7 +354,7 @@ int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<Mls
 }
 
 int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-                 int32_t restartOffset) {
+                 int64_t restartOffset) {
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;
     r->restartOffset = restartOffset;
@@ -362,19 +362,24 @@ int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath
                         restartOffset != 0 ? kFtpOpenDownloadMore : kFtpOpenDownload, transferMode);
 }
 
-int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode) {
+int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode,
+                         int64_t restartOffset) {
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;
-    r->restartOffset = 0;
+    r->restartOffset = restartOffset < 0 ? 0 : restartOffset;
     if (fd < 0) {
         SetResponse(r, "Unknown Error");
         return 0;
     }
-    return TransferDescriptor(handle, fd, remotePath, r, kFtpOpenDownload, transferMode);
+    const int done = TransferDescriptor(handle, fd, remotePath, r,
+                                        r->restartOffset ? kFtpOpenDownloadMore : kFtpOpenDownload,
+                                        transferMode);
+    r->restartOffset = 0;
+    return done;
 }
 
 int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-               int32_t restartOffset) {
+               int64_t restartOffset) {
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;
     r->restartOffset = restartOffset;

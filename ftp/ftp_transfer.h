@@ -26,12 +26,14 @@ constexpr int kFtpMaxListingLines = 1000000;
 [[nodiscard]] int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
 // RETR into localPath: created or truncated when offset is 0, else "REST offset" and appended.
 [[nodiscard]] int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath,
-                               char transferMode, int32_t restartOffset);
-// DownloadFile (offset 0) into an open descriptor, written from its current position and left
-// open: for files without a name until they are complete.
+                               char transferMode, int64_t restartOffset);
+// RETR into an open descriptor, written from its current position and left open: for files
+// that get their name only when they are complete. A restartOffset other than 0 sends "REST
+// offset" and the server's bytes from there on (the caller positions fd at the end of what it
+// has); the expected size is then checked for the bytes after the offset.
 [[nodiscard]] int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath,
-                                       char transferMode);
+                                       char transferMode, int64_t restartOffset = 0);
 // STOR from localPath: the whole file when offset is 0, else "REST offset" and the file from that
 // offset.
 [[nodiscard]] int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath,
-                             char transferMode, int32_t restartOffset);
+                             char transferMode, int64_t restartOffset);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <new>
+#include <string_view>
 
 #include "platform/diagnostics.h"
 #include "platform/wide_text.h"
@@ -156,6 +157,40 @@ int EnqueueMoveOperation(int copyKind, const char16_t* source, const char16_t* d
     }
     records[1]->copiedKind = copyKind;
     return LinkRecords(records, 2, kListPending);
+}
+
+int RetryFailedOperation(const char16_t* path) {
+    if (!path || !*path) return 0;
+    const std::u16string_view row(path);
+    QueueState& q = Queue();
+    QueueOperation* records[2] = {nullptr, nullptr};
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        OperationList& failed = q.lists[3];
+        for (QueueOperation* at = failed.head; at && !records[0]; at = at->next) {
+            if (at->kind != kOperationCopyFile && at->kind != kOperationCopyFolder) continue;
+            const std::u16string_view destination(at->destinationPath);
+            if (!destination.empty() && row.size() >= destination.size() &&
+                row.substr(row.size() - destination.size()) == destination)
+                records[0] = at;
+        }
+        if (!records[0]) return 0;
+        for (QueueOperation* at = failed.head; at; at = at->next)
+            if (at->kind == kOperationDelete && at->afterCopy == records[0]->sequence)
+                records[1] = at;
+        for (QueueOperation* record : records) {
+            if (!record) continue;
+            UnlinkRecord(failed, record);
+            record->startedTime = 0;
+            record->finishedTime = 0;
+            record->queuedTime = CurrentFileTime();
+            record->afterCopy = 0;
+        }
+        records[0]->retried = 1;
+        ++q.changes;
+    }
+    // Relinked with new sequences; a move's delete again follows its copy.
+    return LinkRecords(records, records[1] ? 2 : 1, kListPending);
 }
 
 int ClearFinishedOperations() {

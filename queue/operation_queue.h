@@ -39,7 +39,13 @@ struct QueueOperation {
     uint64_t sequence;  // order of making, from 1
     uint64_t afterCopy;
     int32_t copiedKind;
+    // Put back by Retry: a download goes on from what the failed attempt left.
+    uint8_t retried;
 };
+
+// Bit of the copy slots' flag: a download may go on from the partial file that a failed
+// attempt left beside its destination (set for a retried operation).
+constexpr int kCopyContinuePartial = 2;
 
 // Queues a record into list (kList*). Answers 1, or 0 when no record could be made (then
 // nothing is queued). A record put into the pending list starts the worker if none runs.
@@ -50,6 +56,13 @@ int EnqueueOperation(int kind, const char16_t* source, const char16_t* destinati
 // destination and, right behind it, the delete of source, which runs only when the copy
 // succeeded without any failed item. Both or neither are queued. Answers 1 or 0.
 int EnqueueMoveOperation(int copyKind, const char16_t* source, const char16_t* destination);
+
+// Puts a failed copy back into the pending list, marked as retried, at the tail: the first
+// record of the failed list whose destination is path, or with which path ends (the Queue
+// view's rows carry the destination at the end of their path). The delete of a move that
+// waited for that copy goes back with it, still after it. Answers 1, or 0 when no failed copy
+// matches (a delete alone is not retried: it depends on its copy).
+int RetryFailedOperation(const char16_t* path);
 
 // Frees the successful and failed records; pending and active ones stay. Answers 1.
 int ClearFinishedOperations();

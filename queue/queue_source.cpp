@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/handle_table.h"
+#include "browser/browser_commands.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
@@ -196,6 +197,14 @@ int ShowOptions(DialogRequest*) {
     return 1;
 }
 
+// Retry from the browser: only rows of Failed Operations are retried.
+int RetryRow(FileSource* source, const char16_t* rowPath) {
+    if (!theQueueSource || source != theQueueSource ||
+        theQueueSource->placeIndex.load() != kListFailed - 1)
+        return 0;
+    return RetryFailedOperation(rowPath);
+}
+
 }  // namespace
 
 int BuildQueueSource(FileSource* source) {
@@ -231,5 +240,6 @@ int BuildQueueSource(FileSource* source) {
     source->ascending = 1;
     source->saveFolder = 1;
     theQueueSource = source;
+    retryHook = RetryRow;
     return 1;
 }

@@ -39,6 +39,7 @@ void LowerOwnPriority() {
 struct TakenOperation {
     int32_t kind;
     int32_t copiedKind;
+    bool retried;
     char16_t source[kMaxPath];
     char16_t destination[kMaxPath];
 };
@@ -59,7 +60,9 @@ int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
     switch (op.kind) {
         case kOperationCopyFile: {
             auto copy = remoteSource.CopyFile;
-            if (copy && copy(op.source, op.destination, 1)) return kOperationSucceeded;
+            // A retried copy goes on from the partial file an earlier try left.
+            const int flag = 1 | (op.retried ? kCopyContinuePartial : 0);
+            if (copy && copy(op.source, op.destination, flag)) return kOperationSucceeded;
             return CopyFailed(copy != nullptr, u"Copy File Error");
         }
         case kOperationCopyFolder: {
@@ -125,6 +128,7 @@ void WorkerMain() {
         TakenOperation op{};
         op.kind = record->kind;
         op.copiedKind = record->copiedKind;
+        op.retried = record->retried != 0;
         WideCopy(op.source, record->sourcePath, kMaxPath);
         WideCopy(op.destination, record->destinationPath, kMaxPath);
         uint64_t sequence = record->sequence;

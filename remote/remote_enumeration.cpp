@@ -10,12 +10,16 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "browser/entry_file_info.h"
 #include "browser/path_forms.h"
 #include "ftp/ftp_commands.h"
+#include "ftp/ftp_features.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/listing_parser.h"
+#include "ftp/mlsd_parser.h"
 #include "platform/app_paths.h"
 #include "platform/handle_table.h"
 #include "platform/last_error.h"
@@ -38,6 +42,7 @@ struct RemoteEnumeration {
     bool finished = false;
     bool lastWasLink = false;
     int64_t lastListedSize = -1;
+    bool machine = false;  // the listing is an MLSD one
 };
 
 HandleTable<RemoteEnumeration> enumerations;
@@ -83,6 +88,45 @@ void FillFindData(const ListingEntry& entry, FindData* data) {
     WideCopy(data->name, wide, kMaxPath);
 }
 
+// An MLSD entry: exact size, UTC time and type, the name taken whole. False for the folder
+// itself and its parent, which are never handed out.
+bool FillFromMachineLine(const MlsdEntry& m, FindData* data, bool* isLink, int64_t* plainSize) {
+    if (m.type == MlsdType::CurrentFolder || m.type == MlsdType::ParentFolder) return false;
+    if (m.name == "." || m.name == "..") return false;
+    // A link may lead to a folder: it can be entered, as a listed link can.
+    const bool folder = m.type == MlsdType::Folder || m.type == MlsdType::Link;
+    data->attributes = folder ? (kAttrFolderMarker | kAttrFolder) : 0;
+    const int64_t seconds = m.hasModify ? m.modifySeconds : 0;
+    data->lastWriteTime =
+        static_cast<uint64_t>(seconds * 10000000 + static_cast<int64_t>(kUnixEpochAsFileTime));
+    data->creationTime = data->lastWriteTime;
+    data->lastAccessTime = data->lastWriteTime;
+    const uint64_t size =
+        m.hasSize && m.type != MlsdType::Folder ? static_cast<uint64_t>(m.size) : 0;
+    data->sizeHigh = static_cast<uint32_t>(size >> 32);
+    data->sizeLow = static_cast<uint32_t>(size);
+    char16_t wide[kWideNameUnits];
+    ToWideText(wide, m.name.data(), kWideNameUnits, static_cast<int>(m.name.size()));
+    WideCopy(data->name, wide, kMaxPath);
+    *isLink = m.type == MlsdType::Link;
+    *plainSize = m.type == MlsdType::File && m.hasSize ? m.size : -1;
+    return true;
+}
+
+// Lists the current folder into path: by MLSD where the server offers it (FEAT is asked on a
+// connection that has no features yet), else, or when the server refuses MLSD, by LIST.
+int ListCurrentFolder(FtpHandle h, const std::string& path, bool* machine) {
+    if (GetServerFeatures(h).empty() && !QueryServerFeatures(h)) return 0;
+    *machine = ServerHasFeature(h, "MLST");
+    if (*machine) {
+        if (MachineListToFile(h, path.c_str(), nullptr)) return 1;
+        const char* reply = GetLastReply(h);
+        if (!reply || reply[0] != '5' || (*h)->socketHandle <= 0) return 0;
+        *machine = false;
+    }
+    return ListToFile(h, path.c_str(), nullptr);
+}
+
 }  // namespace
 
 const std::string& RemoteListingFolder() {
@@ -122,6 +166,17 @@ int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
             return 0;
         }
         int length = static_cast<int>(std::strlen(line));
+        if (e->machine) {
+            MlsdEntry m;
+            bool isLink = false;
+            int64_t plainSize = -1;
+            if (!ParseMlsdLine(std::string_view(line, static_cast<size_t>(length)), &m) ||
+                !FillFromMachineLine(m, data, &isLink, &plainSize))
+                continue;
+            e->lastWasLink = isLink;
+            e->lastListedSize = plainSize;
+            return 1;
+        }
         if (!ParseListingLine(&e->entry, line, length)) continue;
         FillFindData(e->entry, data);
         // "." is the folder itself: never handed out.
@@ -180,7 +235,7 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
         SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
         return kInvalidFindHandle;
     }
-    const int listed = ListToFile(h, e->listingPath.c_str(), nullptr);
+    const int listed = ListCurrentFolder(h, e->listingPath, &e->machine);
     if (listed) {
         ChangeServerFolder(h, "/");
         if (ReadNextEntry(e.get(), data)) {

@@ -7,14 +7,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_client.h"
+#include "ftp/unique_fd.h"
 #include "platform/device_files.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
@@ -50,71 +53,95 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Gives the unnamed file fd the name destination, replacing what is there. linkat cannot
-// replace, so the file is linked under a hidden name first and renamed over the destination.
-bool NameUnnamedFile(int fd, const std::string& destination) {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    const std::string folder = FolderOf(destination);
-    std::string part;
-    bool linked = false;
-    for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
-        part = PartName(folder, "");
-        linked = linkat(AT_FDCWD, proc, AT_FDCWD, part.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        if (!linked && errno != EEXIST) return false;
+// The partial file of a download: hidden, beside the destination and named after it, so that
+// a retry finds what a failed attempt left. A name too long for the folder gets a shortened
+// one that still stands for this destination alone.
+std::string PartialPathOf(const std::string& destination) {
+    const size_t slash = destination.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    static constexpr char kSuffix[] = ".brisvane-part";
+    if (base.size() + sizeof kSuffix > NAME_MAX) {
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string>{}(base));
+        base = base.substr(0, 160) + hash;
     }
-    if (!linked) return false;
-    if (rename(part.c_str(), destination.c_str()) != 0) {
-        unlink(part.c_str());
-        return false;
-    }
-    return true;
+    return folder + "." + base + kSuffix;
 }
 
-// Downloads into a file that has no name yet (O_TMPFILE) in the destination's folder, and names
-// it only when the whole file arrived and was checked: a refused, broken or short download never
-// costs the file that was there, and a run killed part-way leaves nothing behind. Where the file
-// system has no unnamed files, a hidden part file beside the destination stands in.
+int64_t FileLength(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Empties the partial file for a download from the first byte.
+bool StartOver(int fd) {
+    return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+}
+
+// Downloads into the partial file beside the destination and renames it over the destination
+// only when the whole file arrived and was checked: a refused, broken or short download never
+// costs the file that was there. A download that fails after some bytes arrived keeps them in
+// the partial file; with mayContinue (a retry) the next attempt asks the server to restart
+// there (REST) and appends, and starts over when the server refuses. Without it the download
+// starts from the first byte, whatever a partial file holds.
 int DownloadReplacing(FtpHandle handle, const std::string& destination, const char* serverPath,
-                      std::string* localFailure) {
+                      bool mayContinue, int64_t listedSize, std::string* localFailure) {
     if (access(destination.c_str(), F_OK) == 0 && access(destination.c_str(), W_OK) != 0) {
         *localFailure = "unable to write local file.\n";
         return 0;
     }
-    const std::string folder = FolderOf(destination);
-    const bool haveProc = access("/proc/self/fd", X_OK) == 0;
-    int fd = haveProc ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
-    if (fd >= 0) {
-        int done = DownloadToDescriptor(handle, fd, serverPath, 'I');
-        if (done && !NameUnnamedFile(fd, destination)) {
-            *localFailure = "unable to write local file.\n";
-            done = 0;
-        }
-        close(fd);
-        return done;
-    }
-
-    std::string part;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        part = PartName(folder, "");
-        fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
+    const std::string partial = PartialPathOf(destination);
+    // Never through a link, and never blocking on a pipe someone put there.
+    UniqueFd fd(
+        open(partial.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *localFailure = "unable to create local file.\n";
         return 0;
     }
-    int done = DownloadToDescriptor(handle, fd, serverPath, 'I');
-    if (close(fd) != 0 && done) {
+    int64_t have = mayContinue ? static_cast<int64_t>(st.st_size) : 0;
+    int64_t serverSize = listedSize;
+    if (have > 0) {
+        // In image mode: some servers take SIZE and REST only there.
+        if (!SendSimpleCommand(handle, "TYPE I")) return 0;
+        if (serverSize < 0 && QueryServerSize(handle, serverPath, &serverSize))
+            (*handle)->expectedSize = serverSize;
+        // More than the server's file holds: the partial file is of something else.
+        if (serverSize >= 0 && have > serverSize) have = 0;
+    }
+    if (have > 0) {
+        // Asked on its own, so that a refusal can be told from a refused RETR: the whole file
+        // is then fetched again.
+        char line[48];
+        std::snprintf(line, sizeof line, "REST %lld", static_cast<long long>(have));
+        if (!SendCommand(handle, line, '3', *handle)) {
+            if (LastReply(handle)[0] != '5') return 0;
+            have = 0;
+        }
+    }
+    if ((have == 0 && !StartOver(fd.get())) || (have > 0 && lseek(fd.get(), 0, SEEK_END) != have)) {
+        *localFailure = "unable to write local file.\n";
+        return 0;
+    }
+    int done = DownloadToDescriptor(handle, fd.get(), serverPath, 'I', have);
+    if (!done && have > 0 && FileLength(fd.get()) == have &&
+        LastReply(handle).rfind("554", 0) == 0) {
+        // 554: the server cannot start at that offset (its file shrank or changed).
+        (*handle)->expectedSize = serverSize;
+        done = StartOver(fd.get()) && DownloadToDescriptor(handle, fd.get(), serverPath, 'I');
+    }
+    const int64_t length = FileLength(fd.get());
+    if (fd.Close() != 0 && done) {
         *localFailure = "unable to write local file.\n";
         done = 0;
     }
     if (!done) {
-        unlink(part.c_str());
+        // Nothing arrived: no partial file is left for nothing.
+        if (length == 0) unlink(partial.c_str());
         return 0;
     }
-    if (rename(part.c_str(), destination.c_str()) != 0) {
-        unlink(part.c_str());
+    if (rename(partial.c_str(), destination.c_str()) != 0) {
         *localFailure = "unable to write local file.\n";
         return 0;
     }
@@ -133,7 +160,7 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 // during a long transfer.
 int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& hostFile,
                             const char* serverPath, uint64_t size, const char16_t* code,
-                            int64_t listedSize = -1) {
+                            int64_t listedSize = -1, bool mayContinue = false) {
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     s.lock.unlock();
@@ -152,7 +179,8 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
         std::string localFailure;
         if (!upload) (*transfer.handle())->expectedSize = listedSize;
         done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
-                      : DownloadReplacing(transfer.handle(), hostFile, serverPath, &localFailure);
+                      : DownloadReplacing(transfer.handle(), hostFile, serverPath, mayContinue,
+                                          listedSize, &localFailure);
         // A download that stopped before asking the server must not pass its size on to the
         // next file of a kept connection.
         (*transfer.handle())->expectedSize = -1;
@@ -245,7 +273,7 @@ int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag
     return RemoteCopyFileOfSize(source, destination, flag, -1);
 }
 
-int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, int,
+int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, int flag,
                          int64_t listedSize) {
     std::u16string a(source ? source : u"");
     std::u16string b(destination ? destination : u"");
@@ -290,5 +318,6 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
         return TransferOnOwnConnection(s, true, hostFile, to, static_cast<uint64_t>(st.st_size),
                                        kCodeCreateOrUploadFailed);
     }
-    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed, listedSize);
+    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed, listedSize,
+                                   (flag & kCopyContinuePartial) != 0);
 }

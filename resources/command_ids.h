@@ -28,6 +28,7 @@ enum Command : int {
     kCmdProperties = 45114,
     kCmdSettings = 32872,
     kCmdClear = 32881,
+    kCmdRetry = 32882,  // the Queue view: queue a failed copy again, going on where it stopped
     kCmdSortNone = 32869,
     kCmdSortName = 45106,
     kCmdSortType = 32819,

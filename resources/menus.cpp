@@ -109,10 +109,14 @@ constexpr Items<1> kRemoteMenuResource{Popup(u"Remote Menu", kRemoteMenu)};
 
 // The Queue view's menu.
 constexpr auto kQueueView = Join(kRefreshRun, Items<2>{kShowDevice, kShowRemote});
-constexpr Items<7> kQueueMenu{
-    Item(kCmdClear, u"Clear"),           Item(kCmdRefresh, u"Refresh"),
-    Item(kCmdProperties, u"Properties"), kSeparator,
-    Popup(u"View", kQueueView),          kSeparator,
+constexpr Items<8> kQueueMenu{
+    Item(kCmdRetry, u"Retry"),
+    Item(kCmdClear, u"Clear"),
+    Item(kCmdRefresh, u"Refresh"),
+    Item(kCmdProperties, u"Properties"),
+    kSeparator,
+    Popup(u"View", kQueueView),
+    kSeparator,
     Popup(u"Options", kOptions),
 };
 constexpr Items<1> kQueueMenuResource{Popup(u"Queue Menu", kQueueMenu)};

@@ -89,7 +89,7 @@ struct CopyCase {
     const char* text;
 };
 
-TEST_F(RemoteStall, FailedDownloadsKeepTheDeviceFileAndLeaveNothing) {
+TEST_F(RemoteStall, FailedDownloadsKeepTheDeviceFileAndOnlyWhatArrived) {
     const std::string thousand(1000, 'd');
     const CopyCase cases[] = {
         {"150 and no data",
@@ -127,7 +127,14 @@ TEST_F(RemoteStall, FailedDownloadsKeepTheDeviceFileAndLeaveNothing) {
         EXPECT_EQ(remoteSource.CopyFile(u"/f", u"file://\\keep.bin", 1), 0);
         EXPECT_EQ(ErrorText(), std::string("(QTX-CF-2) ") + c.text);
         EXPECT_EQ(DeviceFile("keep.bin"), "precious");
-        EXPECT_EQ(Names(device_.path()), std::vector<std::string>{"keep.bin"});
+        // What arrived waits in the partial file for a retry; nothing else is left.
+        std::vector<std::string> names = Names(device_.path());
+        if (std::erase(names, ".keep.bin.brisvane-part")) {
+            const std::string part = DeviceFile(".keep.bin.brisvane-part");
+            EXPECT_FALSE(part.empty());
+            EXPECT_EQ(part, thousand.substr(0, part.size()));
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"keep.bin"});
         place_.reset();
     }
 }
@@ -213,7 +220,9 @@ TEST_F(RemoteStall, AQueuedDownloadFromAServerThatDiesFails) {
               std::u16string::npos)
         << Narrow(boxes[0].text.c_str());
     EXPECT_EQ(DeviceFile("keep.bin"), "precious");
-    EXPECT_EQ(Names(device_.path()), std::vector<std::string>{"keep.bin"});
+    EXPECT_EQ(DeviceFile(".keep.bin.brisvane-part"), std::string(1000, 'x'));
+    EXPECT_EQ(Names(device_.path()),
+              (std::vector<std::string>{".keep.bin.brisvane-part", "keep.bin"}));
 }
 
 // Listing folders that killed runs left are removed at the next start; those of live processes

@@ -12,6 +12,10 @@ enum class FtpServerKind { Pyftpdlib, Vsftpd, Proftpd, PureFtpd };
 struct FtpServerOptions {
     std::string user = "tester";
     std::string password = "secret-pass";
+    // pyftpdlib only: the run's first download breaks after this fraction of its file (0:
+    // never), and REST is refused (502).
+    double cutFirstDownloadAt = 0;
+    bool refuseRestart = false;
     bool allowAnonymous = false;  // "anonymous" may also log in, to look but not to change
     int passivePortLow = 0;       // 0: the harness's range, 61000-65000 (above the kernel's
     int passivePortHigh = 0;      // ephemeral ports, so the servers never search long for one)

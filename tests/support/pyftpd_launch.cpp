@@ -27,6 +27,10 @@ LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string&
         "--passive-low",  std::to_string(options.passivePortLow),
         "--passive-high", std::to_string(options.passivePortHigh),
         "--log",          log};
+    if (options.cutFirstDownloadAt > 0)
+        argv.insert(argv.end(),
+                    {"--cut-first-download", std::to_string(options.cutFirstDownloadAt)});
+    if (options.refuseRestart) argv.push_back("--refuse-rest");
     if (options.allowAnonymous) argv.push_back("--anonymous");
     if (options.ipv6) argv.insert(argv.end(), {"--host", "::1"});
     if (!options.tlsCertificate.empty())

@@ -20,11 +20,61 @@ def watch_parent(parent):
         time.sleep(0.5)
 
 
+def with_faults(base, cut_fraction, refuse_rest):
+    from pyftpdlib.filesystems import AbstractedFS
+
+    pending_cut = [cut_fraction]
+
+    class CuttingFile(object):
+        # Reads end in an error once the limit is reached: the server aborts the transfer
+        # with the bytes before the limit sent.
+        def __init__(self, inner, limit):
+            self._inner = inner
+            self._left = limit
+
+        def read(self, size=-1):
+            if self._left <= 0:
+                raise OSError(5, "download cut for the test")
+            data = self._inner.read(min(size, self._left) if size >= 0 else self._left)
+            self._left -= len(data)
+            return data
+
+        def __getattr__(self, name):
+            if name == "fileno":
+                raise AttributeError(name)  # no sendfile past the cut
+            return getattr(self._inner, name)
+
+    class FaultyFS(AbstractedFS):
+        def open(self, filename, mode):
+            f = AbstractedFS.open(self, filename, mode)
+            if mode == "rb" and pending_cut[0] > 0:
+                limit = int(os.path.getsize(filename) * pending_cut[0])
+                pending_cut[0] = 0
+                return CuttingFile(f, limit)
+            return f
+
+    class FaultyHandler(base):
+        use_sendfile = False
+        abstracted_fs = FaultyFS
+
+        def ftp_REST(self, line):
+            if refuse_rest:
+                self.respond("502 Command REST not implemented.")
+            else:
+                base.ftp_REST(self, line)
+
+    return FaultyHandler
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    # Faults for the resume tests: the first download of the run breaks after this fraction of
+    # its file; REST is refused as by a server without restarts.
+    parser.add_argument("--cut-first-download", type=float, default=0.0)
+    parser.add_argument("--refuse-rest", action="store_true")
     parser.add_argument("--anonymous", action="store_true")
     parser.add_argument("--host", choices=["127.0.0.1", "::1"], default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -74,6 +124,8 @@ def main():
     if args.passive_low > 0 and args.passive_high >= args.passive_low:
         # A fixed range keeps the server fast under connection churn.
         handler.passive_ports = range(args.passive_low, args.passive_high + 1)
+    if args.cut_first_download > 0 or args.refuse_rest:
+        handler = with_faults(handler, args.cut_first_download, args.refuse_rest)
 
     try:
         server = FTPServer((args.host, args.port), handler)

@@ -287,8 +287,9 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 continue;
             }
             // A scripted server offers no TLS: places that use TLS where it is offered go on
-            // in plain FTP, and scripts need not spell out the refusal.
-            if (line == "AUTH TLS") {
+            // in plain FTP, and scripts need not spell out the refusal. Likewise a server
+            // without FEAT (listings then go by LIST), unless scripted.
+            if (line == "AUTH TLS" || (!scriptExtended_ && line == "FEAT")) {
                 lock.unlock();
                 SendText(control, "500 Command not understood.\r\n");
                 continue;

@@ -9,8 +9,8 @@
 //
 // Unless ScriptExtended() is called, the server stands for one without EPSV and EPRT: it refuses
 // them itself with 500, outside the script and the command record, so that scripts written for
-// PASV and PORT need not spell out the client's first try on each connection. It refuses
-// "AUTH TLS" the same way, always (it offers no TLS).
+// PASV and PORT need not spell out the client's first try on each connection. FEAT is refused
+// the same way (the client then lists by LIST), and "AUTH TLS" always (it offers no TLS).
 #include <atomic>
 #include <condition_variable>
 #include <deque>

@@ -189,8 +189,8 @@ private slots:
                                 << QStringList{"File",       "Edit", "View",    "",
                                                "Ftp Places", "",     "Options", "Help"};
         QTest::newRow("Queue") << 34002 << "Refresh"
-                               << QStringList{"Clear", "Refresh", "Properties", "",
-                                              "View",  "",        "Options",    "Help"};
+                               << QStringList{"Retry", "Clear", "Refresh", "Properties", "",
+                                              "View",  "",      "Options", "Help"};
     }
 
     void eachViewHasItsBarAndMenu() {
