@@ -39,7 +39,6 @@ std::optional<uint32_t> Stored(const char16_t* key, const char16_t* name) {
     uint8_t bytes[4] = {};
     uint32_t type = 0, size = sizeof bytes;
     bool ok = StoreQueryValue(k, name, &type, bytes, &size);
-    StoreCloseKey(k);
     if (!ok) return std::nullopt;
     uint32_t value = 0;
     for (uint32_t i = 0; i < size; ++i) value |= uint32_t(bytes[i]) << (8 * i);

@@ -249,7 +249,7 @@ TEST(RemoteListedSizes, PlainFilesAreNotAskedForTheirSizeLinksAre) {
     EXPECT_EQ(Tree(device.path()),
               (std::vector<std::string>{"dst/", "dst/.grew.brisvane-part=0123456789",
                                         "dst/a.txt=abc", "dst/empty=", "dst/l=abc"}));
-    EXPECT_EQ(Told(false), (std::vector<std::string>{"file://\dst/grew"}));
+    EXPECT_EQ(Told(false), (std::vector<std::string>{"file://\\dst/grew"}));
     const std::vector<std::string> commands = server.Commands();
     std::vector<std::string> transfers;
     for (const std::string& c : commands)
