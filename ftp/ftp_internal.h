@@ -125,14 +125,6 @@ ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitRes
 // or a cancel also marks it dataStalled. error is the errno of a failure (0: EIO).
 void ReportDataFailure(FtpConnection* data, WaitResult why, const char* timeoutForm, int error);
 
-enum class SendFileResult { Done, Unsupported, Failed };
-// Sends file fd from its current position to its end on data, a plain image-mode writing record,
-// with sendfile(2); progress gets the running total *moved after each call. Done at the end of
-// the file; Unsupported (nothing sent, the caller copies instead) where the kernel cannot send
-// this file; Failed with the reason reported as ReportDataFailure does. Never raises SIGPIPE.
-SendFileResult SendFileData(FtpConnection* data, int fd, int64_t* moved,
-                            const std::function<void(int64_t)>& progress);
-
 // A command argument with CR, LF or NUL would let a name inject further commands.
 bool HasLineBreak(std::string_view text);
 // Sets record's `response` to the refusal text when text has a line break; answers true then.

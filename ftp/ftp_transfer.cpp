@@ -28,8 +28,8 @@ using namespace ftp_detail;
 namespace {
 
 // Large blocks: at 1 KiB a transfer spends a whole core in system calls. Receiving gains up
-// to 256 KiB; sending more than 64 KiB at a time (where sendfile cannot be used) only makes the
-// server's reads burstier.
+// to 256 KiB; sending more than 64 KiB at a time only makes the server's reads burstier.
+// (sendfile(2) measured slower than this loop over loopback, so uploads copy.)
 constexpr int kBlockSize = 256 * 1024;
 constexpr int kSendBlockSize = 64 * 1024;
 // An ASCII read hands out one line per call: the block is filled with lines until less than
@@ -143,20 +143,10 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     int64_t moved = 0;
     uint64_t lines = 0;
     k->dataStalled = false;
-    // One SIGPIPE guard for the whole loop, rather than one per TLS call or sendfile.
+    // One SIGPIPE guard for the whole loop, rather than one per TLS call.
     SigpipeGuard quiet;
     if (upload) {
-        // Image mode on a plain connection goes from the file to the socket in the kernel; the
-        // copying loop below is for ASCII conversion and for files sendfile cannot take.
-        bool copy = true;
-        if (transferMode == 'I' && !data->lineBuffer && !HasTls(data.get())) {
-            const SendFileResult sent = SendFileData(data.get(), fd, &moved, [&](int64_t total) {
-                if (k->progressHook) k->progressHook(k->progressContext, total, progressTotal);
-            });
-            copy = sent == SendFileResult::Unsupported;
-            dataFailed = sent == SendFileResult::Failed;
-        }
-        for (; copy;) {
+        for (;;) {
             const ssize_t got = read(fd, buffer.get(), kSendBlockSize);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {

@@ -3,7 +3,7 @@
 // connection, run to the end in the calling thread. 1 when the server's final reply is 2xx and the
 // local file was read or written in full, else 0 with the reason in GetLastReply.
 //
-// Data moves in large blocks (image-mode uploads with sendfile). Checks beyond the final reply: an
+// Data moves in large blocks. Checks beyond the final reply: an
 // error, a stall or a cancel on the data connection fails the transfer whatever the server answers;
 // an image-mode download must bring exactly the size announced (the control record's expectedSize
 // when the caller set it, else the server's SIZE answer, else the "(N bytes)" of its 150 reply);

@@ -63,7 +63,7 @@ bool FinishDataTls(FtpConnection* control, SslPtr ssl, FtpConnection* data);
 // closes.
 void EndTls(FtpConnection* record);
 
-// SIGPIPE is blocked on this thread while the guard lives (OpenSSL and sendfile write without
+// SIGPIPE is blocked on this thread while the guard lives (OpenSSL writes without
 // MSG_NOSIGNAL); one raised meanwhile is taken off the thread before the old mask comes back.
 // Guards nest: only the outermost one costs system calls, so a whole transfer holds one and the
 // TLS calls inside it run at no extra cost.

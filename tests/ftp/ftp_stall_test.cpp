@@ -278,8 +278,8 @@ TEST_F(FtpStall, ProgressIsReportedPerBlock) {
     EXPECT_EQ(calls.back(), std::make_pair(int64_t{200000}, int64_t{200000}));
 }
 
-// Image-mode uploads go by sendfile from regular files and by the copying loop from anything
-// else (a FIFO here); both bring every byte, report progress and end at the file's end.
+// Uploads from a regular file and from a FIFO bring every byte, report growing progress and end
+// at the file's end.
 TEST_F(FtpStall, UploadsFromFilesAndPipesBringEveryByteWithProgress) {
     std::string content(3 << 20, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 4093);
@@ -320,8 +320,8 @@ TEST_F(FtpStall, UploadsFromFilesAndPipesBringEveryByteWithProgress) {
     }
 }
 
-// A server that closes the data connection during a sendfile upload: the upload fails with the
-// server's word, no SIGPIPE ends the program or stays pending, and the thread's mask is as before.
+// A server that closes the data connection during an upload: the upload fails with the server's
+// word, no SIGPIPE ends the program or stays pending, and the thread's mask is as before.
 TEST_F(FtpStall, AnUploadIntoAClosedDataConnectionFailsWithoutSigpipe) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n").Passive().SendData("150 go\r\n", "", "426 aborted\r\n");
@@ -347,7 +347,7 @@ TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
         const char* name;
         std::function<void(ScriptedFtpServer&)> script;
         size_t commandsBefore;  // commands that arrive before the wait
-        bool upload = false;    // a sendfile upload the server never reads
+        bool upload = false;    // an upload the server never reads
     };
     const AbortCase cases[] = {
         {"reply", [](ScriptedFtpServer& s) { s.Silence(); }, 1},

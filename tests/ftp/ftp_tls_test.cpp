@@ -292,7 +292,7 @@ TEST(FtpTls, ASilentHandshakeTimesOutOrIsAborted) {
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "abort" : "time-out");
         ScriptedFtpServer server;
-        server.Reply("234 go ahead\r\n").Gated("");
+        server.ScriptTls().Reply("234 go ahead\r\n").Gated("");
         FtpSession session;
         SetFtpTlsOptions(session.handle(), options);
         SetFtpTimeout(session.handle(), abort ? 60000 : 300);

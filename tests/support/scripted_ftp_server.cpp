@@ -99,6 +99,12 @@ ScriptedFtpServer& ScriptedFtpServer::ScriptExtended() {
     scriptExtended_ = true;
     return *this;
 }
+
+ScriptedFtpServer& ScriptedFtpServer::ScriptTls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptTls_ = true;
+    return *this;
+}
 int ScriptedFtpServer::ExtendedRefused() {
     std::lock_guard<std::mutex> lock(mutex_);
     return extendedRefused_;
@@ -289,7 +295,7 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
             // A scripted server offers no TLS: places that use TLS where it is offered go on
             // in plain FTP, and scripts need not spell out the refusal. Likewise a server
             // without FEAT (listings then go by LIST), unless scripted.
-            if (line == "AUTH TLS" || (!scriptExtended_ && line == "FEAT")) {
+            if ((!scriptTls_ && line == "AUTH TLS") || (!scriptExtended_ && line == "FEAT")) {
                 lock.unlock();
                 SendText(control, "500 Command not understood.\r\n");
                 continue;

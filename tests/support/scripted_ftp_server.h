@@ -10,7 +10,7 @@
 // Unless ScriptExtended() is called, the server stands for one without EPSV and EPRT: it refuses
 // them itself with 500, outside the script and the command record, so that scripts written for
 // PASV and PORT need not spell out the client's first try on each connection. FEAT is refused
-// the same way (the client then lists by LIST), and "AUTH TLS" always (it offers no TLS).
+// the same way (the client then lists by LIST), and "AUTH TLS" unless ScriptTls() is called.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -80,6 +80,8 @@ public:
     ScriptedFtpServer& ExtendedPassive();
     // EPSV and EPRT go to the script and the record like any other command.
     ScriptedFtpServer& ScriptExtended();
+    // "AUTH TLS" goes to the script like any other command (a server that takes it).
+    ScriptedFtpServer& ScriptTls();
     // EPSV and EPRT commands refused outside the script.
     int ExtendedRefused();
     ScriptedFtpServer& SendData(std::string text, std::string data, std::string finalText);
@@ -146,5 +148,6 @@ private:
     bool sessionOver_ = false;
     bool gateOpen_ = false;
     bool scriptExtended_ = false;
+    bool scriptTls_ = false;
     int extendedRefused_ = 0;
 };

@@ -177,7 +177,7 @@ sleep 0.5
 wait_window '^Ftp Connection$'
 keys F1
 target=
-wait_title '/ - Ftp Brisvane'
+wait_title '(insecure) / - Ftp Brisvane'
 sleep 1
 shot remote
 

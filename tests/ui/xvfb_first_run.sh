@@ -121,7 +121,7 @@ sleep 0.5
 wait_window '^Ftp Connection$'  # the place editor again
 keys F1                         # Done (the place)
 target=
-wait_title '/ - Ftp Brisvane'
+wait_title '(insecure) / - Ftp Brisvane'
 sleep 1
 
 keys Down                       # the one row, "fetch"

@@ -134,13 +134,13 @@ sleep 0.5
 wait_window '^Ftp Connection$'
 keys F1
 target=
-wait_title '/ - Ftp Brisvane'
+wait_title '(insecure) / - Ftp Brisvane'
 sleep 1
 
 # 1. The server stops answering; the Remote view opens its folder "sub" and waits on it.
 kill -STOP "$server"
 keys Down Return
-wait_title '/sub/ - Ftp Brisvane'
+wait_title '(insecure) /sub/ - Ftp Brisvane'
 sleep 1
 
 # 2. The Device view: its listing does not wait for the stalled one.
@@ -151,7 +151,7 @@ snap -device
 
 # 3. Back to the Remote view (its listing waits again) and a Remote command: New Folder.
 keys F1
-wait_title '/sub/ - Ftp Brisvane'
+wait_title '(insecure) /sub/ - Ftp Brisvane'
 sleep 1
 keys F2
 menu_keys Down Return Down Down Down Down Down Return
