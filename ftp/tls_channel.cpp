@@ -224,6 +224,38 @@ int TlsPending(const FtpConnection* record) {
     return HasTls(record) ? SSL_pending(record->tls->ssl.get()) : 0;
 }
 
+namespace {
+
+// What a failed SSL_read (reading) or SSL_write answers, as recv and send would: 0 for the
+// peer's end while reading, else -1 with errno EAGAIN (and what to wait for), EPIPE or EPROTO.
+ssize_t SslFailure(SSL* ssl, int result, bool reading, short* waitFor) {
+    switch (SSL_get_error(ssl, result)) {
+        case SSL_ERROR_ZERO_RETURN:
+            if (reading) return 0;
+            errno = EPROTO;
+            return -1;
+        case SSL_ERROR_WANT_READ:
+            *waitFor = POLLIN;
+            errno = EAGAIN;
+            return -1;
+        case SSL_ERROR_WANT_WRITE:
+            *waitFor = POLLOUT;
+            errno = EAGAIN;
+            return -1;
+        case SSL_ERROR_SYSCALL:
+            if (errno == 0) {
+                if (reading) return 0;
+                errno = EPIPE;
+            }
+            return -1;
+        default:
+            errno = EPROTO;
+            return -1;
+    }
+}
+
+}  // namespace
+
 ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitFor) {
     *waitFor = POLLIN;
     if (!HasTls(r)) return recv(r->socketHandle, buffer, size, MSG_DONTWAIT);
@@ -233,23 +265,7 @@ ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitF
     ERR_clear_error();
     const int got = SSL_read(ssl, buffer, static_cast<int>(std::min<size_t>(size, 1 << 30)));
     if (got > 0) return got;
-    switch (SSL_get_error(ssl, got)) {
-        case SSL_ERROR_ZERO_RETURN:
-            return 0;
-        case SSL_ERROR_WANT_READ:
-            errno = EAGAIN;
-            return -1;
-        case SSL_ERROR_WANT_WRITE:
-            *waitFor = POLLOUT;
-            errno = EAGAIN;
-            return -1;
-        case SSL_ERROR_SYSCALL:
-            if (errno == 0) return 0;
-            return -1;
-        default:
-            errno = EPROTO;
-            return -1;
-    }
+    return SslFailure(ssl, got, true, waitFor);
 }
 
 ssize_t ChannelSend(FtpConnection* r, const char* bytes, size_t count, short* waitFor) {
@@ -261,21 +277,7 @@ ssize_t ChannelSend(FtpConnection* r, const char* bytes, size_t count, short* wa
     ERR_clear_error();
     const int sent = SSL_write(ssl, bytes, static_cast<int>(std::min<size_t>(count, 1 << 30)));
     if (sent > 0) return sent;
-    switch (SSL_get_error(ssl, sent)) {
-        case SSL_ERROR_WANT_READ:
-            *waitFor = POLLIN;
-            errno = EAGAIN;
-            return -1;
-        case SSL_ERROR_WANT_WRITE:
-            errno = EAGAIN;
-            return -1;
-        case SSL_ERROR_SYSCALL:
-            if (errno == 0) errno = EPIPE;
-            return -1;
-        default:
-            errno = EPROTO;
-            return -1;
-    }
+    return SslFailure(ssl, sent, false, waitFor);
 }
 
 int StartControlTls(FtpConnection* k, const std::string& host) {
