@@ -244,7 +244,7 @@ bool SelectPage::eventFilter(QObject* watched, QEvent* event) {
 int ShowOpenFileDialog(OpenFileRecord* record) {
     if (!record) return 0;
     DetectPlatform();
-    // Neither the platform's extended dialog nor its classic one exists here.
+    // The program has one open-file dialog: this page.
     SelectPage page(DialogOwner(), record);
     return page.Run() == kCommandDone ? 1 : 0;
 }
