@@ -37,7 +37,7 @@ TEST(WideFormat, ArgumentKinds) {
 }
 
 TEST(WideFormat, CutsToCapacityAndTerminates) {
-    char16_t out[16];
+    char16_t out[17];  // one unit past the largest capacity, to see a write past it
     struct Case {
         size_t capacity;
         std::u16string want;
