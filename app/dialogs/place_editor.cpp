@@ -202,8 +202,9 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     security_->setObjectName(QStringLiteral("1011"));
     for (int id : {kStringSecurityTlsIfOffered, kStringSecurityRequireTls, kStringSecurityPlainFtp})
         security_->addItem(QString::fromUtf16(LoadResourceString(id)));
-    security_->setCurrentIndex(record->security < kPlaceSecurityChoices ? record->security
-                                                                        : kSecurityTlsIfOffered);
+    const int security = record->security;
+    security_->setCurrentIndex(security < kPlaceSecurityChoices ? security
+                                                                : int{kSecurityTlsIfOffered});
     Body()->addWidget(security_);
     Body()->addStretch(1);
     if (Keys()) Keys()->AddHelpItem(Keys()->RightCommand());

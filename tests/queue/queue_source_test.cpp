@@ -117,7 +117,7 @@ TEST_F(QueueSourceTest, UnknownAndClosedHandlesAreRefused) {
         EXPECT_EQ(queueSource.FindClose(handle), 0) << handle;
     }
     EXPECT_TRUE(DeviceFindClose(deviceHandle));
-    SetDeviceRoot("/", &error);
+    EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
 }
 
 TEST_F(QueueSourceTest, RowsTakeTheirIconsFromTheDeviceWithoutOpeningAnything) {

@@ -19,5 +19,6 @@ CoreSetup::~CoreSetup() {
     UnloadDeviceFilters();
     StoreCloseDatabase();
     std::string error;
-    SetDeviceRoot("/", &error);
+    // "/" always exists; the next test sets its own root anyway.
+    (void)SetDeviceRoot("/", &error);
 }
