@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/ftp_server_launch.h"
 
@@ -131,10 +133,13 @@ bool FtpTestServer::Restart() {
 }
 
 bool FtpTestServer::Launch() {
-    // A port picked as free may be taken before the server binds it: pick again.
-    const int attempts = port_ == 0 ? 3 : 1;
+    // A port picked as free may be taken before the server binds it: pick again. A restart on
+    // its old port waits a little between tries: killed session processes of the old server may
+    // still be closing their sockets on it.
+    const int attempts = port_ == 0 ? 3 : 5;
     LaunchResult r;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0 && port_ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         KillGroup(r.pid);
         r = LaunchOnce(kind_, options_, root_, workFolder_, port_);
         if (r.error.empty()) break;
