@@ -29,7 +29,7 @@ struct ServerSlots {
     int (*GetAttributes)(const char16_t*, int, FindData*);
     int (*CreateFolder)(const char16_t*, void*);
     FindHandle (*FindFirst)(const char16_t*, FindData*);
-} original{};
+} direct{};
 
 bool OnWindowThread() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -89,42 +89,42 @@ Result OffWindow(Result failed, Call call) {
 }
 
 int MoveFileOff(const char16_t* from, const char16_t* to) {
-    return OffWindow(0, [=] { return original.MoveFile(from, to); });
+    return OffWindow(0, [=] { return direct.MoveFile(from, to); });
 }
 int DeleteFileOff(const char16_t* path) {
-    return OffWindow(0, [=] { return original.DeleteFile(path); });
+    return OffWindow(0, [=] { return direct.DeleteFile(path); });
 }
 int RemoveFolderOff(const char16_t* path) {
-    return OffWindow(0, [=] { return original.RemoveFolder(path); });
+    return OffWindow(0, [=] { return direct.RemoveFolder(path); });
 }
 int CopyFileOff(const char16_t* from, const char16_t* to, int flag) {
-    return OffWindow(0, [=] { return original.CopyFile(from, to, flag); });
+    return OffWindow(0, [=] { return direct.CopyFile(from, to, flag); });
 }
 int CopyFolderOff(const char16_t* from, const char16_t* to, int flag, FolderItemDone itemDone) {
-    return OffWindow(0, [=] { return original.CopyFolder(from, to, flag, itemDone); });
+    return OffWindow(0, [=] { return direct.CopyFolder(from, to, flag, itemDone); });
 }
 int GetAttributesOff(const char16_t* path, int level, FindData* data) {
-    return OffWindow(0, [=] { return original.GetAttributes(path, level, data); });
+    return OffWindow(0, [=] { return direct.GetAttributes(path, level, data); });
 }
 int CreateFolderOff(const char16_t* path, void* reserved) {
-    return OffWindow(0, [=] { return original.CreateFolder(path, reserved); });
+    return OffWindow(0, [=] { return direct.CreateFolder(path, reserved); });
 }
 FindHandle FindFirstOff(const char16_t* pattern, FindData* data) {
-    return OffWindow(kInvalidFindHandle, [=] { return original.FindFirst(pattern, data); });
+    return OffWindow(kInvalidFindHandle, [=] { return direct.FindFirst(pattern, data); });
 }
 
 }  // namespace
 
 void RunServerSlotsOffWindowThread(FileSource* source) {
     if (!source || source->MoveFile == MoveFileOff) return;
-    original = {source->MoveFile,   source->DeleteFile,    source->RemoveFolder, source->CopyFile,
-                source->CopyFolder, source->GetAttributes, source->CreateFolder, source->FindFirst};
-    if (original.MoveFile) source->MoveFile = MoveFileOff;
-    if (original.DeleteFile) source->DeleteFile = DeleteFileOff;
-    if (original.RemoveFolder) source->RemoveFolder = RemoveFolderOff;
-    if (original.CopyFile) source->CopyFile = CopyFileOff;
-    if (original.CopyFolder) source->CopyFolder = CopyFolderOff;
-    if (original.GetAttributes) source->GetAttributes = GetAttributesOff;
-    if (original.CreateFolder) source->CreateFolder = CreateFolderOff;
-    if (original.FindFirst) source->FindFirst = FindFirstOff;
+    direct = {source->MoveFile,   source->DeleteFile,    source->RemoveFolder, source->CopyFile,
+              source->CopyFolder, source->GetAttributes, source->CreateFolder, source->FindFirst};
+    if (direct.MoveFile) source->MoveFile = MoveFileOff;
+    if (direct.DeleteFile) source->DeleteFile = DeleteFileOff;
+    if (direct.RemoveFolder) source->RemoveFolder = RemoveFolderOff;
+    if (direct.CopyFile) source->CopyFile = CopyFileOff;
+    if (direct.CopyFolder) source->CopyFolder = CopyFolderOff;
+    if (direct.GetAttributes) source->GetAttributes = GetAttributesOff;
+    if (direct.CreateFolder) source->CreateFolder = CreateFolderOff;
+    if (direct.FindFirst) source->FindFirst = FindFirstOff;
 }

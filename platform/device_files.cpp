@@ -163,7 +163,7 @@ bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
     int err = RenameNoReplace(hostFrom, hostTo);
     if (err == 0) return Succeed();
     if (err == EXDEV) {
-        // Another file system: a file is copied and the original removed, as a
+        // Another file system: a file is copied and its source removed, as a
         // move does across volumes; a folder cannot move there.
         if (!S_ISREG(st.st_mode)) return Fail(kErrorNotSameDevice);
         if (lstat(hostTo.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);
