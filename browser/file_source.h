@@ -39,7 +39,16 @@ enum SourceCapability : uint32_t {
     kSourceChangesByItself = 0x800,
     // It lists nothing without a place: with none, its view offers to make the first.
     kSourceNeedsPlace = 0x1000,
+    // GetAttributes at level kAttributesFileFacts answers a file's exact size and time by its
+    // own path where its listing could only guess at them.
+    kSourceFileFacts = 0x2000,
 };
+
+// GetAttributes level of kSourceFileFacts: the answer is the kFileFact* bits of what was
+// learned (0: nothing better than the listing); only those fields of the data are set.
+constexpr int kAttributesFileFacts = 1;
+constexpr int kFileFactSize = 1;
+constexpr int kFileFactTime = 2;
 
 struct FileSource {
     // The operations. An empty slot means there is nothing to do.

@@ -1,10 +1,12 @@
-// One-exchange commands: NOOP and friends, MKD, CWD, RMD, DELE, RNFR + RNTO.
+// One-exchange commands: NOOP and friends, MKD, CWD, RMD, DELE, SIZE, MDTM, RNFR + RNTO.
 #include "ftp/ftp_commands.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "ftp/ftp_internal.h"
+#include "ftp/mlsd_parser.h"
 
 using namespace ftp_detail;
 
@@ -54,6 +56,19 @@ int QueryServerSize(FtpHandle handle, const char* path, int64_t* size) {
     const int64_t value = ParseSizeReply(RecordOf(handle)->response);
     if (size) *size = value;
     return value >= 0 ? 1 : 0;
+}
+
+int QueryServerModified(FtpHandle handle, const char* path, int64_t* seconds) {
+    if (seconds) *seconds = 0;
+    if (!PathCommand(handle, "MDTM", path, kFtpMaxFilePath)) return 0;
+    std::string_view reply = RecordOf(handle)->response;
+    if (reply.substr(0, 4) != "213 ") return 0;
+    reply.remove_prefix(4);
+    const size_t end = reply.find_first_of(" \r\n");
+    int64_t value = 0;
+    if (!ReadMachineTime(reply.substr(0, end), &value)) return 0;
+    if (seconds) *seconds = value;
+    return 1;
 }
 
 int RenameOnServer(FtpHandle handle, const char* from, const char* to) {

@@ -17,5 +17,8 @@ int ChangeServerFolder(FtpHandle handle, const char* path);                // "C
 int DeleteServerFile(FtpHandle handle, const char* path);                  // "DELE %s"
 // "SIZE %s" (RFC 3659): 1 with *size on a "213 N" reply, 0 otherwise (*size then -1).
 [[nodiscard]] int QueryServerSize(FtpHandle handle, const char* path, int64_t* size);
+// "MDTM %s" (RFC 3659): 1 with *seconds (UTC, since 1970) on a "213 YYYYMMDDHHMMSS" reply, 0
+// otherwise (*seconds then 0).
+[[nodiscard]] int QueryServerModified(FtpHandle handle, const char* path, int64_t* seconds);
 // "RNFR %s" expecting 3xx, then "RNTO %s" expecting 2xx.
 [[nodiscard]] int RenameOnServer(FtpHandle handle, const char* from, const char* to);

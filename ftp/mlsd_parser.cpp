@@ -38,8 +38,9 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-// "YYYYMMDDHHMMSS" with an optional ".fraction" (dropped); always UTC.
-bool ReadTime(std::string_view text, int64_t* seconds) {
+}  // namespace
+
+bool ReadMachineTime(std::string_view text, int64_t* seconds) {
     const size_t dot = text.find('.');
     if (dot != std::string_view::npos) {
         int64_t ignored = 0;
@@ -61,6 +62,8 @@ bool ReadTime(std::string_view text, int64_t* seconds) {
     *seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return true;
 }
+
+namespace {
 
 MlsdType ReadType(std::string_view value) {
     if (EqualNoCase(value, "file")) return MlsdType::File;
@@ -99,7 +102,7 @@ bool ParseMlsdLine(std::string_view line, MlsdEntry* entry) {
         } else if (EqualNoCase(name, "size")) {
             entry->hasSize = ReadDigits(value, &entry->size);
         } else if (EqualNoCase(name, "modify")) {
-            entry->hasModify = ReadTime(value, &entry->modifySeconds);
+            entry->hasModify = ReadMachineTime(value, &entry->modifySeconds);
         } else if (EqualNoCase(name, "perm")) {
             entry->hasPerm = true;
             entry->perm = std::string(value);

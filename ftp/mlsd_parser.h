@@ -23,3 +23,7 @@ struct MlsdEntry {
 // no blank before the name, an empty name or a fact without '=' (entry is then unspecified).
 // A fact whose value does not read (a size with letters, an impossible time) is left out.
 bool ParseMlsdLine(std::string_view line, MlsdEntry* entry);
+
+// A machine time, "YYYYMMDDHHMMSS" with an optional ".fraction" (dropped), always UTC, as the
+// modify fact and the MDTM reply give it: seconds since 1970-01-01. False when it does not read.
+bool ReadMachineTime(std::string_view text, int64_t* seconds);

@@ -7,6 +7,7 @@
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_commands.h"
+#include "ftp/ftp_features.h"
 #include "platform/device_files.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
@@ -55,6 +56,32 @@ bool IsServerAbsolute(const char16_t* path) {
     return path && (path[0] == u'/' || path[0] == u'\\');
 }
 
+// What a LIST line could only guess at: the exact size, and the time in UTC to the second.
+// Nothing is reported: the page falls back to the listed entry.
+int FileFacts(const char16_t* path, FindData* data) {
+    RemoteSession s;
+    if (!BeginRemoteOperation(&s)) return 0;
+    FtpHandle h = s.handle();
+    ServerPath p(path);
+    if (ServerHasFeature(h, "MLST") || !Fits(p, kFtpMaxFilePath)) return 0;
+    int learned = 0;
+    int64_t size = -1;
+    // In image mode: some servers answer SIZE only there.
+    if (SendSimpleCommand(h, "TYPE I") && QueryServerSize(h, p.narrow, &size)) {
+        data->sizeHigh = static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32);
+        data->sizeLow = static_cast<uint32_t>(size);
+        learned |= kFileFactSize;
+    }
+    int64_t seconds = 0;
+    if (QueryServerModified(h, p.narrow, &seconds)) {
+        // One time stands for all three, as the listing's does.
+        data->lastWriteTime = FileTimeFromUnix(seconds, 0);
+        data->creationTime = data->lastAccessTime = data->lastWriteTime;
+        learned |= kFileFactTime;
+    }
+    return learned;
+}
+
 }  // namespace
 
 int RemoteDeleteFile(const char16_t* path) {
@@ -100,7 +127,8 @@ int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
     return 1;
 }
 
-int RemoteGetAttributes(const char16_t* path, int, FindData* data) {
+int RemoteGetAttributes(const char16_t* path, int level, FindData* data) {
+    if (level == kAttributesFileFacts) return data ? FileFacts(path, data) : 0;
     FindData first{};
     FindHandle handle = RemoteFindFirst(path, &first);
     if (handle == kInvalidFindHandle) {

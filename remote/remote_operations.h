@@ -24,7 +24,9 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
 // Copies a folder tree, telling itemDone (may be null) of every file and subfolder.
 int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int flag,
                      FolderItemDone itemDone);
-// Fills data up to sizeLow from the first entry that a listing of path gives.
+// Fills data up to sizeLow from the first entry that a listing of path gives. At level
+// kAttributesFileFacts: a file's SIZE and MDTM where the server lists without MLSD, whose
+// listing is exact already (the kFileFact* bits of what the server answered).
 int RemoteGetAttributes(const char16_t* path, int level, FindData* data);
 int RemoteCreateFolder(const char16_t* path, void* reserved);
 

@@ -191,6 +191,22 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
             // A listing gives one time; it stands for all three.
             data.creationTime = data.lastAccessTime = data.lastWriteTime = listed->time;
         }
+        // A listed file's size and time may be guesses (a LIST line); the source may know
+        // better by the file's own path.
+        if (listed && !(data.attributes & kAttrFolder) && SourceCan(s, kSourceFileFacts) &&
+            s->GetAttributes) {
+            FindData facts{};
+            const int learned = s->GetAttributes(path, kAttributesFileFacts, &facts);
+            if (learned & kFileFactSize) {
+                data.sizeHigh = facts.sizeHigh;
+                data.sizeLow = facts.sizeLow;
+            }
+            if (learned & kFileFactTime) {
+                data.creationTime = facts.creationTime;
+                data.lastAccessTime = facts.lastAccessTime;
+                data.lastWriteTime = facts.lastWriteTime;
+            }
+        }
     }
 
     FileInfo info{};

@@ -63,5 +63,6 @@ struct ListedEntry {
 // listed: the row's entry. The Device source is asked about the path itself (it knows the
 // creation and access times too); other sources show the listed entry, because a server
 // answers no attribute query for an entry by its own path. A failed query falls back to it.
+// A source with kSourceFileFacts gives a listed file's exact size and time where it can.
 PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
                                          bool countFolder, const ListedEntry* listed = nullptr);

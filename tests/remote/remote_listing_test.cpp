@@ -174,6 +174,41 @@ TEST_P(RemoteListing, RowsKeepTheListingsAttributesSizeAndTime) {
     EXPECT_EQ(folderText.rfind("Folder: notes.txt\rType: Folder\r", 0), 0u) << folderText;
 }
 
+// A server without MLSD lists by LIST, whose times are guesses to the minute or the day: its
+// files' size and time come from SIZE and MDTM. An MLSD listing is exact already and is kept.
+TEST_P(RemoteListing, PropertiesAskSizeAndTimeWhereTheListingGuessed) {
+    const std::string path = server_->PutFile("facts/exact.bin", std::string(2048, 'x'));
+    const utimbuf when{1000000037, 1000000037};  // 2001-09-09 01:47:17 UTC: LIST shows no seconds
+    ASSERT_EQ(utime(path.c_str(), &when), 0);
+    List(u"/facts/");
+    const bool machineListing = GetParam() == FtpServerKind::Pyftpdlib;
+
+    FindData facts{};
+    const int learned =
+        remoteSource.GetAttributes(u"/facts/exact.bin", kAttributesFileFacts, &facts);
+    if (machineListing) {
+        EXPECT_EQ(learned, 0);
+    } else {
+        ASSERT_EQ(learned, kFileFactSize | kFileFactTime);
+        EXPECT_EQ(facts.sizeLow, 2048u);
+        EXPECT_EQ(facts.lastWriteTime, FileTimeFromUnix(1000000037, 0));
+    }
+
+    // A row whose listing said something else: Properties shows the server's answer where the
+    // listing guessed, and the listing where it was exact.
+    const ListedEntry stale{0, 7, FileTimeFromUnix(86400 * 365, 0)};
+    const std::string text = NarrowFromWide(
+        BuildPropertiesContent(u"/facts/exact.bin", &remoteSource, false, &stale).text.c_str());
+    EXPECT_NE(text.find(machineListing ? "File Size: 7 B\r" : "File Size: 2.0 KB\r"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(machineListing ? "Modified: 1971-01-01\r" : "Modified: 2001-09-09\r"),
+              std::string::npos)
+        << text;
+    // A missing file: nothing learned, and the listed entry stands.
+    EXPECT_EQ(remoteSource.GetAttributes(u"/facts/gone.bin", kAttributesFileFacts, &facts), 0);
+}
+
 TEST_P(RemoteListing, AnEmptyFolderHasNoFilesAndAMissingOneFails) {
     server_->MakeFolder("quiet/empty");
     List(u"/quiet/empty/");
