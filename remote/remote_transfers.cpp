@@ -154,7 +154,7 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
 // (REST+STOR) only when an earlier attempt's STOR was taken by the server, so that its file is
 // the start of this one, the local file is unchanged since, and the server's file is shorter.
 // Anything else is sent whole from the first byte, never appended to: a server file this
-// program did not write, a refused REST, a server without SIZE.
+// program did not write, a refused REST or continued STOR, a server without SIZE.
 int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* serverPath,
                    const std::string& server, bool mayContinue) {
     int64_t offset = 0;
@@ -174,7 +174,15 @@ int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* se
     }
     // From the first byte the server's file is truncated: what it held is no longer ours.
     if (offset == 0) ForgetPartialUpload(server, serverPath);
-    const int done = UploadFile(handle, local.path.c_str(), serverPath, 'I', offset);
+    int done = UploadFile(handle, local.path.c_str(), serverPath, 'I', offset);
+    const char refusal = LastReply(handle)[0];
+    if (!done && offset > 0 && !(*handle)->transferAccepted && (*handle)->socketHandle > 0 &&
+        (refusal == '4' || refusal == '5')) {
+        // REST was taken but the STOR after it refused (proftpd, unless told to allow it,
+        // answers 451): the whole file goes again.
+        ForgetPartialUpload(server, serverPath);
+        done = UploadFile(handle, local.path.c_str(), serverPath, 'I', 0);
+    }
     if (done)
         ForgetPartialUpload(server, serverPath);
     else if ((*handle)->transferAccepted)

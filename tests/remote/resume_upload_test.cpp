@@ -87,11 +87,23 @@ TEST_F(ResumeUpload, RetrySendsOnlyWhatTheServerLacks) {
 }
 
 TEST_F(ResumeUpload, RefusedRestSendsTheWholeFileAgain) {
-    FtpServerOptions faults = CutAt40Percent();
-    faults.refuseRestart = true;
-    StartFaultyServer(faults);
-    FailFirstAttempt();
-    RetryAndFinish(kSize);
+    {
+        SCOPED_TRACE("REST refused (502)");
+        FtpServerOptions faults = CutAt40Percent();
+        faults.refuseRestart = true;
+        StartFaultyServer(faults);
+        FailFirstAttempt();
+        RetryAndFinish(kSize);
+    }
+    ClearFinishedOperations();
+    {
+        SCOPED_TRACE("REST taken, the STOR after it refused (451)");
+        FtpServerOptions faults = CutAt40Percent();
+        faults.refuseRestartedUpload = true;
+        StartFaultyServer(faults);
+        FailFirstAttempt();
+        RetryAndFinish(kSize);
+    }
 }
 
 // The server's file is not what the failed attempt left of this local file: the retry must

@@ -20,7 +20,8 @@ def watch_parent(parent):
         time.sleep(0.5)
 
 
-def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_upload=False):
+def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_upload=False,
+                refuse_restarted_upload=False):
     from pyftpdlib.filesystems import AbstractedFS
 
     pending_cut = [cut_fraction]
@@ -87,6 +88,11 @@ def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_uplo
                 pending_refusal[0] = False
                 self.respond("550 Upload refused for the test.")
                 return None
+            if refuse_restarted_upload and self._restart_position:
+                # As proftpd without AllowStoreRestart: REST is taken, the STOR after it not.
+                self._restart_position = 0
+                self.respond("451 %s: Append/Restart not permitted, try again" % file)
+                return None
             return base.ftp_STOR(self, file, mode)
 
         def ftp_REST(self, line):
@@ -111,6 +117,8 @@ def main():
     # is refused (550) as by a full or read-only server.
     parser.add_argument("--cut-first-upload", type=int, default=0)
     parser.add_argument("--refuse-first-upload", action="store_true")
+    # A STOR after REST is refused (451).
+    parser.add_argument("--refuse-restarted-upload", action="store_true")
     parser.add_argument("--anonymous", action="store_true")
     parser.add_argument("--host", choices=["127.0.0.1", "::1"], default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -161,9 +169,10 @@ def main():
         # A fixed range keeps the server fast under connection churn.
         handler.passive_ports = range(args.passive_low, args.passive_high + 1)
     if (args.cut_first_download > 0 or args.refuse_rest or args.cut_first_upload > 0
-            or args.refuse_first_upload):
+            or args.refuse_first_upload or args.refuse_restarted_upload):
         handler = with_faults(handler, args.cut_first_download, args.refuse_rest,
-                              args.cut_first_upload, args.refuse_first_upload)
+                              args.cut_first_upload, args.refuse_first_upload,
+                              args.refuse_restarted_upload)
 
     try:
         server = FTPServer((args.host, args.port), handler)
