@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "remote_fixture.h"
+#include "tests/support/tls_test_certificates.h"
 
 namespace {
 
@@ -39,11 +40,12 @@ std::string OtherBytes() {
 class ResumeUpload : public RemoteFixture {
 protected:
     // A server of the test's own with the given faults; the device holds big.bin.
-    void StartFaultyServer(const FtpServerOptions& faults) {
+    void StartFaultyServer(const FtpServerOptions& faults, uint32_t timeoutSeconds = 0) {
         faulty_ = FtpTestServer::Start(FtpServerKind::Pyftpdlib, faults);
         ASSERT_TRUE(faulty_->ok()) << faulty_->skipReason();
         PlaceSettings s = Settings();
         s.port = faulty_->port();
+        if (timeoutSeconds) s.timeoutSeconds = timeoutSeconds;
         place_ = InstallPlace(s);
         device_.WriteFile("big.bin", Bytes(kSize));
     }
@@ -80,10 +82,33 @@ protected:
 };
 
 TEST_F(ResumeUpload, RetrySendsOnlyWhatTheServerLacks) {
-    StartFaultyServer(CutAt40Percent());
-    FailFirstAttempt();
-    EXPECT_TRUE(ServerBig() == Bytes(kCutAt));
-    RetryAndFinish(static_cast<long long>(kSize) - kCutAt);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "over TLS" : "plain FTP");
+        FtpServerOptions faults = CutAt40Percent();
+        if (tls) {
+            const TlsTestCertificates& certificates = TlsTestCertificates::Get();
+            ASSERT_TRUE(certificates.ok()) << certificates.error;
+            faults.tlsCertificate = certificates.selfSigned.certificate;
+            faults.tlsKey = certificates.selfSigned.key;
+        }
+        // Over TLS pyftpdlib answers nothing after the cut: the client gives up after the
+        // place's time-out.
+        StartFaultyServer(faults, tls ? 3 : 0);
+        if (tls) {
+            {
+                std::lock_guard<std::mutex> hold(place_->trustLock);
+                place_->security = kSecurityRequireTls;
+            }
+            // The certificate is trusted on the browsing connection; the queue's transfer
+            // connections then take it without asking.
+            ui_.trustAnswers = {kTrustAlways};
+            ASSERT_EQ(remoteSource.CreateFolder(u"/trusted", nullptr), 1) << ErrorText();
+        }
+        FailFirstAttempt();
+        EXPECT_TRUE(ServerBig() == Bytes(kCutAt));
+        RetryAndFinish(static_cast<long long>(kSize) - kCutAt);
+        ClearFinishedOperations();
+    }
 }
 
 TEST_F(ResumeUpload, RefusedRestSendsTheWholeFileAgain) {
