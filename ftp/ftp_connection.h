@@ -106,6 +106,10 @@ struct FtpConnection {
     // Control record: the last data read or write failed by a time-out or a cancel (the final
     // reply may never come).
     bool dataStalled = false;
+    // Control record: the server took the last transfer command (a 1xx reply). After a failed
+    // STOR this tells a server file the upload may have changed from one it never touched.
+    // Cleared when the next transfer begins to open.
+    bool transferAccepted = false;
     // Control record: the transfer type the server was last told and took ('A', 'I'), 0 when
     // unknown. A TYPE the server already has is not sent again; a new connection or login
     // forgets it.

@@ -211,6 +211,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
                                         char transferMode, FtpConnection* k, FtpConnection** slot,
                                         int64_t* serverSize) {
     if (!k || !slot) return 0;
+    k->transferAccepted = false;
     if (openType >= kFtpOpenDownload && openType <= kFtpOpenUploadFrom && !path) {
         SetResponse(k, "Missing path argument for file transfer\n");
         return 0;
@@ -313,6 +314,7 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
         return -1;
     }
     if (!ReadReply(handle, '1', k)) return -1;
+    k->transferAccepted = true;
 
     DataRecordPtr d(NewDataRecord(transferMode, direction, k, k));
     if (!d) return -1;
@@ -400,6 +402,7 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
         FreeDataRecord(d);
         return -1;
     }
+    k->transferAccepted = true;
     d->socketHandle = listener.release();  // still listening; AcceptDataConnection links k
     *slot = d;
     return 1;

@@ -262,6 +262,8 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
 int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath, FtpConnection* k,
                  int openType, char transferMode) {
     if (!k) return 0;
+    // Also when the local file cannot be opened: no STOR is sent then.
+    k->transferAccepted = false;
     ConsolePrintf("localfile: -%s-", localPath ? localPath : "");
     const int flags = LocalOpenFlags(openType);
     if (flags < 0) {

@@ -34,6 +34,8 @@ constexpr int kFtpMaxListingLines = 1000000;
 [[nodiscard]] int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath,
                                        char transferMode, int64_t restartOffset = 0);
 // STOR from localPath: the whole file when offset is 0, else "REST offset" and the file from that
-// offset.
+// offset. The final size check is against the whole local file either way. After a failure the
+// control record's transferAccepted says whether the server had taken the STOR (1xx), that is
+// whether its file may now hold part of this upload.
 [[nodiscard]] int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath,
                              char transferMode, int64_t restartOffset);

@@ -39,12 +39,13 @@ struct QueueOperation {
     uint64_t sequence;  // order of making, from 1
     uint64_t afterCopy;
     int32_t copiedKind;
-    // Put back by Retry: a download goes on from what the failed attempt left.
+    // Put back by Retry: a copy goes on from what the failed attempt left.
     uint8_t retried;
 };
 
 // Bit of the copy slots' flag: a download may go on from the partial file that a failed
-// attempt left beside its destination (set for a retried operation).
+// attempt left beside its destination, an upload from what a failed attempt left on the server
+// (set for a retried operation).
 constexpr int kCopyContinuePartial = 2;
 
 // Queues a record into list (kList*). Answers 1, or 0 when no record could be made (then

@@ -14,7 +14,8 @@ int RemoteMoveFile(const char16_t* source, const char16_t* destination);
 int RemoteDeleteFile(const char16_t* path);
 int RemoveRemoteFolder(const char16_t* path);
 // flag: kCopyContinuePartial (queue/operation_queue.h) lets a download go on from the partial
-// file that a failed attempt left; its other bits have no effect (an existing destination is
+// file that a failed attempt left, and an upload from what its failed attempt left on the
+// server (remote/partial_uploads.h); its other bits have no effect (an existing destination is
 // replaced).
 int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag);
 // RemoteCopyFile for a caller that knows a download's size from a listing (-1: unknown), so

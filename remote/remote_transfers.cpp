@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/device_files.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
+#include "remote/partial_uploads.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_operations.h"
@@ -148,6 +150,46 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
     return 1;
 }
 
+// Sends a device file to the server. A retry (mayContinue) goes on from what the server holds
+// (REST+STOR) only when an earlier attempt's STOR was taken by the server, so that its file is
+// the start of this one, the local file is unchanged since, and the server's file is shorter.
+// Anything else is sent whole from the first byte, never appended to: a server file this
+// program did not write, a refused REST or continued STOR, a server without SIZE.
+int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* serverPath,
+                   const std::string& server, bool mayContinue) {
+    int64_t offset = 0;
+    if (mayContinue && IsOwnPartialUpload(server, serverPath, local)) {
+        // In image mode: some servers take SIZE only there.
+        if (!SendSimpleCommand(handle, "TYPE I")) return 0;
+        int64_t held = -1;
+        if (QueryServerSize(handle, serverPath, &held) && held > 0 && held < local.size) {
+            // Asked on its own, so that a refusal can be told from a refused STOR.
+            char line[48];
+            std::snprintf(line, sizeof line, "REST %" PRId64, held);
+            if (SendCommand(handle, line, '3', *handle))
+                offset = held;
+            else if (LastReply(handle)[0] != '5')
+                return 0;
+        }
+    }
+    // From the first byte the server's file is truncated: what it held is no longer ours.
+    if (offset == 0) ForgetPartialUpload(server, serverPath);
+    int done = UploadFile(handle, local.path.c_str(), serverPath, 'I', offset);
+    const char refusal = LastReply(handle)[0];
+    if (!done && offset > 0 && !(*handle)->transferAccepted && (*handle)->socketHandle > 0 &&
+        (refusal == '4' || refusal == '5')) {
+        // REST was taken but the STOR after it refused (proftpd, unless told to allow it,
+        // answers 451): the whole file goes again.
+        ForgetPartialUpload(server, serverPath);
+        done = UploadFile(handle, local.path.c_str(), serverPath, 'I', 0);
+    }
+    if (done)
+        ForgetPartialUpload(server, serverPath);
+    else if ((*handle)->transferAccepted)
+        RememberPartialUpload(server, serverPath, local);
+    return done;
+}
+
 // The FTP client's progress hook, on the worker: into the queue's progress.
 void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
     if (expectedTotal >= 0) SetTransferTotal(static_cast<uint64_t>(expectedTotal));
@@ -158,12 +200,16 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 // or one of its own), opened with the place's settings. The place's lock is let go for the
 // transfer itself (only its error fields are touched afterwards), so that browsing goes on
 // during a long transfer.
-int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& hostFile,
-                            const char* serverPath, uint64_t size, const char16_t* code,
-                            int64_t listedSize = -1, bool mayContinue = false) {
+// sent: the device file of an upload; null for a download (into hostFile).
+int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
+                            const std::string& hostFile, const char* serverPath,
+                            const char16_t* code, int64_t listedSize, bool mayContinue) {
+    const bool upload = sent != nullptr;
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
     s.lock.unlock();
+    // The server file of an upload, as far as this program can tell: the login's server and user.
+    const std::string server = login.address + '\n' + login.user;
 
     TransferConnection transfer;
     int done = 0;
@@ -173,12 +219,12 @@ int TransferOnOwnConnection(RemoteSession& s, bool upload, const std::string& ho
         auto abortable = std::make_unique<AbortableUse>(transfer.handle());
         const bool showsProgress = OnQueueWorkerThread();
         if (showsProgress) {
-            BeginTransferProgress(upload ? size : 0);
+            BeginTransferProgress(upload ? static_cast<uint64_t>(sent->size) : 0);
             (*transfer.handle())->progressHook = ProgressStep;
         }
         std::string localFailure;
         if (!upload) (*transfer.handle())->expectedSize = listedSize;
-        done = upload ? UploadFile(transfer.handle(), hostFile.c_str(), serverPath, 'I', 0)
+        done = upload ? UploadResuming(transfer.handle(), *sent, serverPath, server, mayContinue)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, mayContinue,
                                           listedSize, &localFailure);
         // A download that stopped before asking the server must not pass its size on to the
@@ -315,9 +361,12 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
             SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to read local file.\n");
             return 0;
         }
-        return TransferOnOwnConnection(s, true, hostFile, to, static_cast<uint64_t>(st.st_size),
-                                       kCodeCreateOrUploadFailed);
+        const LocalFileStamp sent{
+            hostFile, static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        return TransferOnOwnConnection(s, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1,
+                                       (flag & kCopyContinuePartial) != 0);
     }
-    return TransferOnOwnConnection(s, false, hostFile, from, 0, kCodeDownloadFailed, listedSize,
+    return TransferOnOwnConnection(s, nullptr, hostFile, from, kCodeDownloadFailed, listedSize,
                                    (flag & kCopyContinuePartial) != 0);
 }

@@ -16,6 +16,11 @@ struct FtpServerOptions {
     // never), and REST is refused (502).
     double cutFirstDownloadAt = 0;
     bool refuseRestart = false;
+    // pyftpdlib only: the run's first upload breaks once this many bytes reached its file (0:
+    // never); the run's first STOR is refused (550); a STOR after REST is refused (451).
+    long long cutFirstUploadAfter = 0;
+    bool refuseFirstUpload = false;
+    bool refuseRestartedUpload = false;
     bool allowAnonymous = false;  // "anonymous" may also log in, to look but not to change
     int passivePortLow = 0;       // 0: the harness's range, 61000-65000 (above the kernel's
     int passivePortHigh = 0;      // ephemeral ports, so the servers never search long for one)

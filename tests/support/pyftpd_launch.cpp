@@ -31,6 +31,11 @@ LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string&
         argv.insert(argv.end(),
                     {"--cut-first-download", std::to_string(options.cutFirstDownloadAt)});
     if (options.refuseRestart) argv.push_back("--refuse-rest");
+    if (options.cutFirstUploadAfter > 0)
+        argv.insert(argv.end(),
+                    {"--cut-first-upload", std::to_string(options.cutFirstUploadAfter)});
+    if (options.refuseFirstUpload) argv.push_back("--refuse-first-upload");
+    if (options.refuseRestartedUpload) argv.push_back("--refuse-restarted-upload");
     if (options.allowAnonymous) argv.push_back("--anonymous");
     if (options.ipv6) argv.insert(argv.end(), {"--host", "::1"});
     if (!options.tlsCertificate.empty())

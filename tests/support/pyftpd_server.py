@@ -20,10 +20,13 @@ def watch_parent(parent):
         time.sleep(0.5)
 
 
-def with_faults(base, cut_fraction, refuse_rest):
+def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_upload=False,
+                refuse_restarted_upload=False):
     from pyftpdlib.filesystems import AbstractedFS
 
     pending_cut = [cut_fraction]
+    pending_upload_cut = [cut_upload_bytes]
+    pending_refusal = [refuse_upload]
 
     class CuttingFile(object):
         # Reads end in an error once the limit is reached: the server aborts the transfer
@@ -44,6 +47,25 @@ def with_faults(base, cut_fraction, refuse_rest):
                 raise AttributeError(name)  # no sendfile past the cut
             return getattr(self._inner, name)
 
+    class CuttingWriteFile(object):
+        # Writes end in an error once the limit is reached: the server aborts the upload with
+        # the bytes before the limit in its file.
+        def __init__(self, inner, limit):
+            self._inner = inner
+            self._left = limit
+
+        def write(self, data):
+            if self._left <= 0:
+                raise OSError(5, "upload cut for the test")
+            taken = self._inner.write(data[:self._left])
+            self._left -= taken
+            if taken < len(data):
+                raise OSError(5, "upload cut for the test")
+            return taken
+
+        def __getattr__(self, name):
+            return getattr(self._inner, name)
+
     class FaultyFS(AbstractedFS):
         def open(self, filename, mode):
             f = AbstractedFS.open(self, filename, mode)
@@ -51,11 +73,27 @@ def with_faults(base, cut_fraction, refuse_rest):
                 limit = int(os.path.getsize(filename) * pending_cut[0])
                 pending_cut[0] = 0
                 return CuttingFile(f, limit)
+            if mode != "rb" and pending_upload_cut[0] > 0:
+                limit = pending_upload_cut[0]
+                pending_upload_cut[0] = 0
+                return CuttingWriteFile(f, limit)
             return f
 
     class FaultyHandler(base):
         use_sendfile = False
         abstracted_fs = FaultyFS
+
+        def ftp_STOR(self, file, mode="w"):
+            if pending_refusal[0]:
+                pending_refusal[0] = False
+                self.respond("550 Upload refused for the test.")
+                return None
+            if refuse_restarted_upload and self._restart_position:
+                # As proftpd without AllowStoreRestart: REST is taken, the STOR after it not.
+                self._restart_position = 0
+                self.respond("451 %s: Append/Restart not permitted, try again" % file)
+                return None
+            return base.ftp_STOR(self, file, mode)
 
         def ftp_REST(self, line):
             if refuse_rest:
@@ -75,6 +113,12 @@ def main():
     # its file; REST is refused as by a server without restarts.
     parser.add_argument("--cut-first-download", type=float, default=0.0)
     parser.add_argument("--refuse-rest", action="store_true")
+    # The first upload of the run breaks once this many bytes reached its file; the first STOR
+    # is refused (550) as by a full or read-only server.
+    parser.add_argument("--cut-first-upload", type=int, default=0)
+    parser.add_argument("--refuse-first-upload", action="store_true")
+    # A STOR after REST is refused (451).
+    parser.add_argument("--refuse-restarted-upload", action="store_true")
     parser.add_argument("--anonymous", action="store_true")
     parser.add_argument("--host", choices=["127.0.0.1", "::1"], default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -124,8 +168,11 @@ def main():
     if args.passive_low > 0 and args.passive_high >= args.passive_low:
         # A fixed range keeps the server fast under connection churn.
         handler.passive_ports = range(args.passive_low, args.passive_high + 1)
-    if args.cut_first_download > 0 or args.refuse_rest:
-        handler = with_faults(handler, args.cut_first_download, args.refuse_rest)
+    if (args.cut_first_download > 0 or args.refuse_rest or args.cut_first_upload > 0
+            or args.refuse_first_upload or args.refuse_restarted_upload):
+        handler = with_faults(handler, args.cut_first_download, args.refuse_rest,
+                              args.cut_first_upload, args.refuse_first_upload,
+                              args.refuse_restarted_upload)
 
     try:
         server = FTPServer((args.host, args.port), handler)

@@ -1,0 +1,24 @@
+#pragma once
+// What failed uploads left on servers during this run. An upload that failed after the server
+// had taken its STOR left a server file holding the start of the local file: only such a file
+// may be continued by a retry (REST+STOR). Any other server file, such as a user's own file that
+// a refused STOR or a lost connection never touched, is replaced from the first byte. Kept in
+// memory only; safe from any thread.
+#include <cstdint>
+#include <string>
+
+// The local file as it was when the upload failed: a retry continues only while it is the same.
+struct LocalFileStamp {
+    std::string path;
+    int64_t size = -1;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const LocalFileStamp&) const = default;
+};
+
+// server names the login (address and user), serverPath the file as the STOR named it.
+void RememberPartialUpload(const std::string& server, const std::string& serverPath,
+                           const LocalFileStamp& local);
+// True when a failed upload of local, unchanged since, left the server's file.
+[[nodiscard]] bool IsOwnPartialUpload(const std::string& server, const std::string& serverPath,
+                                      const LocalFileStamp& local);
+void ForgetPartialUpload(const std::string& server, const std::string& serverPath);
