@@ -71,6 +71,11 @@ void AbortAllConnections() {
     for (const Entry& entry : registry) AbortEntry(entry);
 }
 
+bool ConnectionsAborted() {
+    std::lock_guard<std::mutex> hold(registryMutex);
+    return closing;
+}
+
 void AllowConnections() {
     std::lock_guard<std::mutex> hold(registryMutex);
     closing = false;

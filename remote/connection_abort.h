@@ -34,6 +34,8 @@ private:
 
 // Program end: aborts every connection in use, and every one registered from now on.
 void AbortAllConnections();
+// True from AbortAllConnections until AllowConnections: waits that no socket ends look at it.
+bool ConnectionsAborted();
 // Back to normal after AbortAllConnections (tests).
 void AllowConnections();
 

@@ -3,6 +3,7 @@
 // byte for byte as a binary value of the settings store, so its layout is a file format.
 // Place is the in-memory place: the record plus the run-time state that never reaches the store.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -130,6 +131,14 @@ struct Place {
     uint8_t security = kSecurityTlsIfOffered;
     std::string trustedFingerprint;   // "Always for this place": saved with the places
     std::string acceptedFingerprint;  // "Accept once": for this run of the program only
+    // One certificate question per place at a time (the listing thread and the queue's worker
+    // may both meet a new certificate): the fingerprint being asked about (empty: none), the
+    // number of answers given so far, notified on trustAnswered, and the threads waiting for
+    // an answer. Also guarded by trustLock.
+    std::string trustQuestion;
+    uint64_t trustAnswers = 0;
+    int trustWaiters = 0;
+    std::condition_variable trustAnswered;
     // Set whenever the browsing connection opens or closes (PlaceLinkState).
     std::atomic<int> linkState{kLinkClosed};
 };

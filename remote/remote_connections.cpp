@@ -103,7 +103,16 @@ const char16_t* TlsFailureCode(FtpHandle handle, const char16_t* fallback) {
     }
 }
 
+void SetNotTrustedError(Place& place, const FtpCertificateInfo& c) {
+    SetPlaceError(place, kCodeCertificateNotTrusted,
+                  "The server's certificate is not trusted (" + c.problem +
+                      "), and it was not accepted: the connection was not opened.\n"
+                      "SHA-256 fingerprint: " +
+                      c.sha256Fingerprint + "\n");
+}
+
 // Asks the user about a certificate that did not verify, with the place let go meanwhile.
+// The caller has opened the place's question (TakeTrustQuestion); the answer closes it.
 // True: trusted (once, or always and saved with the places); the caller connects again.
 bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     std::u16string host = place.record.hostName;
@@ -116,27 +125,82 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     lock->unlock();
     int answer = Ui().askCertificateTrust ? Ui().askCertificateTrust(question) : kTrustCancel;
     bool trusted = answer == kTrustOnce || answer == kTrustAlways;
-    if (trusted) {
-        {
-            std::lock_guard<std::mutex> hold(place.trustLock);
+    {
+        std::lock_guard<std::mutex> hold(place.trustLock);
+        if (trusted) {
             place.acceptedFingerprint = c.sha256Fingerprint;
             if (answer == kTrustAlways) place.trustedFingerprint = c.sha256Fingerprint;
         }
-        // The places are stored by the window thread (it owns the table).
-        if (answer == kTrustAlways)
-            RunOnWindowThread([] {
-                if (remoteSource.SavePlaces) remoteSource.SavePlaces();
-            });
+        place.trustQuestion.clear();
+        ++place.trustAnswers;
     }
+    place.trustAnswered.notify_all();
+    // The places are stored by the window thread (it owns the table).
+    if (answer == kTrustAlways)
+        RunOnWindowThread([] {
+            if (remoteSource.SavePlaces) remoteSource.SavePlaces();
+        });
     lock->lock();
-    if (!trusted) {
-        SetPlaceError(place, kCodeCertificateNotTrusted,
-                      "The server's certificate is not trusted (" + c.problem +
-                          "), and it was not accepted: the connection was not opened.\n"
-                          "SHA-256 fingerprint: " +
-                          c.sha256Fingerprint + "\n");
-    }
+    if (!trusted) SetNotTrustedError(place, c);
     return trusted;
+}
+
+enum class TrustTurn { Ask, Accepted, Declined, Cancelled };
+
+// Whose turn it is to ask about an untrusted certificate of the place. With no question open
+// the caller's is opened (Ask: it must put it with AskToTrust). While another thread asks
+// about the same certificate the caller waits for that answer and takes it (Accepted,
+// Declined) rather than showing a second page; a question about another certificate is
+// waited out before the caller's own. The place is let go while waiting, as the asker lets
+// it go, and held again on return. A cancel of the caller's operation, or the program's end,
+// ends the wait (Cancelled).
+TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint, PlaceLock* lock) {
+    std::unique_lock<std::mutex> trust(place.trustLock);
+    // Answered by another thread between this connect and now.
+    if (place.acceptedFingerprint == fingerprint) return TrustTurn::Accepted;
+    if (place.trustQuestion.empty()) {
+        place.trustQuestion = fingerprint;
+        return TrustTurn::Ask;
+    }
+    // The place lock is never taken while trustLock is held (ReadPlaceLogin nests them the
+    // other way round).
+    trust.unlock();
+    lock->unlock();
+    trust.lock();
+    ++place.trustWaiters;
+    TrustTurn turn = TrustTurn::Cancelled;
+    for (;;) {
+        if (place.acceptedFingerprint == fingerprint) {
+            turn = TrustTurn::Accepted;
+            break;
+        }
+        if (place.trustQuestion.empty()) {
+            place.trustQuestion = fingerprint;
+            turn = TrustTurn::Ask;
+            break;
+        }
+        const bool same = place.trustQuestion == fingerprint;
+        const uint64_t answers = place.trustAnswers;
+        bool stopped = false;
+        // In steps: a cancel sets a flag and aborts sockets, it notifies no one.
+        while (place.trustAnswers == answers) {
+            if (OperationCancelled() || ConnectionsAborted()) {
+                stopped = true;
+                break;
+            }
+            place.trustAnswered.wait_for(trust, std::chrono::milliseconds(20));
+        }
+        if (stopped) break;
+        if (same) {
+            turn = place.acceptedFingerprint == fingerprint ? TrustTurn::Accepted
+                                                            : TrustTurn::Declined;
+            break;
+        }
+    }
+    --place.trustWaiters;
+    trust.unlock();
+    lock->lock();
+    return turn;
 }
 
 // A remembered certificate that changed: refused, and the user is told at once, plainly.
@@ -278,7 +342,25 @@ int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
             return 0;
         }
         if (code != kCodeCertificateNotTrusted || !lock || round > 0) return 0;
-        if (!AskToTrust(place, certificate, lock)) return 0;
+        switch (TakeTrustQuestion(place, certificate.sha256Fingerprint, lock)) {
+            case TrustTurn::Ask:
+                if (!AskToTrust(place, certificate, lock)) return 0;
+                break;
+            case TrustTurn::Accepted:
+                // The asker may have opened this very connection meanwhile.
+                if (place.browsingConnection == handle && *handle &&
+                    SendSimpleCommand(handle, "NOOP")) {
+                    place.linkState = IsFtpEncrypted(handle) ? kLinkEncrypted : kLinkPlain;
+                    return 1;
+                }
+                break;
+            case TrustTurn::Declined:
+                SetNotTrustedError(place, certificate);
+                return 0;
+            case TrustTurn::Cancelled:
+                SetPlaceError(place, nullptr, kCancelledText);
+                return 0;
+        }
         // While we asked, an edit may have released the connection.
         if (!place.browsingConnection || place.browsingConnection != handle ||
             !*place.browsingConnection)

@@ -4,9 +4,13 @@
 // against a server without TLS, where "Use TLS if the server offers it" goes on in plain FTP.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "ftp/ftp_client.h"
+#include "platform/cancel_token.h"
 #include "remote/place_security.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/tls_test_certificates.h"
@@ -31,6 +35,19 @@ void SetSecurity(Place& place, uint8_t security) {
 std::string Trusted(Place& place) {
     std::lock_guard<std::mutex> hold(place.trustLock);
     return place.trustedFingerprint;
+}
+
+int TrustWaiters(Place& place) {
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    return place.trustWaiters;
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
 }
 
 std::string StoredFingerprintValue() {
@@ -138,6 +155,67 @@ TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
     EXPECT_NE(warning.find("has changed"), std::string::npos) << warning;
     EXPECT_NE(warning.find(remembered), std::string::npos) << warning;
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkClosed);
+}
+
+// Two operations on one place (the listing thread and the queue's worker) meet the new
+// certificate at once: one question, and its answer holds for both. A cancel ends the wait of
+// the one that did not ask, and leaves the question to its asker.
+TEST_F(RemoteTls, ThreadsConnectingAtOnceShareOneQuestion) {
+    const std::string area = Area();
+    const struct {
+        int answer;
+        bool cancelWaiter;
+    } cases[] = {{kTrustOnce, false}, {kTrustCancel, false}, {kTrustOnce, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        Reconnect();
+        {
+            std::lock_guard<std::mutex> hold(place_->trustLock);
+            place_->acceptedFingerprint.clear();
+        }
+        ui_.trustQuestions.clear();
+        ui_.trustAnswers = {c.answer};
+        struct Racer {
+            std::shared_ptr<CancelToken> token = std::make_shared<CancelToken>();
+            std::string folder;
+            int result = -1;
+        } racers[2];
+        racers[0].folder = area + "/a" + std::to_string(n);
+        racers[1].folder = area + "/b" + std::to_string(n);
+        const CancelToken* asker = nullptr;
+        ui_.whileTrustAsked = [&] {
+            asker = CurrentCancelToken().get();
+            EXPECT_TRUE(Eventually([&] { return TrustWaiters(*place_) == 1; }))
+                << "the other thread does not wait for this question";
+            if (!c.cancelWaiter) return;
+            for (Racer& r : racers)
+                if (r.token.get() != asker) Cancel(*r.token);
+            EXPECT_TRUE(Eventually([&] { return TrustWaiters(*place_) == 0; }));
+        };
+        auto run = [](Racer* r) {
+            CancelScope scope(r->token);
+            r->result = remoteSource.CreateFolder(W(r->folder).c_str(), nullptr);
+        };
+        std::thread first(run, &racers[0]);
+        std::thread second(run, &racers[1]);
+        first.join();
+        second.join();
+        ui_.whileTrustAsked = nullptr;
+
+        EXPECT_EQ(ui_.trustQuestions.size(), 1u);
+        const int accepted = c.answer == kTrustOnce ? 1 : 0;
+        for (const Racer& r : racers) {
+            const bool asked = r.token.get() == asker;
+            const int expected = asked || !c.cancelWaiter ? accepted : 0;
+            EXPECT_EQ(r.result, expected) << r.folder << (asked ? " (asked)" : " (waited)");
+            EXPECT_EQ(Exists(server_->root() + r.folder), expected == 1) << r.folder;
+        }
+        if (!accepted) {
+            EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-1)");
+        }
+        ++n;
+    }
 }
 
 // The plain server of the other Remote tests.

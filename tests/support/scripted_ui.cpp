@@ -92,9 +92,15 @@ int Choose(const char16_t*, char16_t* buffer, int capacity) {
 }
 
 int Trust(const CertificateQuestion& q) {
+    std::function<void()> shown;
+    {
+        std::lock_guard<std::mutex> lock(active->mutex);
+        active->trustQuestions.push_back({q.placeName ? q.placeName : u"", q.subject, q.issuer,
+                                          q.notBefore, q.notAfter, q.fingerprint, q.problem});
+        shown = active->whileTrustAsked;
+    }
+    if (shown) shown();
     std::lock_guard<std::mutex> lock(active->mutex);
-    active->trustQuestions.push_back({q.placeName ? q.placeName : u"", q.subject, q.issuer,
-                                      q.notBefore, q.notAfter, q.fingerprint, q.problem});
     if (active->trustAnswers.empty()) return kTrustCancel;
     int a = active->trustAnswers.front();
     active->trustAnswers.pop_front();

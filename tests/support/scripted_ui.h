@@ -42,6 +42,9 @@ struct ScriptedUi {
         std::string subject, issuer, notBefore, notAfter, fingerprint, problem;
     };
     std::vector<TrustQuestion> trustQuestions;
+    // Runs on the asking thread while the certificate question is "shown", outside the
+    // script's lock, before it is answered.
+    std::function<void()> whileTrustAsked;
 
     // Installs this script as the UI services; the destructor puts the silent default back.
     ScriptedUi();
