@@ -319,6 +319,23 @@ int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t**
     return 1;
 }
 
+bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate,
+                                PlaceLock* lock) {
+    switch (TakeTrustQuestion(place, certificate.sha256Fingerprint, lock)) {
+        case TrustTurn::Ask:
+            return AskToTrust(place, certificate, lock);
+        case TrustTurn::Accepted:
+            return true;
+        case TrustTurn::Declined:
+            SetNotTrustedError(place, certificate);
+            return false;
+        case TrustTurn::Cancelled:
+            SetPlaceError(place, nullptr, kCancelledText);
+            return false;
+    }
+    return false;
+}
+
 int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
     // A second round only after the user accepted the certificate of the first.
     for (int round = 0; round < 2; ++round) {

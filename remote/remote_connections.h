@@ -64,6 +64,13 @@ using PlaceLock = std::unique_lock<std::mutex>;
 // "(QTX-TLS-2)" and a warning box, never asked about.
 int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock = nullptr);
 
+// The connection of a copy met a certificate that does not verify: the place's question, put
+// as OpenPlaceConnection puts it, one per place at a time. lock is held on entry and on return
+// (let go around the question). True: trusted now, so the place's login trusts it; false:
+// declined or cancelled, with the reason on the place.
+bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate,
+                                PlaceLock* lock);
+
 // What opening a connection needs of a place, copied under its lock so that a transfer
 // connection can be opened with the lock released. The password is wiped when it goes.
 struct PlaceLogin {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/path_forms.h"
@@ -214,7 +215,17 @@ int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
     TransferConnection transfer;
     int done = 0;
     std::string failure;
-    if (transfer.Open(login, &failure)) {
+    std::optional<FtpCertificateInfo> untrusted;
+    bool open = transfer.Open(login, &failure, &untrusted);
+    if (!open && untrusted) {
+        // A copy may be the first to meet the server this run: it asks as a listing would.
+        s.lock.lock();
+        if (!SettleUntrustedCertificate(*s.place, *untrusted, &s.lock)) return 0;
+        ReadPlaceLogin(*s.place, &login);
+        s.lock.unlock();
+        open = transfer.Open(login, &failure);
+    }
+    if (open) {
         // Exit or a cancel aborts it; the registration ends before the connection is let go.
         auto abortable = std::make_unique<AbortableUse>(transfer.handle());
         const bool showsProgress = OnQueueWorkerThread();

@@ -57,15 +57,20 @@ std::string LastReply(FtpHandle handle) {
     return reply ? reply : "";
 }
 
-// Connects and logs in a new record in *slot. False: the reason in *failure, slot freed.
-bool Connect(FtpConnection** slot, const PlaceLogin& login, std::string* failure) {
+// Connects and logs in a new record in *slot. False: the reason in *failure (and a certificate
+// that was not trusted in *untrusted), slot freed.
+bool Connect(FtpConnection** slot, const PlaceLogin& login, std::string* failure,
+             std::optional<FtpCertificateInfo>* untrusted) {
     FtpHandle handle = CreateFtpConnection(slot);
     if (!handle) {
         *failure = "FTP:: Memory Error";
         return false;
     }
-    if (ConnectWithLogin(handle, login, nullptr)) return true;
+    const char16_t* code = nullptr;
+    if (ConnectWithLogin(handle, login, &code)) return true;
     *failure = LastReply(handle);
+    if (untrusted && code == kCodeCertificateNotTrusted)
+        if (const FtpCertificateInfo* shown = GetFtpCertificate(handle)) *untrusted = *shown;
     FreeFtpConnection(handle);
     return false;
 }
@@ -76,9 +81,10 @@ TransferConnection::~TransferConnection() {
     if (handle_) Finish(false);
 }
 
-bool TransferConnection::Open(const PlaceLogin& login, std::string* failure) {
+bool TransferConnection::Open(const PlaceLogin& login, std::string* failure,
+                              std::optional<FtpCertificateInfo>* untrusted) {
     if (!OnQueueWorkerThread()) {
-        if (!Connect(&slot_, login, failure)) return false;
+        if (!Connect(&slot_, login, failure, untrusted)) return false;
         handle_ = &slot_;
         return true;
     }
@@ -93,7 +99,7 @@ bool TransferConnection::Open(const PlaceLogin& login, std::string* failure) {
     // Another login, or a dead connection: a fresh record (no bytes of the old stream may
     // remain in its buffer).
     kept.Close();
-    if (!Connect(&kept.slot, login, failure)) return false;
+    if (!Connect(&kept.slot, login, failure, untrusted)) return false;
     kept.Remember(login);
     SetQueueIdleHook(ReleaseKeptTransferConnection);
     handle_ = &kept.slot;

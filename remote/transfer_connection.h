@@ -5,6 +5,7 @@
 // before it is used again and let go when the queue runs dry. Only the worker's own thread
 // ever touches its kept connection, so no lock guards it. Elsewhere every copy has a
 // connection of its own, quit when the copy ends.
+#include <optional>
 #include <string>
 
 #include "ftp/ftp_connection.h"
@@ -19,8 +20,10 @@ public:
     ~TransferConnection();
 
     // A logged-in connection for login: the kept one when it still answers NOOP, else a new
-    // one. False: *failure holds the reason (the server's reply, or the local one).
-    bool Open(const PlaceLogin& login, std::string* failure);
+    // one. False: *failure holds the reason (the server's reply, or the local one), and
+    // *untrusted (when given) the server's certificate where that was not trusted.
+    bool Open(const PlaceLogin& login, std::string* failure,
+              std::optional<FtpCertificateInfo>* untrusted = nullptr);
     FtpHandle handle() const { return handle_; }
     // The copy ended. A connection that worked may be kept for the next copy; after a failure
     // its state is unknown (a broken transfer may still owe a reply), so it is quit at once.

@@ -218,6 +218,33 @@ TEST_F(RemoteTls, ThreadsConnectingAtOnceShareOneQuestion) {
     }
 }
 
+// A copy may be the first to meet the server: its own connection asks, as a listing would, and
+// the answer holds for the browsing connection too. Declined, nothing is sent.
+TEST_F(RemoteTls, ACopyBeforeAnyListingAsksTheQuestion) {
+    const std::string area = Area();
+    Reconnect();
+    {
+        std::lock_guard<std::mutex> hold(place_->trustLock);
+        place_->acceptedFingerprint.clear();
+    }
+    ui_.trustQuestions.clear();
+    device_.WriteFile("first.bin", Bytes(70000));
+
+    ui_.trustAnswers = {kTrustCancel};
+    EXPECT_EQ(remoteSource.CopyFile(u"file://\\first.bin", W(area + "/no.bin").c_str(), 1), 0);
+    EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-1)");
+    EXPECT_FALSE(Exists(server_->root() + area + "/no.bin"));
+    EXPECT_EQ(ui_.trustQuestions.size(), 1u);
+
+    ui_.trustAnswers = {kTrustOnce};
+    EXPECT_EQ(remoteSource.CopyFile(u"file://\\first.bin", W(area + "/yes.bin").c_str(), 1), 1)
+        << ErrorText();
+    EXPECT_TRUE(ServerFile(area + "/yes.bin") == Bytes(70000));
+    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/then").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(ui_.trustQuestions.size(), 2u);
+    EXPECT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
+}
+
 // The plain server of the other Remote tests.
 class RemotePlainServer : public RemoteFixture {};
 
