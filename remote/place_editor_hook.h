@@ -21,6 +21,9 @@ struct PlaceEditorRecord {
     uint8_t rememberFolder;
     uint8_t autoReconnect;
     uint8_t security;  // PlaceSecurity (remote/place_record.h)
+    // "Forget Certificate": the certificate trusted always for this place is dropped, so the
+    // next connection asks about the server's certificate again.
+    uint8_t forgetCertificate;
 };
 
 // Runs the place editor on record; isNew is 1 for a new place (the record then arrives

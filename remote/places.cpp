@@ -135,12 +135,13 @@ void FillEditorSecurity(PlaceEditorRecord* e, Place& place) {
 }
 
 // The choice from the editor. A certificate trusted for the old server is not carried over to
-// another host or port: the new server's certificate gets its own question.
+// another host or port: the new server's certificate gets its own question. "Forget
+// Certificate" drops it too, for a server whose certificate was renewed.
 void TakeEditorSecurity(Place& place, const PlaceEditorRecord& e, bool serverChanged) {
     std::lock_guard<std::mutex> hold(place.trustLock);
     place.security =
         e.security < kPlaceSecurityChoices ? e.security : uint8_t{kSecurityTlsIfOffered};
-    if (serverChanged) {
+    if (serverChanged || e.forgetCertificate) {
         place.trustedFingerprint.clear();
         place.acceptedFingerprint.clear();
     }

@@ -215,7 +215,9 @@ void WarnCertificateChanged(Place& place, const FtpCertificateInfo& c,
         "\n"
         "New SHA-256 fingerprint: " +
         c.sha256Fingerprint + "\nNew certificate: " + c.subject + ", issued by " + c.issuer +
-        ", valid " + c.notBefore + " to " + c.notAfter + "\n";
+        ", valid " + c.notBefore + " to " + c.notAfter +
+        "\nIf the server's administrator confirms a new certificate, choose \"Forget "
+        "Certificate\" in the place's editor menu and connect again to check it.\n";
     SetPlaceError(place, kCodeCertificateChanged, text);
     std::u16string box = u"The certificate of '" + std::u16string(place.record.connectionName) +
                          u"' (" + std::u16string(place.record.hostName) + u") has changed.\r\r" +

@@ -60,6 +60,7 @@ enum DialogCommand : int {
     kCommandHelp = 9,  // Shift+F1 and the Help key on a dialog page
     kCommandSelect = 45001,
     kCommandAdvanced = 45002,
+    kCommandForgetCertificate = 45003,
     kCommandUpFolder = 32779,
 };
 
@@ -71,7 +72,7 @@ enum MenuId : int {
     kMenuFull = 102,  // the full set: the rename bar carries it; no view offers it
     kMenuContextDevice = 129,
     kMenuContextOther = 139,
-    kMenuPlaceEditor = 34010,  // the place editor's "Menu": Advanced, Cancel
+    kMenuPlaceEditor = 34010,  // the place editor's "Menu": Advanced, Forget Certificate, Cancel
     kMenuSelect = 45115,       // the Select page's "Menu"
 };
 

@@ -143,7 +143,8 @@ constexpr auto kContextFtp = Join(kToDevice, kSeparatorRun, kRowActions, kContex
 constexpr Items<1> kContextOtherResource{Popup(u"Ftp", kContextFtp)};
 
 // The dialog pages' menus: the place editor's and the Select page's.
-constexpr Items<2> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
+constexpr Items<3> kPlaceEditorMenu{Item(kCommandAdvanced, u"Advanced"),
+                                    Item(kCommandForgetCertificate, u"Forget Certificate"),
                                     Item(kCommandCancel, u"Cancel")};
 constexpr Items<1> kPlaceEditorMenuResource{Popup(u"Menu", kPlaceEditorMenu)};
 constexpr Items<4> kSelectMenu{Item(kCommandSelect, u"Select"),

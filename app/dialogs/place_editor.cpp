@@ -248,6 +248,16 @@ void PlaceEditorPage::Command(int command) {
         AdvancedPlaceEditor(record_);
         return;
     }
+    if (command == kCommandForgetCertificate) {
+        // Takes effect with Done, like every other change on this page.
+        record_->forgetCertificate = 1;
+        Ui().messageBox(
+            u"The certificate trusted for this place is forgotten when you choose "
+            u"Done. The next connection shows the server's certificate and asks "
+            u"again.",
+            u"Edit Ftp Place", kBoxOk | kBoxIconInformation);
+        return;
+    }
     DialogPage::Command(command);
 }
 

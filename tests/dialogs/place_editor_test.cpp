@@ -238,7 +238,7 @@ private slots:
                 auto* editor = qobject_cast<PlaceEditorPage*>(QApplication::activeModalWidget());
                 if (!editor) return;
                 SoftKeyBar* keys = editor->Keys();
-                keys->PopupFor(keys->RightCommand())->actions().at(1)->trigger();  // Menu > Cancel
+                keys->PopupFor(keys->RightCommand())->actions().at(2)->trigger();  // Menu > Cancel
             });
         });
         QCOMPARE(RemoteEditPlace(0), 0);
@@ -287,6 +287,41 @@ private slots:
         QCOMPARE(int(place->security), int(kSecurityRequireTls));
     }
 
+    // "Forget Certificate" drops the certificate trusted always for the place, once Done says
+    // so; Cancel keeps it.
+    void forgetCertificateTakesEffectWithDone_data() {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("Done") << int(kCommandDone) << true;
+        QTest::newRow("Cancel") << int(kCommandCancel) << false;
+    }
+    void forgetCertificateTakesEffectWithDone() {
+        QFETCH(int, ending);
+        QFETCH(bool, forgotten);
+        MakePlace(QStringLiteral("Tls"), QStringLiteral("127.0.0.1"), QStringLiteral("tim"));
+        auto place = PlaceAt(0);
+        QVERIFY(place);
+        const std::string fingerprint = "AB:CD";
+        {
+            std::lock_guard<std::mutex> hold(place->trustLock);
+            place->trustedFingerprint = fingerprint;
+            place->acceptedFingerprint = fingerprint;
+        }
+        OnNextDialog([ending](DialogPage* page) {
+            QMenu* menu = page->Keys()->PopupFor(page->Keys()->RightCommand());
+            QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Forget Certificate"));
+            menu->actions().at(1)->trigger();
+            page->Command(ending);
+        });
+        QCOMPARE(RemoteEditPlace(0), ending == kCommandDone ? 1 : 0);
+        auto boxes = ui->Boxes();
+        QCOMPARE(int(boxes.size()), 1);
+        QVERIFY(boxes[0].caption == u"Edit Ftp Place");
+        std::lock_guard<std::mutex> hold(place->trustLock);
+        QCOMPARE(place->trustedFingerprint.empty(), forgotten);
+        QCOMPARE(place->acceptedFingerprint.empty(), forgotten);
+    }
+
     void keysMoveBetweenFieldsAndBackErasesThenLeaves() {
         OnNextDialog([](DialogPage* page) {
             auto* editor = qobject_cast<PlaceEditorPage*>(page);
@@ -309,12 +344,12 @@ private slots:
         QVERIFY(!SavedPlace(0));
     }
 
-    void menuOffersAdvancedCancelAndHelpOnTheKeypadOnly_data() {
+    void menuOffersItsCommandsAndHelpOnTheKeypadOnly_data() {
         QTest::addColumn<bool>("pocket");
         QTest::newRow("keypad") << false;
         QTest::newRow("PocketPC") << true;
     }
-    void menuOffersAdvancedCancelAndHelpOnTheKeypadOnly() {
+    void menuOffersItsCommandsAndHelpOnTheKeypadOnly() {
         QFETCH(bool, pocket);
         UsePocketPC(pocket);
         QStringList items;
@@ -323,10 +358,10 @@ private slots:
             QCOMPARE(page->Keys()->RightText(), QStringLiteral("Menu"));
             QMenu* menu = page->Keys()->PopupFor(page->Keys()->RightCommand());
             for (QAction* action : menu->actions()) items << action->text();
-            menu->actions().at(1)->trigger();  // Cancel
+            menu->actions().at(2)->trigger();  // Cancel
         });
         QCOMPARE(RemoteEditPlace(0), 0);
-        QStringList expected{"Advanced", "Cancel"};
+        QStringList expected{"Advanced", "Forget Certificate", "Cancel"};
         if (!pocket) expected << "Help";
         QCOMPARE(items, expected);
     }

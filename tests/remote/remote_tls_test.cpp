@@ -154,7 +154,24 @@ TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
     const std::string warning = NarrowFromWide(boxes.back().text);
     EXPECT_NE(warning.find("has changed"), std::string::npos) << warning;
     EXPECT_NE(warning.find(remembered), std::string::npos) << warning;
+    EXPECT_NE(warning.find("Forget Certificate"), std::string::npos) << warning;
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkClosed);
+
+    // The way out for a renewed certificate: "Forget Certificate" in the editor, and the next
+    // connection asks about the new one.
+    placeEditorHook = [](PlaceEditorRecord* record, int) {
+        record->forgetCertificate = 1;
+        return 1;
+    };
+    ASSERT_EQ(remoteSource.EditPlace(0), 1);
+    placeEditorHook = nullptr;
+    EXPECT_EQ(Trusted(*place_), "");
+    ui_.trustAnswers = {kTrustAlways};
+    EXPECT_EQ(remoteSource.CreateFolder(u"/renewed", nullptr), 1) << ErrorText();
+    ASSERT_EQ(ui_.trustQuestions.size(), 2u);
+    EXPECT_EQ(Trusted(*place_), ui_.trustQuestions[1].fingerprint);
+    EXPECT_NE(Trusted(*place_), remembered);
+    EXPECT_TRUE(Exists(other->root() + "/renewed"));
 }
 
 // Two operations on one place (the listing thread and the queue's worker) meet the new
