@@ -54,17 +54,9 @@ printf '\377\330\377\340JFIF' >"$work/root/photo.jpg"
 printf 'MZ\220\000' >"$work/root/setup.exe"
 echo "from the server" >"$work/server/notes.txt"
 
-/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/server" --user tester \
-    --password secret-pass >"$work/server.log" 2>&1 &
-server=$!
-port=
-i=0
-while [ $i -lt 100 ] && [ -z "$port" ]; do
-    port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/server.log")
-    [ -n "$port" ] || sleep 0.1
-    i=$((i + 1))
-done
-[ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
+. "$here/xvfb_keys.sh"
+start_pyftpd --root "$work/server" --user tester \
+    --password secret-pass
 
 # The real X server; no desktop, no browser, no launcher.
 unset QT_QPA_PLATFORM XDG_CURRENT_DESKTOP BROWSER
@@ -75,37 +67,6 @@ pid=$!
 
 window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
 [ -n "$window" ] || fail "no main window"
-target=
-focus() { xdotool windowfocus --sync "${target:-$window}" 2>/dev/null || true; }
-keys() {
-    focus
-    xdotool key --delay 120 "$@"
-    sleep 0.6
-}
-menu_keys() {
-    sleep 0.4
-    xdotool key --delay 200 "$@"
-    sleep 0.6
-}
-type_text() {
-    focus
-    xdotool type --delay 40 "$1"
-    sleep 0.3
-}
-wait_title() {
-    i=0
-    while [ $i -lt 150 ]; do
-        [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    fail "title is '$(xdotool getwindowname "$window")', expected '$1'"
-}
-wait_window() {
-    target=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | sort -n | tail -n 1)
-    [ -n "$target" ] || fail "no window named '$1'"
-    sleep 0.5
-}
 
 # The window fits the screen.
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -156,27 +117,7 @@ keys Escape
 target=
 
 # The Remote view: add the loopback place by keys, as on a first run.
-keys F1
-wait_window '^Ftp Brisvane$'
-keys Return
-wait_window 'Ftp Connection'
-keys ctrl+a
-type_text 127.0.0.1
-keys Tab Tab
-type_text tester
-keys Tab
-type_text secret-pass
-keys F2
-menu_keys Down Return
-sleep 1
-wait_window '^Ftp Connection$'
-keys Tab
-type_text "$port"
-keys F1
-sleep 0.5
-wait_window '^Ftp Connection$'
-keys F1
-target=
+add_place_by_keys
 wait_title '(insecure) / - Ftp Brisvane'
 sleep 1
 shot remote

@@ -41,11 +41,6 @@ fail() {
         echo "screenshot of the failure at $shot"
     exit 1
 }
-snap() {
-    command -v import >/dev/null 2>&1 || return 0
-    import -window root "${shot%.png}$1.png" || fail "no screenshot $1"
-}
-
 mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
 chmod 700 "$work/runtime"
 printf 'from the server\001\377\n' >"$work/server/fetch.dat"
@@ -54,18 +49,10 @@ openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
     -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.log" 2>&1 ||
     { cat "$work/openssl.log"; fail "openssl could not make a certificate"; }
 
-/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/server" --user tester \
+. "$here/xvfb_keys.sh"
+start_pyftpd --root "$work/server" --user tester \
     --password secret-pass --tls-cert "$work/cert.pem" --tls-key "$work/key.pem" \
-    --log "$work/ftpd.log" >"$work/server.log" 2>&1 &
-server=$!
-port=
-i=0
-while [ $i -lt 100 ] && [ -z "$port" ]; do
-    port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/server.log")
-    [ -n "$port" ] || sleep 0.1
-    i=$((i + 1))
-done
-[ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
+    --log "$work/ftpd.log"
 
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
@@ -78,68 +65,9 @@ start() {
     sleep 1
 }
 
-# Keys go to the window named last: there is no window manager to move the focus.
-target=
-focus() {
-    xdotool windowfocus --sync "${target:-$window}" 2>/dev/null || true
-}
-keys() {
-    focus
-    xdotool key --delay 120 "$@"
-    sleep 0.6
-}
-# Keys into an open popup menu, which holds the keyboard itself.
-menu_keys() {
-    sleep 0.4
-    xdotool key --delay 200 "$@"
-    sleep 0.6
-}
-type_text() {
-    focus
-    xdotool type --delay 40 "$1"
-    sleep 0.3
-}
-title() {
-    xdotool getwindowname "$window"
-}
-wait_title() {
-    i=0
-    while [ $i -lt 150 ]; do
-        [ "$(title)" = "$1" ] && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    fail "title is '$(title)', expected '$1'"
-}
-wait_window() {
-    # The newest window of that name (X gives later windows higher numbers).
-    target=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | sort -n | tail -n 1)
-    [ -n "$target" ] || fail "no window named '$1'"
-    sleep 0.5
-}
-
-# 1. A place for the server, made as a new user would (see xvfb_first_run.sh).
+# 1. A place for the server, made as a new user would.
 start
-keys F1                         # "Remote": no place yet, so the question comes
-wait_window '^Ftp Brisvane$'
-keys Return                     # Yes: the place editor
-wait_window 'Ftp Connection'
-keys ctrl+a
-type_text 127.0.0.1
-keys Tab Tab
-type_text tester
-keys Tab
-type_text secret-pass
-keys F2
-menu_keys Down Return           # Menu, "Advanced"
-sleep 1
-wait_window '^Ftp Connection$'
-keys Tab
-type_text "$port"
-keys F1
-sleep 0.5
-wait_window '^Ftp Connection$'
-keys F1                         # Done: the listing connects and meets the certificate
+add_place_by_keys
 
 # 2. The Certificate Check page: shown, named after its server's certificate; Accept Once.
 wait_window '^Certificate Check$'

@@ -1,0 +1,92 @@
+# Shared by the Xvfb scripts (sourced, not run): the pyftpdlib server on loopback, keys into the
+# program's windows, and a place made by keys as a new user would make it. The script has set
+# here, work and fail before sourcing this, and sets window to the main window before it sends
+# any key.
+
+# Starts tests/support/pyftpd_server.py with the given arguments; sets server and port.
+start_pyftpd() {
+    /usr/bin/python3 "$here/../support/pyftpd_server.py" "$@" >"$work/server.log" 2>&1 &
+    server=$!
+    port=
+    i=0
+    while [ $i -lt 100 ] && [ -z "$port" ]; do
+        port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$work/server.log")
+        [ -n "$port" ] || sleep 0.1
+        i=$((i + 1))
+    done
+    [ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
+}
+
+# Keys go to the window named last: there is no window manager to move the focus.
+target=
+focus() {
+    xdotool windowfocus --sync "${target:-$window}" 2>/dev/null || true
+}
+keys() {
+    focus
+    xdotool key --delay 120 "$@"
+    sleep 0.6
+}
+# Keys into an open popup menu, which holds the keyboard itself.
+menu_keys() {
+    sleep 0.4
+    xdotool key --delay 200 "$@"
+    sleep 0.6
+}
+type_text() {
+    focus
+    xdotool type --delay 40 "$1"
+    sleep 0.3
+}
+title() {
+    xdotool getwindowname "$window"
+}
+# Waits for the main window's title, for at most $2 tenths of a second (15 s by default).
+wait_title() {
+    i=0
+    while [ $i -lt "${2:-150}" ]; do
+        [ "$(title)" = "$1" ] && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "title is '$(title)', expected '$1'"
+}
+# A screenshot beside the script's own, named with the given suffix.
+snap() {
+    command -v import >/dev/null 2>&1 || return 0
+    import -window root "${shot%.png}$1.png" || fail "no screenshot $1"
+}
+wait_window() {
+    # The newest window of that name (X gives later windows higher numbers).
+    target=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | sort -n | tail -n 1)
+    [ -n "$target" ] || fail "no window named '$1'"
+    sleep 0.5
+}
+
+# From a first start (no place yet): the left soft key opens the Remote view, the no-place
+# question is answered Yes, and the place editor (with its Advanced page for the port) is
+# filled in for user "tester", password "secret-pass" on 127.0.0.1:$port. Ends with Done; the
+# Remote view then connects, and keys go to the main window again.
+add_place_by_keys() {
+    keys F1                         # "Remote": no place yet, so the question comes
+    wait_window '^Ftp Brisvane$'
+    keys Return                     # Yes: the place editor
+    wait_window 'Ftp Connection'
+    keys ctrl+a                     # the host name's middle part is selected: all of it
+    type_text 127.0.0.1
+    keys Tab Tab                    # past "Anonymous" to the user name
+    type_text tester
+    keys Tab
+    type_text secret-pass
+    keys F2
+    menu_keys Down Return           # Menu, "Advanced"
+    sleep 1
+    wait_window '^Ftp Connection$'  # the Advanced page
+    keys Tab                        # the port (its text is selected)
+    type_text "$port"
+    keys F1                         # Done (Advanced)
+    sleep 0.5
+    wait_window '^Ftp Connection$'  # the place editor again
+    keys F1                         # Done (the place)
+    target=
+}
