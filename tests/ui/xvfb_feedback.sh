@@ -25,15 +25,8 @@ fi
 
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-feedback-XXXXXX)
-pid=
-server=
+. "$here/xvfb_keys.sh"
 n=0
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 shot() {
     n=$((n + 1))
     import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
@@ -54,7 +47,6 @@ printf '\377\330\377\340JFIF' >"$work/root/photo.jpg"
 printf 'MZ\220\000' >"$work/root/setup.exe"
 echo "from the server" >"$work/server/notes.txt"
 
-. "$here/xvfb_keys.sh"
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass
 

@@ -21,27 +21,12 @@ if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
 fi
 
 work=$(mktemp -d /tmp/brisvane-first-run-XXXXXX)
-pid=
-server=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    cat "$work/out.log" 2>/dev/null
-    command -v import >/dev/null 2>&1 && import -window root "$shot" 2>/dev/null &&
-        echo "screenshot of the failure at $shot"
-    exit 1
-}
+. "$here/xvfb_keys.sh"
 
 mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
 chmod 700 "$work/runtime"
 printf 'from the server\001\377\n' >"$work/server/fetch.dat"
 
-. "$here/xvfb_keys.sh"
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass
 

@@ -1,7 +1,25 @@
-# Shared by the Xvfb scripts (sourced, not run): the pyftpdlib server on loopback, keys into the
-# program's windows, and a place made by keys as a new user would make it. The script has set
-# here, work and fail before sourcing this, and sets window to the main window before it sends
-# any key.
+# Shared by the Xvfb scripts (sourced, not run): clean-up and failure, the pyftpdlib server on
+# loopback, keys into the program's windows, and a place made by keys as a new user would make
+# it. The script sources this right after making its folder work (here names the script's
+# folder, shot its screenshot) and sets window to the main window before it sends any key. It
+# may define its own cleanup or fail afterwards.
+
+pid=
+server=
+# The program and the server end with the script, and its folder goes.
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    printf 'FAIL: %s\n' "$*"
+    cat "$work/out.log" 2>/dev/null
+    command -v import >/dev/null 2>&1 && import -window root "$shot" 2>/dev/null &&
+        echo "screenshot of the failure at $shot"
+    exit 1
+}
 
 # Starts tests/support/pyftpd_server.py with the given arguments; sets server and port.
 start_pyftpd() {

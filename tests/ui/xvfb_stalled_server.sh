@@ -22,23 +22,15 @@ if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
 fi
 
 work=$(mktemp -d /tmp/brisvane-stall-XXXXXX)
-pid=
+. "$here/xvfb_keys.sh"
 pid2=
-server=
+# Also a stopped server or program: it is woken to end.
 cleanup() {
     for p in $pid $pid2 $server; do
         kill -CONT "$p" 2>/dev/null
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
     rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    cat "$work/out.log" 2>/dev/null
-    command -v import >/dev/null 2>&1 && import -window root "$shot" 2>/dev/null &&
-        echo "screenshot of the failure at $shot"
-    exit 1
 }
 
 mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
@@ -47,7 +39,6 @@ mkdir -p "$work/server/sub"
 printf 'on the server\n' >"$work/server/sub/far.txt"
 printf 'on the device\n' >"$work/root/near.txt"
 
-. "$here/xvfb_keys.sh"
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass
 

@@ -26,21 +26,7 @@ if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
 fi
 
 work=$(mktemp -d /tmp/brisvane-tls-trust-XXXXXX)
-pid=
-server=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    printf 'FAIL: %s\n' "$*"
-    cat "$work/out.log" 2>/dev/null
-    command -v import >/dev/null 2>&1 && import -window root "$shot" 2>/dev/null &&
-        echo "screenshot of the failure at $shot"
-    exit 1
-}
+. "$here/xvfb_keys.sh"
 mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
 chmod 700 "$work/runtime"
 printf 'from the server\001\377\n' >"$work/server/fetch.dat"
@@ -49,7 +35,6 @@ openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
     -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.log" 2>&1 ||
     { cat "$work/openssl.log"; fail "openssl could not make a certificate"; }
 
-. "$here/xvfb_keys.sh"
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass --tls-cert "$work/cert.pem" --tls-key "$work/key.pem" \
     --log "$work/ftpd.log"
