@@ -45,15 +45,7 @@ wait_title '(insecure) / - Ftp Brisvane'
 sleep 1
 
 keys Down                       # the one row, "fetch"
-keys F2
-menu_keys Down Return Return    # Menu, File, "Copy To Device"
-i=0
-while [ $i -lt 100 ] && ! cmp -s "$work/server/fetch.dat" "$work/root/fetch.dat"; do
-    sleep 0.1
-    i=$((i + 1))
-done
-cmp -s "$work/server/fetch.dat" "$work/root/fetch.dat" ||
-    fail "fetch.dat did not arrive on the device"
+copy_row_to_device fetch.dat
 
 if command -v import >/dev/null 2>&1; then
     import -window root "$shot" || fail "no screenshot"

@@ -108,3 +108,16 @@ add_place_by_keys() {
     keys F1                         # Done (the place)
     target=
 }
+
+# Copy To Device (Remote menu, File) of the focused row, the server file $1 in the server's
+# root; fails unless it arrives in the device root byte for byte.
+copy_row_to_device() {
+    keys F2
+    menu_keys Down Return Return    # Menu, File, "Copy To Device"
+    i=0
+    while [ $i -lt 100 ] && ! cmp -s "$work/server/$1" "$work/root/$1"; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    cmp -s "$work/server/$1" "$work/root/$1" || fail "$1 did not arrive on the device"
+}

@@ -63,15 +63,7 @@ target=
 wait_title '🔒 / - Ftp Brisvane'
 sleep 1
 keys Down                       # the one row, "fetch"
-keys F2
-menu_keys Down Return Return    # Menu, File, "Copy To Device"
-i=0
-while [ $i -lt 100 ] && ! cmp -s "$work/server/fetch.dat" "$work/root/fetch.dat"; do
-    sleep 0.1
-    i=$((i + 1))
-done
-cmp -s "$work/server/fetch.dat" "$work/root/fetch.dat" ||
-    fail "fetch.dat did not arrive on the device"
+copy_row_to_device fetch.dat
 snap -accepted
 
 # 3. A new start: the answer was for the last run only, so the question comes again. Cancel:
