@@ -281,6 +281,11 @@ private slots:
     }
 
     void servicesFromAnotherThread() {
+        // From a known focus: the list's, not whatever the tests before left.
+        Activate();
+        FocusRow(QStringLiteral("docs"));
+        Settle();
+        QVERIFY(!Ui().placeListHasFocus());
         int answer = 0;
         bool done = false;
         QString shownText;
