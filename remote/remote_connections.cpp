@@ -321,21 +321,35 @@ int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t**
     return 1;
 }
 
-bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate,
-                                PlaceLock* lock) {
+namespace {
+
+enum class TrustOutcome { AskedAndTrusted, TrustedByAnother, Refused };
+
+// The place's question about a certificate that did not verify: asked here, or answered by
+// the thread that asked it. Refused: declined or cancelled, with the reason on the place.
+TrustOutcome SettleCertificate(Place& place, const FtpCertificateInfo& certificate,
+                               PlaceLock* lock) {
     switch (TakeTrustQuestion(place, certificate.sha256Fingerprint, lock)) {
         case TrustTurn::Ask:
-            return AskToTrust(place, certificate, lock);
+            return AskToTrust(place, certificate, lock) ? TrustOutcome::AskedAndTrusted
+                                                        : TrustOutcome::Refused;
         case TrustTurn::Accepted:
-            return true;
+            return TrustOutcome::TrustedByAnother;
         case TrustTurn::Declined:
             SetNotTrustedError(place, certificate);
-            return false;
+            return TrustOutcome::Refused;
         case TrustTurn::Cancelled:
             SetPlaceError(place, nullptr, kCancelledText);
-            return false;
+            return TrustOutcome::Refused;
     }
-    return false;
+    return TrustOutcome::Refused;
+}
+
+}  // namespace
+
+bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate,
+                                PlaceLock* lock) {
+    return SettleCertificate(place, certificate, lock) != TrustOutcome::Refused;
 }
 
 int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
@@ -361,24 +375,13 @@ int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
             return 0;
         }
         if (code != kCodeCertificateNotTrusted || !lock || round > 0) return 0;
-        switch (TakeTrustQuestion(place, certificate.sha256Fingerprint, lock)) {
-            case TrustTurn::Ask:
-                if (!AskToTrust(place, certificate, lock)) return 0;
-                break;
-            case TrustTurn::Accepted:
-                // The asker may have opened this very connection meanwhile.
-                if (place.browsingConnection == handle && *handle &&
-                    SendSimpleCommand(handle, "NOOP")) {
-                    place.linkState = IsFtpEncrypted(handle) ? kLinkEncrypted : kLinkPlain;
-                    return 1;
-                }
-                break;
-            case TrustTurn::Declined:
-                SetNotTrustedError(place, certificate);
-                return 0;
-            case TrustTurn::Cancelled:
-                SetPlaceError(place, nullptr, kCancelledText);
-                return 0;
+        const TrustOutcome outcome = SettleCertificate(place, certificate, lock);
+        if (outcome == TrustOutcome::Refused) return 0;
+        // Another thread's answer: that asker may have opened this very connection meanwhile.
+        if (outcome == TrustOutcome::TrustedByAnother && place.browsingConnection == handle &&
+            *handle && SendSimpleCommand(handle, "NOOP")) {
+            place.linkState = IsFtpEncrypted(handle) ? kLinkEncrypted : kLinkPlain;
+            return 1;
         }
         // While we asked, an edit may have released the connection.
         if (!place.browsingConnection || place.browsingConnection != handle ||

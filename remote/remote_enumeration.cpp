@@ -21,6 +21,7 @@
 #include "ftp/listing_parser.h"
 #include "ftp/mlsd_parser.h"
 #include "platform/app_paths.h"
+#include "platform/device_files.h"
 #include "platform/handle_table.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int kLineBytes = 2048;  // 2047 bytes and the terminator
 constexpr int kWideNameUnits = 1024;
-constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
 
 struct RemoteEnumeration {
     ListingEntry entry{};
@@ -70,8 +70,7 @@ void FinishListing(RemoteEnumeration* e) {
 
 void FillFindData(const ListingEntry& entry, FindData* data) {
     data->attributes = entry.isFolder ? (kAttrFolderMarker | kAttrFolder) : 0;
-    data->lastWriteTime = static_cast<uint64_t>(static_cast<int64_t>(entry.timeSeconds) * 10000000 +
-                                                static_cast<int64_t>(kUnixEpochAsFileTime));
+    data->lastWriteTime = FileTimeFromUnix(entry.timeSeconds, 0);
     // The listing gives one time: the entry's creation and last access are shown as that
     // time rather than as the start of the calendar.
     data->creationTime = data->lastWriteTime;
@@ -97,8 +96,7 @@ bool FillFromMachineLine(const MlsdEntry& m, FindData* data, bool* isLink, int64
     const bool folder = m.type == MlsdType::Folder || m.type == MlsdType::Link;
     data->attributes = folder ? (kAttrFolderMarker | kAttrFolder) : 0;
     const int64_t seconds = m.hasModify ? m.modifySeconds : 0;
-    data->lastWriteTime =
-        static_cast<uint64_t>(seconds * 10000000 + static_cast<int64_t>(kUnixEpochAsFileTime));
+    data->lastWriteTime = FileTimeFromUnix(seconds, 0);
     data->creationTime = data->lastWriteTime;
     data->lastAccessTime = data->lastWriteTime;
     const uint64_t size =

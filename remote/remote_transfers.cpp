@@ -72,6 +72,15 @@ std::string PartialPathOf(const std::string& destination) {
     return folder + "." + base + kSuffix;
 }
 
+// "REST offset" asked on its own, so that a refusal can be told from a refused RETR or STOR.
+// 1 taken; 0 refused for good (5xx: the transfer starts from the first byte); -1 failed.
+int AskRestart(FtpHandle handle, int64_t offset) {
+    char line[48];
+    std::snprintf(line, sizeof line, "REST %" PRId64, offset);
+    if (SendCommand(handle, line, '3', *handle)) return 1;
+    return LastReply(handle)[0] == '5' ? 0 : -1;
+}
+
 int64_t FileLength(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -114,14 +123,10 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
         if (serverSize >= 0 && have > serverSize) have = 0;
     }
     if (have > 0) {
-        // Asked on its own, so that a refusal can be told from a refused RETR: the whole file
-        // is then fetched again.
-        char line[48];
-        std::snprintf(line, sizeof line, "REST %lld", static_cast<long long>(have));
-        if (!SendCommand(handle, line, '3', *handle)) {
-            if (LastReply(handle)[0] != '5') return 0;
-            have = 0;
-        }
+        // Refused: the whole file is fetched again.
+        const int restart = AskRestart(handle, have);
+        if (restart < 0) return 0;
+        if (restart == 0) have = 0;
     }
     if ((have == 0 && !StartOver(fd.get())) || (have > 0 && lseek(fd.get(), 0, SEEK_END) != have)) {
         *localFailure = "unable to write local file.\n";
@@ -164,13 +169,9 @@ int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* se
         if (!SendSimpleCommand(handle, "TYPE I")) return 0;
         int64_t held = -1;
         if (QueryServerSize(handle, serverPath, &held) && held > 0 && held < local.size) {
-            // Asked on its own, so that a refusal can be told from a refused STOR.
-            char line[48];
-            std::snprintf(line, sizeof line, "REST %" PRId64, held);
-            if (SendCommand(handle, line, '3', *handle))
-                offset = held;
-            else if (LastReply(handle)[0] != '5')
-                return 0;
+            const int restart = AskRestart(handle, held);
+            if (restart < 0) return 0;
+            if (restart > 0) offset = held;
         }
     }
     // From the first byte the server's file is truncated: what it held is no longer ours.
