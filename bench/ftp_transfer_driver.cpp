@@ -13,13 +13,57 @@
 // Passive mode with the data address taken from the control connection's peer, image mode for
 // files, "CWD" and "LIST -aL" in ASCII for listings: what the Remote source does. Exit status 0 on
 // success; otherwise 1 with the server's last reply on standard error.
+//
+// get writes into a hidden temporary file beside LOCAL and renames it over LOCAL only once the
+// download succeeded: a failed get leaves an existing LOCAL as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ftp/ftp_client.h"
 
 namespace {
+
+// Downloads remote into local through a temporary file in local's folder. 1 done; 0 failed,
+// with the reason in the handle's last reply; -1 failed here, said on standard error already.
+int GetReplacing(FtpHandle handle, const char* remote, const std::string& local) {
+    const size_t slash = local.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : local.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? local : local.substr(slash + 1);
+    std::string temporary = folder + "." + base.substr(0, 200) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        std::fprintf(stderr, "ftp_transfer_driver: cannot create a file beside %s: %s\n",
+                     local.c_str(), std::strerror(errno));
+        return -1;
+    }
+    // mkstemp makes it owner-only; the finished file gets the usual mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int done = -1;
+    if (fchmod(fd, 0666 & ~mask) != 0)
+        std::fprintf(stderr, "ftp_transfer_driver: cannot set the mode of %s: %s\n",
+                     temporary.c_str(), std::strerror(errno));
+    else
+        done = DownloadToDescriptor(handle, fd, remote, 'I');
+    if (close(fd) != 0 && done == 1) {
+        std::fprintf(stderr, "ftp_transfer_driver: cannot write %s: %s\n", temporary.c_str(),
+                     std::strerror(errno));
+        done = -1;
+    }
+    if (done == 1 && rename(temporary.c_str(), local.c_str()) != 0) {
+        std::fprintf(stderr, "ftp_transfer_driver: cannot rename %s to %s: %s\n", temporary.c_str(),
+                     local.c_str(), std::strerror(errno));
+        done = -1;
+    }
+    if (done != 1) unlink(temporary.c_str());
+    return done;
+}
 
 int Usage() {
     std::fprintf(stderr,
@@ -93,7 +137,9 @@ int main(int argc, char** argv) {
         SetConnectionMode(handle, kFtpPassive);
         record->usePeerAddress = 1;
         if (std::strcmp(operation, "get") == 0) {
-            if (!DownloadFile(handle, second, first, 'I', 0)) status = Fail(handle, "get");
+            const int got = GetReplacing(handle, first, second);
+            if (got == 0) status = Fail(handle, "get");
+            if (got < 0) status = 1;
         } else if (std::strcmp(operation, "put") == 0) {
             if (!UploadFile(handle, first, second, 'I', 0)) status = Fail(handle, "put");
         } else {

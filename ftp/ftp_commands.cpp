@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "ftp/ftp_internal.h"
@@ -17,11 +18,13 @@ int PathCommand(FtpHandle handle, const char* verb, const char* path, size_t lim
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;
     if (!path) path = "";
-    if (std::strlen(path) > limit) return 0;
+    if (std::strlen(path) > limit) {
+        SetResponse(r, "%s", kPathTooLong);
+        return 0;
+    }
     if (RefuseLineBreak(r, path)) return 0;
-    char line[kFtpMaxCommandText + 1];
-    std::snprintf(line, sizeof line, "%s %s", verb, path);
-    return SendCommand(handle, line, '2', r);
+    const std::string line = std::string(verb) + " " + path;
+    return SendCommand(handle, line.c_str(), '2', r);
 }
 
 }  // namespace
@@ -29,9 +32,7 @@ int PathCommand(FtpHandle handle, const char* verb, const char* path, size_t lim
 int SendSimpleCommand(FtpHandle handle, const char* text) {
     FtpConnection* r = RecordOf(handle);
     if (!r) return 0;
-    char line[kFtpMaxCommandText + 1];
-    std::snprintf(line, sizeof line, "%s", text ? text : "");
-    return SendCommand(handle, line, '2', r);
+    return SendCommand(handle, text ? text : "", '2', r);
 }
 
 int MakeServerFolder(FtpHandle handle, const char* path) {
@@ -76,12 +77,12 @@ int RenameOnServer(FtpHandle handle, const char* from, const char* to) {
     if (!r) return 0;
     if (!from) from = "";
     if (!to) to = "";
-    if (std::strlen(from) > kFtpMaxFilePath || std::strlen(to) > kFtpMaxFilePath) return 0;
+    if (std::strlen(from) > kFtpMaxFilePath || std::strlen(to) > kFtpMaxFilePath) {
+        SetResponse(r, "%s", kPathTooLong);
+        return 0;
+    }
     // Both names are checked before RNFR: a refused RNTO must not leave a rename half begun.
     if (RefuseLineBreak(r, from) || RefuseLineBreak(r, to)) return 0;
-    char line[kFtpMaxCommandText + 1];
-    std::snprintf(line, sizeof line, "RNFR %s", from);
-    if (!SendCommand(handle, line, '3', r)) return 0;
-    std::snprintf(line, sizeof line, "RNTO %s", to);
-    return SendCommand(handle, line, '2', r);
+    if (!SendCommand(handle, (std::string("RNFR ") + from).c_str(), '3', r)) return 0;
+    return SendCommand(handle, (std::string("RNTO ") + to).c_str(), '2', r);
 }

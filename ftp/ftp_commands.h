@@ -1,7 +1,7 @@
 #pragma once
 // One-exchange commands on the handle's control record: 1 on a 2xx reply, 0 otherwise, with the
 // server's line (or the local failure) in GetLastReply. An argument over its limit fails before
-// any traffic and leaves the previous reply text unchanged.
+// any traffic with "Path too long." as the reply text.
 #include <cstdint>
 
 #include "ftp/ftp_connection.h"
@@ -9,7 +9,8 @@
 constexpr int kFtpMaxFolderPath = 250;  // MKD, CWD, RMD
 constexpr int kFtpMaxFilePath = 249;    // DELE, RNFR, RNTO
 
-// Sends text as it is ("NOOP"); text over 255 bytes is cut to 255. Fails at once without a record.
+// Sends text as it is ("NOOP"); never cut: text over kFtpMaxCommandText bytes is refused. Fails
+// at once without a record.
 int SendSimpleCommand(FtpHandle handle, const char* text);
 [[nodiscard]] int MakeServerFolder(FtpHandle handle, const char* path);    // "MKD %s"
 int ChangeServerFolder(FtpHandle handle, const char* path);                // "CWD %s"

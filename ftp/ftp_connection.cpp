@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -27,8 +28,6 @@ using namespace ftp_detail;
 namespace {
 
 constexpr int kDefaultPort = 21;
-// "USER " or "PASS " plus the text must fit in 64 bytes with the terminator.
-constexpr size_t kMaxLoginText = 57;
 
 // Splits "host[:port]" and "[IPv6 address][:port]"; a host with more than one ':' and no
 // brackets is a bare IPv6 address. False when a ':' is not followed by a digit, or a '[' has
@@ -316,16 +315,19 @@ int LoginToServer(FtpHandle handle, const char* user, const char* password) {
     if (!r) return 0;
     if (!user) user = "";
     if (!password) password = "";
-    if (std::strlen(user) > kMaxLoginText || std::strlen(password) > kMaxLoginText) return 0;
-    if (RefuseLineBreak(r, user) || RefuseLineBreak(r, password)) return 0;
+    // Both are checked before USER: a login must not stop half-way for a password that could
+    // never be sent.
+    if (RefuseLineBreak(r, user) || RefuseLineBreak(r, password) ||
+        RefuseTooLong(r, std::strlen(user) + 5) || RefuseTooLong(r, std::strlen(password) + 5))
+        return 0;
 
-    char line[64];
-    std::snprintf(line, sizeof line, "USER %s", user);
+    std::string line = std::string("USER ") + user;
     bool replied = false;
     bool loggedIn = false;
-    if (SendCommandNoting(r, line, '3', &replied)) {
-        std::snprintf(line, sizeof line, "PASS %s", password);
-        loggedIn = SendCommand(handle, line, '2', r) == 1;
+    if (SendCommandNoting(r, line.c_str(), '3', &replied)) {
+        line = std::string("PASS ") + password;
+        loggedIn = SendCommand(handle, line.c_str(), '2', r) == 1;
+        std::fill(line.begin(), line.end(), '\0');
     } else {
         // 2xx to USER: logged in without a password. Only a reply actually read counts: after a
         // failed send the text is still the greeting, which begins with 2 as well.
@@ -334,11 +336,17 @@ int LoginToServer(FtpHandle handle, const char* user, const char* password) {
     if (!loggedIn) return 0;
     if (!HasTls(r)) return 1;
     // The login's reply is what the caller shows; PBSZ and PROT only speak when they fail.
-    char welcome[kFtpResponseSize];
-    std::memcpy(welcome, r->response, sizeof welcome);
+    const std::string welcome = r->response;
     if (!ProtectDataConnections(r)) return 0;
-    std::memcpy(r->response, welcome, sizeof welcome);
+    SetResponse(r, "%s", welcome.c_str());
     return 1;
+}
+
+std::string FtpServerAddress(std::string_view host, unsigned port) {
+    std::string address(host);
+    const bool bracketed = !address.empty() && address.front() == '[';
+    if (!bracketed && address.find(':') != std::string::npos) address = "[" + address + "]";
+    return address + ":" + std::to_string(port);
 }
 
 int QuitServer(FtpHandle handle, int immediate) {

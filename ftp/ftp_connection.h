@@ -19,14 +19,19 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ftp/feat_reply.h"
 
 constexpr int kFtpLineBufferSize = 1024;
-constexpr int kFtpResponseSize = 256;
-// Longest command text (without CR LF) that SendCommand sends.
-constexpr int kFtpMaxCommandText = 255;
+// Longest command text (without CR LF) that SendCommand sends: room for a path of the system's
+// longest (4096 bytes) with its verb, or a user name or password of any sensible length.
+constexpr int kFtpMaxCommandText = 8192;
+// Room for the last reply line, which may echo a command's argument ("331 Password required for
+// USER", "257 '/path' created") in full.
+constexpr int kFtpResponseSize = kFtpMaxCommandText + 512;
 
 // direction
 constexpr int kFtpControl = 0;
@@ -143,8 +148,12 @@ void SetConnectionMode(FtpHandle handle, int mode);
 // port 21 by default. A name's IPv6 and IPv4 addresses are tried in turn, all within the
 // time-out. 1 when connected and greeted with 2xx, 0 on failure with the reason in `response`.
 [[nodiscard]] int ConnectToServer(FtpHandle handle, const char* address);
-// USER, then PASS when USER asks for it (3xx). 1 logged in, 0 failed. Names and passwords longer
-// than 57 bytes fail without traffic.
+// "host:port" for ConnectToServer: an IPv6 address, bare ("::1") or in brackets ("[::1]"), comes
+// out in brackets, so that its colons are never read as the port's.
+std::string FtpServerAddress(std::string_view host, unsigned port);
+
+// USER, then PASS when USER asks for it (3xx). 1 logged in, 0 failed. A name or password that
+// holds CR, LF or NUL, or is too long for a command, fails without traffic with its own text.
 [[nodiscard]] int LoginToServer(FtpHandle handle, const char* user, const char* password);
 // immediate != 0: sends QUIT without waiting for the reply and answers 1. Otherwise waits for a
 // 2xx reply. The socket is closed in both cases. Without a socket: "error: no anwser from
@@ -152,8 +161,8 @@ void SetConnectionMode(FtpHandle handle, int mode);
 int QuitServer(FtpHandle handle, int immediate);
 
 // Sends text followed by CR LF on record (a control record) and reads the reply. 1 when the reply
-// begins with the expected digit ('1' to '5'). Text containing CR, LF or longer than 255 bytes is
-// refused before any traffic.
+// begins with the expected digit ('1' to '5'). Text containing CR, LF or NUL or longer than
+// kFtpMaxCommandText bytes is refused before any traffic, with its own text in `response`.
 int SendCommand(FtpHandle handle, const char* text, char expected, FtpConnection* record);
 // Reads one reply (all lines of a multi-line reply) into record's `response`; 1 when it begins
 // with the expected digit.

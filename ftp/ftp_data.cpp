@@ -222,36 +222,36 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
         return 0;
     }
 
-    char line[kFtpMaxCommandText + 1];
+    int direction = 0;
+    const char* verb = VerbOf(openType, direction);
+    std::string command = verb ? verb : "";
+    if (path) command.append(" ").append(path);
+    // Before any traffic: a transfer that cannot be asked for sends nothing.
+    if (command.size() > static_cast<size_t>(kFtpMaxCommandText)) {
+        SetResponse(k, "%s", kPathTooLong);
+        return 0;
+    }
+
     // On a kept connection the type usually stands from the previous transfer.
-    std::snprintf(line, sizeof line, "TYPE %c", transferMode);
-    if (k->transferType != transferMode && !SendCommand(handle, line, '2', k)) return 0;
-    if (serverSize && path && std::strlen(path) + 5 <= static_cast<size_t>(kFtpMaxCommandText)) {
+    const std::string type = std::string("TYPE ") + transferMode;
+    if (k->transferType != transferMode && !SendCommand(handle, type.c_str(), '2', k)) return 0;
+    if (serverSize && path) {
         // Asked after TYPE: some servers refuse SIZE in ASCII mode. A refusal only means that
         // the size is not known; a broken exchange fails the open.
         *serverSize = -1;
-        std::snprintf(line, sizeof line, "SIZE %s", path);
+        const std::string size = std::string("SIZE ") + path;
         bool replied = false;
-        if (SendCommandNoting(k, line, '2', &replied)) {
+        if (SendCommandNoting(k, size.c_str(), '2', &replied)) {
             *serverSize = ParseSizeReply(k->response);
         } else if (!replied) {
             return 0;
         }
     }
 
-    int direction = 0;
-    const char* verb = VerbOf(openType, direction);
     if (!verb) {
         SetResponse(k, "Invalid open type %d\n", openType);
         return 0;
     }
-    std::string command = verb;
-    if (path) command.append(" ").append(path);
-    if (command.size() >= kFtpResponseSize) {
-        SetResponse(k, "Path too long.\n");
-        return 0;
-    }
-
     FtpConnection* data = nullptr;
     if (k->connectionMode == kFtpActive) {
         if (OpenActiveData(handle, k, &data, transferMode, direction, command.c_str()) != 1)
@@ -273,8 +273,7 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
     const size_t length = std::strlen(commandLine);
-    if (length > static_cast<size_t>(kFtpMaxCommandText) || RefuseLineBreak(k, commandLine))
-        return -1;
+    if (RefuseTooLong(k, length) || RefuseLineBreak(k, commandLine)) return -1;
 
     sockaddr_storage server{};
     socklen_t serverLength = 0;
@@ -295,12 +294,9 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
         return -1;
     }
 
-    char line[kFtpMaxCommandText + 3];
-    std::memcpy(line, commandLine, length);
-    line[length] = '\r';
-    line[length + 1] = '\n';
+    const std::string line = std::string(commandLine, length) + "\r\n";
     WaitResult why = WaitResult::Failed;
-    if (SendAll(k, line, length + 2, &why) <= 0) {
+    if (SendAll(k, line.data(), line.size(), &why) <= 0) {
         BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
         return -1;
     }

@@ -18,6 +18,8 @@
 namespace ftp_detail {
 
 const char kLineBreakRefusal[] = "invalid character (CR, LF or NUL) in command.\n";
+const char kCommandTooLong[] = "The command is too long to send to the server.\n";
+const char kPathTooLong[] = "Path too long.\n";
 
 int OffZero(int fd) {
     if (fd != 0) return fd;
@@ -179,6 +181,12 @@ bool HasLineBreak(std::string_view text) {
 bool RefuseLineBreak(FtpConnection* record, const char* text) {
     if (!text || !HasLineBreak(text)) return false;
     if (record) SetResponse(record, "%s", kLineBreakRefusal);
+    return true;
+}
+
+bool RefuseTooLong(FtpConnection* record, size_t length) {
+    if (length <= static_cast<size_t>(kFtpMaxCommandText)) return false;
+    if (record) SetResponse(record, "%s", kCommandTooLong);
     return true;
 }
 

@@ -130,6 +130,12 @@ bool HasLineBreak(std::string_view text);
 // Sets record's `response` to the refusal text when text has a line break; answers true then.
 bool RefuseLineBreak(FtpConnection* record, const char* text);
 extern const char kLineBreakRefusal[];
+// Sets record's `response` to the too-long text when a command of length bytes would pass
+// kFtpMaxCommandText; answers true then.
+bool RefuseTooLong(FtpConnection* record, size_t length);
+extern const char kCommandTooLong[];
+// A path over the limit of its command ("Path too long.").
+extern const char kPathTooLong[];
 // The text of a reply whose line was too long to keep (the line itself is dropped).
 extern const char kOverlongReply[];
 

@@ -46,7 +46,7 @@ int ReadReplyLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) {
     char line[kFtpResponseSize];
     int n = ReadLine(r, line, sizeof line, &overlong, &deadline, why);
     if (n < 0) return -1;
-    std::memcpy(r->response, line, sizeof line);
+    std::memcpy(r->response, line, static_cast<size_t>(n) + 1);
     if (overlong && DropRestOfLine(r, deadline, why) < 0) return -1;
     return n;
 }
@@ -212,20 +212,21 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
     if (!r || r->socketHandle <= 0 || r->direction != kFtpControl) return 0;
     if (!text) text = "";
     const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(kFtpMaxCommandText)) return 0;
-    if (RefuseLineBreak(r, text)) return 0;
+    if (RefuseTooLong(r, length) || RefuseLineBreak(r, text)) return 0;
 
-    char line[kFtpMaxCommandText + 3];
-    std::memcpy(line, text, length);
-    line[length] = '\r';
-    line[length + 1] = '\n';
+    std::string line;
+    line.reserve(length + 2);
+    line.append(text, length).append("\r\n");
     // Whatever the outcome, the server's type is unknown until a TYPE is taken; a new login may
     // start a new session with the server's default type.
     const bool typeCommand = length == 6 && std::strncmp(text, "TYPE ", 5) == 0;
     if (typeCommand || std::strncmp(text, "USER ", 5) == 0 || std::strcmp(text, "REIN") == 0)
         r->transferType = 0;
     WaitResult why = WaitResult::Failed;
-    if (SendAll(r, line, length + 2, &why) != static_cast<ssize_t>(length + 2)) {
+    const ssize_t sent = SendAll(r, line.data(), line.size(), &why);
+    // The line may hold a password: it goes as soon as it was sent.
+    std::fill(line.begin(), line.end(), '\0');
+    if (sent != static_cast<ssize_t>(length + 2)) {
         DebugOutput(u"FTP:: write");
         ReportControlFailure(r, why == WaitResult::Ready ? WaitResult::Failed : why);
         return 0;

@@ -35,7 +35,7 @@ int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePat
     if (RefuseLineBreak(s, sourcePath) || RefuseLineBreak(t, targetPath)) return 0;
     const std::string retr = TransferCommand("RETR", sourcePath);
     const std::string stor = TransferCommand("STOR", targetPath);
-    if (retr.size() >= kFtpResponseSize || stor.size() >= kFtpResponseSize) return 0;
+    if (RefuseTooLong(s, retr.size()) || RefuseTooLong(t, stor.size())) return 0;
     // Over encrypted data connections the two servers would each wait for the other to begin
     // TLS; dropping to clear data for the copy would weaken what the user chose. Refused.
     if (ProtectsData(s) || ProtectsData(t)) {

@@ -193,6 +193,10 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         }
     }
 
+    // Over TLS the end of the stream alone does not mark the end of the file: only close_notify
+    // does. A download that ends without it is whole only where its size can be checked.
+    const bool endedUnsure =
+        !upload && !listing && !dataFailed && EndedWithoutCloseNotify(data.get());
     if (tooLong || (dataFailed && k->dataStalled)) {
         // The server is still sending, or silent: its final reply may come at any time or never,
         // so the control connection is given up rather than left out of step.
@@ -210,11 +214,9 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     if (dataFailed) {
         // A broken data connection: the server's own word on it, when it has one, is the better
         // reason; a 2xx after a reset is no success.
-        char reason[kFtpResponseSize];
-        std::memcpy(reason, k->response, sizeof reason);
+        const std::string reason = k->response;
         (void)CloseDataConnection(handle, data.release());
-        if (k->response[0] != '4' && k->response[0] != '5')
-            std::memcpy(k->response, reason, sizeof reason);
+        if (k->response[0] != '4' && k->response[0] != '5') SetResponse(k, "%s", reason.c_str());
         return 0;
     }
     const int result = CloseDataConnection(handle, data.release());
@@ -232,16 +234,19 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
                     moved, expectedBytes);
         return 0;
     }
-    if (upload && transferMode == 'I' && localSize >= 0 && remotePath &&
-        std::strlen(remotePath) + 5 <= static_cast<size_t>(kFtpMaxCommandText)) {
+    if (endedUnsure && expectedBytes < 0) {
+        SetResponse(k,
+                    "The server closed the encrypted data connection without ending it "
+                    "properly; the file may be incomplete.\n");
+        return 0;
+    }
+    if (upload && transferMode == 'I' && localSize >= 0 && remotePath) {
         // What the server holds now must be the whole local file. A server without SIZE is
         // taken at its word.
-        char line[kFtpMaxCommandText + 1];
-        std::snprintf(line, sizeof line, "SIZE %s", remotePath);
-        char accepted[kFtpResponseSize];
-        std::memcpy(accepted, k->response, sizeof accepted);
+        const std::string line = std::string("SIZE ") + remotePath;
+        const std::string accepted = k->response;
         bool replied = false;
-        if (SendCommandNoting(k, line, '2', &replied)) {
+        if (SendCommandNoting(k, line.c_str(), '2', &replied)) {
             const int64_t held = ParseSizeReply(k->response);
             if (held >= 0 && held != localSize) {
                 SetResponse(k,
@@ -252,7 +257,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         } else if (!replied) {
             return 0;
         }
-        std::memcpy(k->response, accepted, sizeof accepted);
+        SetResponse(k, "%s", accepted.c_str());
     }
     return 1;
 }

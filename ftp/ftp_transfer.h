@@ -8,8 +8,10 @@
 // an image-mode download must bring exactly the size announced (the control record's expectedSize
 // when the caller set it, else the server's SIZE answer, else the "(N bytes)" of its 150 reply);
 // after an image-mode upload the server's SIZE answer, where it gives one, must equal the local
-// file's size. A failed transfer after which the server's final reply may still be under way closes
-// the control connection. The control record's progressHook is called after every block.
+// file's size. A download over a TLS data connection that ended without close_notify counts only
+// where such a size was known and met (an ASCII download never has one). A failed transfer after
+// which the server's final reply may still be under way closes the control connection. The control
+// record's progressHook is called after every block.
 #include <cstdint>
 
 // Bounds of one listing: past either the listing fails and its local file is removed.

@@ -3,17 +3,17 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+
+#include "ftp/listed_names.h"
 
 namespace {
 
-// Listing numbers, dates and times are 32-bit values that wrap like the two's-complement
-// arithmetic of the servers' C: unsigned operations keep that
-// defined in C++.
+// Listing numbers are 32-bit values that wrap like the two's-complement arithmetic of the
+// servers' C (sizeBytes keeps that form): unsigned operations keep that defined in C++. Times
+// are counted in 64 bits.
 int32_t Add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Sub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 int32_t Mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
@@ -33,6 +33,13 @@ int64_t WideNumber(const char* text, int length) {
     return static_cast<int64_t>(value);
 }
 
+// A server's own timestamp kept within about 35,000 years of 1970, so that no sum with it
+// (the zone base here, the file-time epoch later) can overflow.
+int64_t BoundedStamp(int64_t seconds) {
+    constexpr int64_t kBound = int64_t{1} << 40;
+    return seconds > kBound ? kBound : seconds < -kBound ? -kBound : seconds;
+}
+
 // ---- process-wide time state ----
 
 int64_t SystemUtcNow() {
@@ -43,15 +50,20 @@ std::atomic<int64_t (*)()> clockSource{&SystemUtcNow};
 std::atomic<bool> zoneBaseKnown{false};
 std::atomic<int32_t> zoneBase{0};
 std::atomic<bool> currentYearKnown{false};
-std::atomic<int32_t> currentYear{0};
+std::atomic<int64_t> currentYear{0};
 
-int32_t SecondsOfFields(const tm& t) {
-    return Add(DateToSeconds(t.tm_year + 1900, t.tm_mon, t.tm_mday),
-               3600 * t.tm_hour + 60 * t.tm_min + t.tm_sec);
+int64_t SecondsOfFields(const tm& t) {
+    return DateToSeconds(int64_t{t.tm_year} + 1900, t.tm_mon, t.tm_mday) +
+           3600 * int64_t{t.tm_hour} + 60 * int64_t{t.tm_min} + t.tm_sec;
+}
+
+// Seconds of a time of day given as hours and minutes (any values a line holds).
+int64_t ClockSeconds(int64_t hour, int64_t minute) {
+    return (60 * hour + minute) * 60;
 }
 
 // Calendar year (proleptic Gregorian) of a count of seconds since 1970.
-int32_t YearOfSeconds(int32_t seconds) {
+int64_t YearOfSeconds(int64_t seconds) {
     int64_t days = seconds / 86400;
     if (seconds % 86400 < 0) --days;
     // Days since 1970-01-01 to a civil year (H. Hinnant's algorithm).
@@ -62,16 +74,16 @@ int32_t YearOfSeconds(int32_t seconds) {
         (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const int64_t monthIndex = (5 * dayOfYear + 2) / 153;  // 0 is March
-    return static_cast<int32_t>(yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0));
+    return yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0);
 }
 
 // The wall-clock time now, in the same local reckoning as the dates in listing lines.
-int32_t WallClockNow() {
+int64_t WallClockNow() {
     const int32_t base = ListingZoneBase();
     const time_t utc = static_cast<time_t>(clockSource.load()());
     tm fields{};
     gmtime_r(&utc, &fields);
-    const int32_t now = Sub(SecondsOfFields(fields), base);
+    const int64_t now = SecondsOfFields(fields) - base;
     if (!currentYearKnown.load(std::memory_order_acquire)) {
         currentYear.store(YearOfSeconds(now), std::memory_order_relaxed);
         currentYearKnown.store(true, std::memory_order_release);
@@ -112,7 +124,8 @@ int ParseEplf(ListingEntry* e, const char* line, int n) {
                     break;
                 case 'm':
                     e->timeKind = 1;
-                    e->timeSeconds = Add(Number(fact + 1, factLength - 1), ListingZoneBase());
+                    e->timeSeconds =
+                        BoundedStamp(WideNumber(fact + 1, factLength - 1)) + ListingZoneBase();
                     break;
                 case 'i':
                     e->idKind = 1;
@@ -130,11 +143,11 @@ int ParseEplf(ListingEntry* e, const char* line, int n) {
 
 // The first year from last year onward whose date lies less than 350 days before now: a time
 // of day in a UNIX listing means a date within about the last year.
-int32_t InferYear(int32_t month, int32_t day) {
-    const int32_t now = WallClockNow();
-    const int32_t thisYear = currentYear.load(std::memory_order_relaxed);
-    for (int32_t y = thisYear - 1; y <= thisYear + 99; ++y) {
-        if (Sub(now, DateToSeconds(y, month, day)) < 30240000) return y;
+int64_t InferYear(int32_t month, int32_t day) {
+    const int64_t now = WallClockNow();
+    const int64_t thisYear = currentYear.load(std::memory_order_relaxed);
+    for (int64_t y = thisYear - 1; y <= thisYear + 99; ++y) {
+        if (now - DateToSeconds(y, month, day) < 30240000) return y;
     }
     return thisYear;
 }
@@ -197,15 +210,14 @@ bool UnixWord(ListingEntry* e, UnixState* s, const char* word, int length, const
                 return false;
             }
             if (timeOfDay) {
-                const int32_t year = InferYear(s->month, s->day);
+                const int64_t year = InferYear(s->month, s->day);
                 e->timeKind = 2;
-                e->timeSeconds = Add(
-                    Add(DateToSeconds(year, s->month, s->day), Mul(Add(Mul(60, hour), minute), 60)),
-                    ListingZoneBase());
+                e->timeSeconds = DateToSeconds(year, s->month, s->day) +
+                                 ClockSeconds(hour, minute) + ListingZoneBase();
             } else {
                 e->timeKind = 3;
                 e->timeSeconds =
-                    Add(DateToSeconds(Number(word, length), s->month, s->day), ListingZoneBase());
+                    DateToSeconds(Number(word, length), s->month, s->day) + ListingZoneBase();
             }
             e->nameText = line + nameStart;
             e->nameLength = n - nameStart;
@@ -320,8 +332,8 @@ int ParseVms(ListingEntry* e, const char* line, int n, int semicolon) {
     ++c.pos;
     if (!c.NumberTo(": ", &minute)) return 0;
     e->timeKind = 2;
-    e->timeSeconds = Add(Add(DateToSeconds(year, month, day), Mul(Add(Mul(60, hour), minute), 60)),
-                         ListingZoneBase());
+    e->timeSeconds =
+        DateToSeconds(year, month, day) + ClockSeconds(hour, minute) + ListingZoneBase();
     return 1;
 }
 
@@ -362,9 +374,8 @@ int ParseMsDos(ListingEntry* e, const char* line, int n) {
     e->nameText = line + c.pos;
     e->nameLength = n - c.pos;
     e->timeKind = 2;
-    e->timeSeconds =
-        Add(Add(DateToSeconds(year, Sub(month, 1), day), Mul(Add(Mul(60, hour), minute), 60)),
-            ListingZoneBase());
+    e->timeSeconds = DateToSeconds(year, int64_t{month} - 1, day) + ClockSeconds(hour, minute) +
+                     ListingZoneBase();
     return 1;
 }
 
@@ -385,33 +396,19 @@ int MonthFromName(const char* text, int length) {
     return -1;
 }
 
-int32_t DateToSeconds(int32_t year, int32_t month, int32_t day) {
-    int32_t m;
-    if (month >= 2) {
-        m = Sub(month, 2);
-    } else {
-        m = Add(month, 10);
-        year = Sub(year, 1);
-    }
-    // The year starts on 1 March (March 0, February 11), so a leap day comes last.
-    int32_t d = Sub(Add(Mul(306, m), Mul(10, day)), 5) / 10;
-    if (d == 365) {  // 29 February
-        d = 1460;
-        year = Sub(year, 3);
-    } else {
-        d = Add(d, Mul(365, year % 4));
-    }
-    const int32_t q = year / 4;
-    d = Add(d, Mul(1461, q % 25));
-    int32_t c = q / 25;
-    if (d == 36524) {
-        d = 146096;
-        c = Sub(c, 3);
-    } else {
-        d = Add(d, Mul(36524, c % 4));
-    }
-    const int32_t f = c / 4;
-    return Sub(Sub(Mul(86400, d), Mul(262121088, f)), 2032493056);
+int64_t DateToSeconds(int64_t year, int64_t month, int64_t day) {
+    // Months past December (or before January) move the year.
+    year += month >= 0 ? month / 12 : -((11 - month) / 12);
+    month -= (month >= 0 ? month / 12 : -((11 - month) / 12)) * 12;
+    // Days from 1970-01-01 to the first of the month (H. Hinnant's algorithm), then the day.
+    const int64_t m = month + 1;
+    const int64_t y = year - (m <= 2 ? 1 : 0);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = era * 146097 + dayOfEra - 719468 + (day - 1);
+    return days * 86400;
 }
 
 int32_t ListingZoneBase() {
@@ -421,7 +418,7 @@ int32_t ListingZoneBase() {
     const time_t epoch = 0;
     tm local{};
     localtime_r(&epoch, &local);
-    const int32_t base = -SecondsOfFields(local);
+    const int32_t base = static_cast<int32_t>(-SecondsOfFields(local));
     zoneBase.store(base, std::memory_order_relaxed);
     zoneBaseKnown.store(true, std::memory_order_release);
     return base;
@@ -433,9 +430,9 @@ void SetListingClock(int64_t (*utcNow)()) {
     currentYearKnown.store(false);
 }
 
-int ParseListingLine(ListingEntry* entry, const char* line, int length) {
-    std::memset(entry, 0, sizeof *entry);
-    if (length < 2) return 0;
+namespace {
+
+int ParseAnyLayout(ListingEntry* entry, const char* line, int length) {
     switch (line[0]) {
         case '+':
             return ParseEplf(entry, line, length);
@@ -455,4 +452,14 @@ int ParseListingLine(ListingEntry* entry, const char* line, int length) {
                         static_cast<int>(static_cast<const char*>(semicolon) - line));
     if (line[0] >= '0' && line[0] <= '9') return ParseMsDos(entry, line, length);
     return 0;
+}
+
+}  // namespace
+
+int ParseListingLine(ListingEntry* entry, const char* line, int length) {
+    std::memset(entry, 0, sizeof *entry);
+    if (length < 2 || !ParseAnyLayout(entry, line, length)) return 0;
+    std::string_view name(entry->nameText, entry->nameLength > 0 ? entry->nameLength : 0);
+    if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+    return AcceptListedName(name) ? 1 : 0;
 }

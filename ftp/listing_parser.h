@@ -13,7 +13,7 @@ struct ListingEntry {
     int32_t sizeBytes;
     int timeKind;         // 0 none, 1 the server's own timestamp (EPLF), 2 wall-clock time to the
                           // minute, 3 a date only (at 00:00)
-    int32_t timeSeconds;  // seconds since 1970-01-01 00:00:00 UTC
+    int64_t timeSeconds;  // seconds since 1970-01-01 00:00:00 UTC (64 bits: dates past 2038)
     int idKind;           // 0 none, 1 idText holds the server's identifier of the entry
     const char* idText;
     int idLength;
@@ -23,17 +23,19 @@ struct ListingEntry {
 };
 
 // Fills entry from the first `length` bytes of line; 1 when the line was recognised, 0
-// otherwise (fields set before a late failure mean nothing). The entry points into line. In
-// the EPLF, UNIX and MS-DOS layouts the name runs to the end of the given length, so a line
-// feed counted in the length becomes the name's last byte.
+// otherwise (fields set before a late failure mean nothing), and 0 for an entry whose name
+// holds NUL, CR, LF (but the line's last byte) or '/' (ftp/listed_names.h). The entry points into
+// line. In the EPLF, UNIX and MS-DOS layouts the name runs to the end of the given length, so a
+// line feed counted in the length becomes the name's last byte.
 int ParseListingLine(ListingEntry* entry, const char* line, int length);
 
 // "jan" to "dec" in any mixture of cases gives 0 to 11; anything else, -1.
 int MonthFromName(const char* text, int length);
 
-// Seconds since 1970-01-01 00:00:00 UTC of 00:00 on the date (month counted from 0), in 32-bit
-// two's-complement arithmetic: exact for every date from 1902 to 2037.
-int32_t DateToSeconds(int32_t year, int32_t month, int32_t day);
+// Seconds since 1970-01-01 00:00:00 UTC of 00:00 on the date (month counted from 0), in 64 bits
+// on the proleptic Gregorian calendar. A month or day out of its range counts on from the
+// date's start (month 12 is January of the next year, day 0 the last day of the month before).
+int64_t DateToSeconds(int64_t year, int64_t month, int64_t day);
 
 // The time-zone correction added to every time read from a listing: the negated offset of
 // local time from UTC on 1970-01-01 (-7200 two hours east of UTC). Computed once.

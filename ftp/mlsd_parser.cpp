@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ftp/listed_names.h"
+
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -85,6 +87,7 @@ bool ParseMlsdLine(std::string_view line, MlsdEntry* entry) {
     const size_t blank = line.find(' ');
     if (blank == std::string_view::npos || blank + 1 >= line.size()) return false;
     entry->name = std::string(line.substr(blank + 1));
+    if (!AcceptListedName(entry->name)) return false;
     std::string_view facts = line.substr(0, blank);
     while (!facts.empty()) {
         const size_t semicolon = facts.find(';');

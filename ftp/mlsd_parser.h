@@ -20,7 +20,8 @@ struct MlsdEntry {
 };
 
 // Fills entry from line (a trailing CR LF or LF is not part of the name). False for a line with
-// no blank before the name, an empty name or a fact without '=' (entry is then unspecified).
+// no blank before the name, an empty name, a name that holds NUL, CR, LF or '/'
+// (ftp/listed_names.h) or a fact without '=' (entry is then unspecified).
 // A fact whose value does not read (a size with letters, an impossible time) is left out.
 bool ParseMlsdLine(std::string_view line, MlsdEntry* entry);
 

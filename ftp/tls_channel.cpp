@@ -254,6 +254,14 @@ ssize_t SslFailure(SSL* ssl, int result, bool reading, short* waitFor) {
     }
 }
 
+// The info callback of a data session: the peer's close_notify leaves a mark in the session's
+// app data. With SSL_OP_IGNORE_UNEXPECTED_EOF a bare end of the stream reads as the same clean
+// end as close_notify, so the mark is what tells them apart.
+void NoteCloseNotify(const SSL* ssl, int where, int value) {
+    if ((where & SSL_CB_READ_ALERT) == SSL_CB_READ_ALERT && (value & 0xFF) == SSL_AD_CLOSE_NOTIFY)
+        SSL_set_app_data(const_cast<SSL*>(ssl), const_cast<char*>("close_notify"));
+}
+
 }  // namespace
 
 ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitFor) {
@@ -365,6 +373,7 @@ SslPtr BeginDataTls(FtpConnection* k, int fd) {
         SetResponse(k, "TLS could not be set up for the data connection.\n");
         return nullptr;
     }
+    SSL_set_info_callback(ssl.get(), NoteCloseNotify);
     // The data connection is the same server: the session of the control connection is
     // resumed, which is also what proves that to the server.
     if (SSL_SESSION* session = SSL_get1_session(tls.ssl.get())) {
@@ -397,6 +406,10 @@ bool FinishDataTls(FtpConnection* k, SslPtr ssl, FtpConnection* data) {
     if (!data->tls) data->tls.reset(new FtpTls);
     data->tls->ssl = std::move(ssl);
     return true;
+}
+
+bool EndedWithoutCloseNotify(const FtpConnection* data) {
+    return HasTls(data) && SSL_get_app_data(data->tls->ssl.get()) == nullptr;
 }
 
 void EndTls(FtpConnection* r) {

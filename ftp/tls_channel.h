@@ -59,6 +59,9 @@ int ProtectDataConnections(FtpConnection* control);
 // the session to data. Null / false on failure (the reason in control's `response`).
 SslPtr BeginDataTls(FtpConnection* control, int fd);
 bool FinishDataTls(FtpConnection* control, SslPtr ssl, FtpConnection* data);
+// A TLS data connection whose peer has not sent close_notify (so far): after the end of the
+// stream, the data may have been cut anywhere. False for a plain connection.
+bool EndedWithoutCloseNotify(const FtpConnection* data);
 // Sends close_notify where the socket takes it at once and drops the session, before the socket
 // closes.
 void EndTls(FtpConnection* record);

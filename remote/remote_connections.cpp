@@ -264,8 +264,7 @@ PlaceLogin::~PlaceLogin() {
 
 void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
     const PlaceRecord& r = place.record;
-    login->address =
-        Limited(NarrowFromWide(r.hostName) + ":" + std::to_string(static_cast<int>(r.port)));
+    login->address = Limited(FtpServerAddress(NarrowFromWide(r.hostName), r.port));
     login->user = Limited(NarrowFromWide(r.userName));
     std::string password = NarrowFromWide(r.password);
     login->password = Limited(password);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr int kLineBytes = 2048;  // 2047 bytes and the terminator
 constexpr int kWideNameUnits = 1024;
 
 struct RemoteEnumeration {
@@ -43,6 +43,15 @@ struct RemoteEnumeration {
     bool lastWasLink = false;
     int64_t lastListedSize = -1;
     bool machine = false;  // the listing is an MLSD one
+    // getline's buffer: a line is read whole, NUL bytes and all, so that a name is never cut
+    // at one.
+    char* line = nullptr;
+    size_t lineCapacity = 0;
+
+    RemoteEnumeration() = default;
+    RemoteEnumeration(const RemoteEnumeration&) = delete;
+    RemoteEnumeration& operator=(const RemoteEnumeration&) = delete;
+    ~RemoteEnumeration() { std::free(line); }
 };
 
 HandleTable<RemoteEnumeration> enumerations;
@@ -157,13 +166,15 @@ int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
             return 0;
         }
     }
-    char line[kLineBytes];
     for (;;) {
-        if (!std::fgets(line, sizeof line, e->listing)) {
+        const ssize_t read = getline(&e->line, &e->lineCapacity, e->listing);
+        // A line past what an int counts is no entry of any listing.
+        if (read < 0 || read > INT_MAX) {
             FinishListing(e);
             return 0;
         }
-        int length = static_cast<int>(std::strlen(line));
+        const char* line = e->line;
+        const int length = static_cast<int>(read);
         if (e->machine) {
             MlsdEntry m;
             bool isLink = false;

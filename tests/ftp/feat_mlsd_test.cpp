@@ -126,4 +126,25 @@ TEST(MlsdLine, Table) {
     }
 }
 
+// A name with NUL, CR, LF or '/' is no entry of the listed folder: the line is refused whole
+// (never cut at the NUL into another name).
+TEST(MlsdLine, NamesWithNulCrLfOrSlashAreRefused) {
+    using namespace std::string_literals;
+    const std::string refused[] = {
+        "type=file;size=5; nul\0name.txt\r\n"s,
+        "type=file;size=5; cr\rname\r\n",
+        "type=file;size=5; lf\nname",
+        "type=dir; a/b",
+        "type=file; /etc/passwd",
+    };
+    for (const std::string& line : refused) {
+        MlsdEntry e;
+        EXPECT_FALSE(ParseMlsdLine(line, &e)) << line;
+    }
+    MlsdEntry e;
+    ASSERT_TRUE(ParseMlsdLine("type=file;modify=21000101000000; back\\slash.txt\r\n", &e));
+    EXPECT_EQ(e.name, "back\\slash.txt");
+    EXPECT_EQ(e.modifySeconds, 4102444800);  // 2100 in 64 bits
+}
+
 }  // namespace

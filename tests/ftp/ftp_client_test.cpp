@@ -240,3 +240,23 @@ TEST_F(PyftpdlibTest, ServerToServerCopyBetweenTwoConnections) {
 }
 
 }  // namespace
+
+// Login fields are sent whole, however long: a 300-byte user name and a 260-byte password log in
+// where the server takes them, and a refusal shows the server's own answer.
+TEST(PyftpdlibLongLogin, LongUserNameAndPasswordLogIn) {
+    FtpServerOptions options;
+    options.user = std::string(300, 'u');
+    options.password = std::string(260, 'p');
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, options);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    TestFtpSession s;
+    ASSERT_TRUE(s.Open(*server)) << s.Reply();
+    EXPECT_EQ(s.Reply().substr(0, 3), "230");
+    EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1) << s.Reply();
+
+    TestFtpSession t;
+    ASSERT_EQ(ConnectToServer(t.handle(), server->hostAndPort().c_str()), 1) << t.Reply();
+    const std::string wrongUser(300, 'w');
+    EXPECT_EQ(LoginToServer(t.handle(), wrongUser.c_str(), options.password.c_str()), 0);
+    EXPECT_EQ(t.Reply().substr(0, 3), "530") << t.Reply();  // the server's, not the greeting
+}

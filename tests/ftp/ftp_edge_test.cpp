@@ -122,8 +122,8 @@ TEST_F(FtpEdge, ConnectFailures) {
 
 TEST_F(FtpEdge, OverlongReplyLineIsDroppedAndKeepsTheConversationInStep) {
     ScriptedFtpServer server;
-    server.Reply("200-" + std::string(300, 'x') + "\r\n200 end of the long reply\r\n")
-        .Reply("500 " + std::string(400, 'y') + "\r\n")
+    server.Reply("200-" + std::string(kFtpResponseSize, 'x') + "\r\n200 end of the long reply\r\n")
+        .Reply("500 " + std::string(kFtpResponseSize + 100, 'y') + "\r\n")
         .Reply("200 next\r\n");
     Connect(server);
     // No continuation lines are awaited even though the line had a hyphen.
@@ -184,18 +184,32 @@ TEST_F(FtpEdge, Login) {
     }
 }
 
+// A login that cannot be sent fails before any traffic, with its own reason (never the
+// greeting); a long one that can be sent goes whole.
 TEST_F(FtpEdge, LoginRefusedWithoutTraffic) {
     ScriptedFtpServer server;
-    server.Reply("200 noop\r\n");
+    server.Reply("200 noop\r\n").Reply("331 password\r\n").Reply("230 in\r\n");
     Connect(server);
-    const std::string name57(57, 'n'), name58(58, 'n');
-    EXPECT_EQ(LoginToServer(handle(), name58.c_str(), "p"), 0);
-    EXPECT_EQ(LoginToServer(handle(), "u", name58.c_str()), 0);
-    EXPECT_EQ(LoginToServer(handle(), "u\r\nDELE x", "p"), 0);
-    EXPECT_EQ(Reply(), kRefusal);
-    EXPECT_EQ(LoginToServer(handle(), "u", "p\nSITE x"), 0);
+    const std::string tooLong(kFtpMaxCommandText, 'n');
+    const struct {
+        std::string user, password;
+        const char* reason;
+    } refused[] = {
+        {tooLong, "p", "The command is too long to send to the server.\n"},
+        {"u", tooLong, "The command is too long to send to the server.\n"},
+        {"u\r\nDELE x", "p", kRefusal},
+        {"u", "p\nSITE x", kRefusal},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.user.substr(0, 20));
+        EXPECT_EQ(LoginToServer(handle(), c.user.c_str(), c.password.c_str()), 0);
+        EXPECT_EQ(Reply(), c.reason);
+    }
     SendSimpleCommand(handle(), "NOOP");
     EXPECT_EQ(server.Commands(), Commands{"NOOP"});
+    const std::string user(255, 'u'), password(255, 'p');
+    EXPECT_EQ(LoginToServer(handle(), user.c_str(), password.c_str()), 1) << Reply();
+    EXPECT_EQ(server.Commands(), (Commands{"NOOP", "USER " + user, "PASS " + password}));
 }
 
 TEST_F(FtpEdge, LoginOnAConnectionThatDropsIsNoSuccess) {
@@ -290,20 +304,24 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
     Commands expected{"PREV"};
     for (const auto& row : table) {
         SCOPED_TRACE(row.verb);
-        const std::string before = Reply();
         EXPECT_EQ(row.op(handle(), row.tooLong.c_str()), 0);
-        EXPECT_EQ(Reply(), before);  // refused for its length: text unchanged
+        EXPECT_EQ(Reply(), "Path too long.\n");  // its own reason, never the last reply
         row.op(handle(), row.fits.c_str());
         expected.push_back(std::string(row.verb) + " " + row.fits);
     }
     EXPECT_EQ(RenameOnServer(handle(), p250.c_str(), "x"), 0);
     EXPECT_EQ(RenameOnServer(handle(), "x", p250.c_str()), 0);
+    EXPECT_EQ(Reply(), "Path too long.\n");
     (void)RenameOnServer(handle(), p249.c_str(), p249.c_str());
     expected.push_back("RNFR " + p249);
     expected.push_back("RNTO " + p249);
+    // A command is sent whole or not at all: never cut to some shorter command.
     const std::string text300(300, 'z');
     SendSimpleCommand(handle(), text300.c_str());
-    expected.push_back(std::string(255, 'z'));
+    expected.push_back(text300);
+    const std::string tooLong(kFtpMaxCommandText + 1, 'z');
+    EXPECT_EQ(SendSimpleCommand(handle(), tooLong.c_str()), 0);
+    EXPECT_EQ(Reply(), "The command is too long to send to the server.\n");
     EXPECT_EQ(server.Commands(), expected);
 }
 
@@ -540,7 +558,7 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     EXPECT_EQ(Reply(), "Invalid mode E\n");
     EXPECT_EQ(OpenDataConnection(handle(), "f", 9, 'I', slot_, &data), 0);
     EXPECT_EQ(Reply(), "Invalid open type 9\n");
-    const std::string path(252, 'p');  // "RETR " + 252 reaches 256
+    const std::string path(kFtpMaxCommandText - 4, 'p');  // "RETR " + path is one too long
     EXPECT_EQ(OpenDataConnection(handle(), path.c_str(), kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(Reply(), "Path too long.\n");  // never the previous reply
@@ -683,9 +701,10 @@ TEST_F(FtpServerCopy, SetUpFailuresAndRefusedRetr) {
     source_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("550 no file\r\n");
     target_->Reply("200 type\r\n").Reply("227 (127,0,0,1,4,1)\r\n");
     EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), 0);
-    const std::string tooLong(252, 'x');
+    const std::string tooLong(kFtpMaxCommandText - 4, 'x');  // "RETR " + it is one too long
     EXPECT_EQ(CopyBetweenServers(&s_, &t_, tooLong.c_str(), "/b", 'I', 0), 0);
     EXPECT_EQ(log_->Entries().back(), "S:RETR /a");  // nothing sent for the long path
+    EXPECT_EQ(std::string(GetLastReply(&s_)), "The command is too long to send to the server.\n");
 }
 
 }  // namespace

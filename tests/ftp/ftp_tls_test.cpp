@@ -340,3 +340,61 @@ INSTANTIATE_TEST_SUITE_P(Servers, TlsServerKind,
                          KindLabel);
 
 }  // namespace
+
+// Over TLS only close_notify tells the end of a file from a cut connection: a download whose
+// data connection ends without it counts only where a size (SIZE or the 150 reply) was met.
+TEST(FtpTls, ADataConnectionEndedWithoutCloseNotifyCountsOnlyWithAKnownSize) {
+    const TlsTestCertificates& certs = Certificates();
+    if (!certs.ok()) GTEST_SKIP() << certs.error;
+    const std::string data(50000, 'd');
+    const std::string unclean =
+        "The server closed the encrypted data connection without ending it properly; the file "
+        "may be incomplete.\n";
+    struct Case {
+        const char* name;
+        const char* sizeReply;
+        const char* opening;
+        bool closeNotify;
+        const char* failure;  // null: the download succeeds
+    };
+    const Case cases[] = {
+        {"no size, no close_notify", "550 no size\r\n", "150 here\r\n", false, unclean.c_str()},
+        {"SIZE met, no close_notify", "213 50000\r\n", "150 here\r\n", false, nullptr},
+        {"150 size met, no close_notify", "550 no size\r\n", "150 here (50000 bytes)\r\n", false,
+         nullptr},
+        {"SIZE not met, no close_notify", "213 60000\r\n", "150 here\r\n", false,
+         "The server sent 50000 bytes, but the file has 60000 bytes; the download was not "
+         "kept.\n"},
+        {"no size, close_notify", "550 no size\r\n", "150 here\r\n", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpServer server;
+        server.ServeTls(certs.caSigned.certificate, certs.caSigned.key);
+        server.Reply("331 password\r\n")
+            .Reply("230 in\r\n")
+            .Reply("200 type I\r\n")
+            .Reply(c.sizeReply)
+            .Passive();
+        if (c.closeNotify)
+            server.SendData(c.opening, data, "226 done\r\n");
+        else
+            server.SendDataUnended(c.opening, data, "226 done\r\n");
+        FtpTlsOptions options;
+        options.security = FtpSecurity::RequireTls;
+        options.trustFile = certs.authority;
+        TlsClient client(options);
+        ASSERT_TRUE(client.session.Open(server.address().c_str(), "u", "p")) << client.Reply();
+        ASSERT_TRUE(client.session.encrypted());
+        TempFolder local;
+        const std::string down = local.path() + "/down.bin";
+        const int result = DownloadFile(client.handle(), down.c_str(), "/f.bin", 'I', 0);
+        EXPECT_EQ(result, c.failure ? 0 : 1) << client.Reply();
+        if (c.failure) {
+            EXPECT_EQ(client.Reply(), c.failure);
+        }
+        // Every byte that came is kept for a later restart.
+        EXPECT_EQ(TempFolder::ReadFile(down), data);
+        EXPECT_TRUE(client.session.connected());  // the conversation is still in step
+    }
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -63,19 +65,26 @@ private:
     std::string savedTz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
 };
 
-TEST(DateToSecondsTest, MatchesPosixTimeForEveryDayFrom1902To2037) {
-    for (int64_t t = Utc(1902, 1, 1); t <= Utc(2037, 12, 31); t += 86400) {
+TEST(DateToSecondsTest, MatchesPosixTimeForEveryDayFrom1902To2200) {
+    for (int64_t t = Utc(1902, 1, 1); t <= Utc(2200, 12, 31); t += 86400) {
         time_t tt = static_cast<time_t>(t);
         tm d{};
         gmtime_r(&tt, &d);
-        ASSERT_EQ(DateToSeconds(d.tm_year + 1900, d.tm_mon, d.tm_mday), static_cast<int32_t>(t))
+        ASSERT_EQ(DateToSeconds(d.tm_year + 1900, d.tm_mon, d.tm_mday), t)
             << d.tm_year + 1900 << "-" << d.tm_mon + 1 << "-" << d.tm_mday;
     }
 }
 
-TEST(DateToSecondsTest, WrapsInThirtyTwoBitsOutsideItsRange) {
-    // 2038-01-20 is past the last 32-bit second; hostile years must not trap either.
-    EXPECT_EQ(DateToSeconds(2038, 0, 20), static_cast<int32_t>(Utc(2038, 1, 20) - 4294967296LL));
+TEST(DateToSecondsTest, PastTheThirtyTwoBitRangeAndOutOfRangeFields) {
+    // 2038-01-20 is past the last 32-bit second: it stays where it is.
+    EXPECT_EQ(DateToSeconds(2038, 0, 20), Utc(2038, 1, 20));
+    EXPECT_EQ(DateToSeconds(2100, 1, 28), Utc(2100, 2, 28));
+    EXPECT_EQ(DateToSeconds(2100, 2, 1), Utc(2100, 3, 1));  // 2100 has no 29 February
+    // Months and days out of range count on from the date.
+    EXPECT_EQ(DateToSeconds(2039, 12, 1), Utc(2040, 1, 1));
+    EXPECT_EQ(DateToSeconds(2040, -1, 1), Utc(2039, 12, 1));
+    EXPECT_EQ(DateToSeconds(2040, 0, 0), Utc(2039, 12, 31));
+    // Hostile fields must not trap.
     DateToSeconds(2147483647, 11, 2147483647);
     DateToSeconds(-2147483647 - 1, -2147483647 - 1, -2147483647 - 1);
 }
@@ -174,6 +183,9 @@ const UnixCase kUnixCases[] = {
      2, Utc(2025, 12, 16, 7, 15)},
     {"drwx------    3 65534      nogroup          4096 Dec 16 07:15 ..", "..", 1, 0, 4096, 2,
      Utc(2025, 12, 16, 7, 15)},
+    // Dates past 2038 keep their place in 64 bits.
+    {"-rw-r--r--   1 a b 40 Jan  1  2040 in-2040", "in-2040", 0, 1, 40, 3, Utc(2040, 1, 1)},
+    {"-rw-r--r--   1 a b 21 Dec 31  2100 in-2100", "in-2100", 0, 1, 21, 3, Utc(2100, 12, 31)},
 };
 
 TEST_F(ListingParserTest, UnixLongLines) {
@@ -187,7 +199,7 @@ TEST_F(ListingParserTest, UnixLongLines) {
         EXPECT_EQ(entry_.sizeBytes, c.size);
         EXPECT_EQ(entry_.sizeWide, c.size);
         EXPECT_EQ(entry_.timeKind, c.timeKind);
-        EXPECT_EQ(entry_.timeSeconds, static_cast<int32_t>(c.time));
+        EXPECT_EQ(entry_.timeSeconds, c.time);
         EXPECT_EQ(entry_.idKind, 0);
     }
 }
@@ -209,6 +221,52 @@ TEST_F(ListingParserTest, YearOfATimeOfDayIsTheLatestLessThan350DaysBack) {
     pinnedNow = Utc(2026, 2, 20, 12);
     ASSERT_EQ(Parse(line), 1);
     EXPECT_EQ(entry_.timeSeconds, Utc(2026, 3, 3, 14, 5));
+}
+
+TEST_F(ListingParserTest, TimesPast2038) {
+    // A time of day in a listing seen at the end of 2039: the year is inferred past 2038.
+    UseZone("UTC0", Utc(2039, 12, 31, 12));
+    ASSERT_EQ(Parse("-rw-r--r--   1 a b 1 Jan  5 10:00 soon"), 1);
+    EXPECT_EQ(entry_.timeSeconds, Utc(2040, 1, 5, 10, 0));
+    ASSERT_EQ(Parse("+m4102444800,r,\tin-2100"), 1);  // 2100-01-01 00:00:00 UTC
+    EXPECT_EQ(entry_.timeSeconds, Utc(2100, 1, 1));
+    ASSERT_EQ(Parse("NEW.TXT;1 1 1-JAN-2040 00:00 x"), 1);
+    EXPECT_EQ(entry_.timeSeconds, Utc(2040, 1, 1));
+    // A stamp of absurd size is bounded rather than left to overflow later sums.
+    ASSERT_EQ(Parse("+m99999999999999999999,r,\tfar"), 1);
+    EXPECT_GT(entry_.timeSeconds, Utc(2100, 1, 1));
+}
+
+// A name that holds NUL, CR, LF or '/' cannot be an entry of the folder: the line is left out
+// (and the diagnostic sink names it), never shortened into another name.
+TEST_F(ListingParserTest, NamesWithNulCrLfOrSlashAreLeftOut) {
+    std::string diagnostics;
+    SetDiagnosticsHook([&](const std::string& text) { diagnostics += text; });
+    const struct {
+        std::string line;
+        const char* escaped;  // as the diagnostic shows it; null: the line is an entry
+    } cases[] = {
+        {"-rw-r--r--   1 a b 5 Dec 16 07:15 nul\0name.txt\n"s, "nul\\x00name.txt"},
+        {"-rw-r--r--   1 a b 5 Dec 16 07:15 cr\rname\n", "cr\\x0Dname"},
+        {"-rw-r--r--   1 a b 5 Dec 16 07:15 a/b\n", "a/b"},
+        {"-rw-r--r--   1 a b 5 Dec 16 07:15 ../up\n", "../up"},
+        {"+r,\tlf\nin", "lf\\x0Ain"},
+        {"11-05-03  09:40AM 1536 dos/name", "dos/name"},
+        {"NUL\0X.TXT;1 1 1-JAN-2000 00:00 x"s, "NUL\\x00X.TXT"},
+        // Fine: the line's own line feed, and a link whose target holds '/'.
+        {"-rw-r--r--   1 a b 5 Dec 16 07:15 plain.txt\n", nullptr},
+        {"lrwxrwxrwx   1 a b 6 Dec 16 07:15 www -> /var/www\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        diagnostics.clear();
+        EXPECT_EQ(Parse(c.line), c.escaped ? 0 : 1);
+        if (c.escaped)
+            EXPECT_NE(diagnostics.find("\""s + c.escaped + "\""), std::string::npos) << diagnostics;
+        else
+            EXPECT_EQ(diagnostics, "");
+    }
+    SetDiagnosticsHook({});
 }
 
 TEST_F(ListingParserTest, SizesOf2GiBAndMoreStayWhole) {
@@ -273,8 +331,8 @@ TEST_F(ListingParserTest, MsDosLines) {
         {"11-05-03  02:15PM       <DIR>          Backup", "Backup", 1, 0, Utc(2003, 11, 5, 14, 15)},
         {"11-05-03  09:40AM                 1536 list.csv", "list.csv", 0, 1536,
          Utc(2003, 11, 5, 9, 40)},
-        // 2049 lies past the 32-bit range: its seconds wrap by 2^32.
-        {"01-02-49  12:30AM 1 a", "a", 0, 1, Utc(2049, 1, 2, 0, 30) - 4294967296LL},
+        // 2049 lies past the 32-bit range, and stays 2049.
+        {"01-02-49  12:30AM 1 a", "a", 0, 1, Utc(2049, 1, 2, 0, 30)},
         {"01-02-50  12:30PM 1 b c", "b c", 0, 1, Utc(1950, 1, 2, 12, 30)},
         {"01-02-2010  12:30PM 7 d", "d", 0, 7, Utc(2010, 1, 2, 12, 30)},
     };
@@ -287,7 +345,7 @@ TEST_F(ListingParserTest, MsDosLines) {
         EXPECT_EQ(entry_.sizeKind, c.folder ? 0 : 1);
         EXPECT_EQ(entry_.sizeBytes, c.size);
         EXPECT_EQ(entry_.timeKind, 2);
-        EXPECT_EQ(entry_.timeSeconds, static_cast<int32_t>(c.time));
+        EXPECT_EQ(entry_.timeSeconds, c.time);
     }
 }
 

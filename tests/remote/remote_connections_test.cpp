@@ -282,3 +282,35 @@ TEST_F(RemoteConnections, ErrorBoxAndErrorText) {
 }
 
 }  // namespace
+
+// A place's host may be an IPv6 address with or without brackets: both reach a server on ::1
+// (the host and the port are joined with brackets where the address needs them).
+TEST_F(RemoteConnections, Ipv6HostsWithAndWithoutBrackets) {
+    FtpServerOptions options;
+    options.ipv6 = true;
+    auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib, options);
+    if (!server->ok()) GTEST_SKIP() << server->skipReason();
+    for (const char* host : {"::1", "[::1]"}) {
+        SCOPED_TRACE(host);
+        PlaceSettings s = Settings();
+        s.address = host;
+        s.port = server->port();
+        s.user = server->user();
+        s.password = server->password();
+        place_ = InstallPlace(s);
+        PlaceLogin login;
+        ReadPlaceLogin(*place_, &login);
+        EXPECT_EQ(login.address, "[::1]:" + std::to_string(server->port()));
+        const std::string folder = std::string("/v6-") + (host[0] == '[' ? "bracketed" : "bare");
+        EXPECT_EQ(remoteSource.CreateFolder(W(folder).c_str(), nullptr), 1) << ErrorText();
+        EXPECT_TRUE(Exists(server->root() + folder));
+    }
+}
+
+TEST(FtpServerAddress, JoinsHostAndPort) {
+    EXPECT_EQ(FtpServerAddress("localhost", 21), "localhost:21");
+    EXPECT_EQ(FtpServerAddress("127.0.0.1", 2121), "127.0.0.1:2121");
+    EXPECT_EQ(FtpServerAddress("::1", 21), "[::1]:21");
+    EXPECT_EQ(FtpServerAddress("[::1]", 2121), "[::1]:2121");
+    EXPECT_EQ(FtpServerAddress("::ffff:127.0.0.1", 21), "[::ffff:127.0.0.1]:21");
+}

@@ -143,6 +143,22 @@ protected:
             unsetenv("TZ");
         SetListingClock(nullptr);
     }
+    // The server answers one listing of one folder (login, CWD, TYPE, PASV, LIST, CWD /) with
+    // these lines, and the current place points at it.
+    static void ServeOneListing(ScriptedFtpServer& server, const std::string& listing) {
+        server.Reply("331 password\r\n")
+            .Reply("230 in\r\n")
+            .Reply("250 changed\r\n")
+            .Reply("200 type\r\n")
+            .Passive()
+            .SendData("150 here\r\n", listing, "226 done\r\n")
+            .Reply("250 root\r\n");
+        PlaceSettings s;
+        s.port = server.port();
+        s.user = "u";
+        s.password = "p";
+        InstallPlace(s);
+    }
     std::string savedTz_;
     bool hadTz_ = false;
     TempFolder config_;
@@ -159,18 +175,7 @@ TEST_F(ScriptedListing, RecordsFromListingLines) {
         "lrwxrwxrwx   1 u g    6 Jan 01  2001 link -> target\r\n"
         "-rw-r--r--   1 u g 5368709120 Jan 01  2001 huge.iso\r\n"
         "drwxr-xr-x   2 u g 4096 Jan 01  2001 ..\r\n";
-    server.Reply("331 password\r\n")
-        .Reply("230 in\r\n")
-        .Reply("250 changed\r\n")
-        .Reply("200 type\r\n")
-        .Passive()
-        .SendData("150 here\r\n", listing, "226 done\r\n")
-        .Reply("250 root\r\n");
-    PlaceSettings s;
-    s.port = server.port();
-    s.user = "u";
-    s.password = "p";
-    InstallPlace(s);
+    ServeOneListing(server, listing);
 
     FindData data{};
     FindHandle handle = remoteSource.FindFirst(u"\\pub\\*", &data);
@@ -208,18 +213,7 @@ TEST_F(ScriptedListing, LongListingComesOutWholeAndInOrder) {
     const int count = 50000;
     for (int i = 0; i < count; ++i)
         listing += "-rw-r--r--   1 user group 123 Jan 01  2001 entry-" + std::to_string(i) + "\r\n";
-    server.Reply("331 password\r\n")
-        .Reply("230 in\r\n")
-        .Reply("250 changed\r\n")
-        .Reply("200 type\r\n")
-        .Passive()
-        .SendData("150 here\r\n", listing, "226 done\r\n")
-        .Reply("250 root\r\n");
-    PlaceSettings s;
-    s.port = server.port();
-    s.user = "u";
-    s.password = "p";
-    InstallPlace(s);
+    ServeOneListing(server, listing);
 
     FindData data{};
     FindHandle handle = remoteSource.FindFirst(u"/big/*", &data);
@@ -233,6 +227,35 @@ TEST_F(ScriptedListing, LongListingComesOutWholeAndInOrder) {
     remoteSource.FindClose(handle);
     EXPECT_EQ(n, count);
     EXPECT_TRUE(inOrder);
+}
+
+// A listed name with NUL, CR or '/' is left out whole: "nul\0name.txt" never turns into a
+// file "nul", and the entries around it are all there.
+TEST_F(ScriptedListing, NamesWithNulCrOrSlashAreLeftOutNeverCut) {
+    using namespace std::string_literals;
+    ScriptedFtpServer server;
+    const std::string listing =
+        "-rw-r--r--   1 u g 1 Jan 01  2001 before.txt\r\n"
+        "-rw-r--r--   1 u g 2 Jan 01  2001 nul\0name.txt\r\n"s
+        "-rw-r--r--   1 u g 3 Jan 01  2001 cr\rname.txt\r\n"
+        "-rw-r--r--   1 u g 4 Jan 01  2001 ../../etc/passwd\r\n"
+        "-rw-r--r--   1 u g 5 Jan 01  2040 after.txt\r\n";
+    ServeOneListing(server, listing);
+
+    FindData data{};
+    FindHandle handle = remoteSource.FindFirst(u"/pub/*", &data);
+    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource.GetErrorText());
+    std::vector<std::string> names{Narrow(data.name)};
+    std::vector<uint64_t> times{data.lastWriteTime};
+    while (remoteSource.FindNext(handle, &data)) {
+        names.push_back(Narrow(data.name));
+        times.push_back(data.lastWriteTime);
+    }
+    remoteSource.FindClose(handle);
+    EXPECT_EQ(names, (std::vector<std::string>{"before.txt", "after.txt"}));
+    // 2040-01-01 00:00:00 UTC as a file time, past the 32-bit range.
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[1], (2208988800ULL + 11644473600ULL) * 10000000ULL);
 }
 
 TEST(RemoteFileInfo, DecidesByNameAndGivenAttributes) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,14 +14,32 @@
 
 namespace {
 
-bool SendText(int fd, const std::string& text) {
+// Sends all of text, in TLS when ssl is not null.
+bool SendAll(int fd, SSL* ssl, const std::string& text) {
+    if (!ssl) {
+        size_t sent = 0;
+        while (sent < text.size()) {
+            ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
     size_t sent = 0;
     while (sent < text.size()) {
-        ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        const int n = SSL_write(ssl, text.data() + sent, static_cast<int>(text.size() - sent));
         if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
     return true;
+}
+
+// One receive, in TLS when ssl is not null: bytes read, 0 at the end, -1 on failure.
+ssize_t ReceiveSome(int fd, SSL* ssl, char* buffer, size_t size) {
+    if (!ssl) return recv(fd, buffer, size, 0);
+    const int n = SSL_read(ssl, buffer, static_cast<int>(size));
+    if (n > 0) return n;
+    return SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
 }
 
 // Waits until fd is readable or the wake pipe fires; false on wake-up or error.
@@ -73,6 +92,29 @@ ScriptedFtpServer::~ScriptedFtpServer() {
     if (thread_.joinable()) thread_.join();
     for (int fd : {listener_, wake_[0], wake_[1]})
         if (fd >= 0) close(fd);
+    SSL_CTX_free(tlsContext_);
+}
+
+ScriptedFtpServer& ScriptedFtpServer::ServeTls(const std::string& certificateFile,
+                                               const std::string& keyFile) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context || SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        std::fprintf(stderr, "scripted server: cannot use %s and %s for TLS\n",
+                     certificateFile.c_str(), keyFile.c_str());
+        SSL_CTX_free(context);
+        return *this;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    SSL_CTX_free(tlsContext_);
+    tlsContext_ = context;
+    servingTls_ = true;
+    return *this;
+}
+
+void ScriptedFtpServer::StopServingTls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    servingTls_ = false;
 }
 
 std::string ScriptedFtpServer::address() const {
@@ -113,6 +155,11 @@ ScriptedFtpServer& ScriptedFtpServer::SendData(std::string text, std::string dat
                                                std::string finalText) {
     return Add(
         {ScriptStep::Kind::SendData, std::move(text), std::move(data), std::move(finalText)});
+}
+ScriptedFtpServer& ScriptedFtpServer::SendDataUnended(std::string text, std::string data,
+                                                      std::string finalText) {
+    return Add({ScriptStep::Kind::SendDataUnended, std::move(text), std::move(data),
+                std::move(finalText)});
 }
 ScriptedFtpServer& ScriptedFtpServer::ReceiveData(std::string text, std::string finalText) {
     return Add({ScriptStep::Kind::ReceiveData, std::move(text), {}, std::move(finalText)});
@@ -214,7 +261,9 @@ void ScriptedFtpServer::Run() {
 
 void ScriptedFtpServer::RunSession(int control) {
     Session session;
-    Serve(control, session);
+    session.control.fd = control;
+    Serve(session);
+    SSL_free(session.control.ssl);
     close(control);
     CloseData(session);
     if (session.heldData >= 0) {
@@ -232,7 +281,7 @@ void ScriptedFtpServer::RunSession(int control) {
     changed_.notify_all();
 }
 
-bool ScriptedFtpServer::ReadCommand(int control, std::string& pending, std::string& line) {
+bool ScriptedFtpServer::ReadCommand(Link& control, std::string& pending, std::string& line) {
     for (;;) {
         size_t lf = pending.find('\n');
         if (lf != std::string::npos) {
@@ -241,12 +290,45 @@ bool ScriptedFtpServer::ReadCommand(int control, std::string& pending, std::stri
             pending.erase(0, lf + 1);
             return true;
         }
-        if (!WaitReadable(control, wake_[0])) return false;
+        // Bytes that TLS already decrypted never make the socket readable.
+        const bool buffered = control.ssl && SSL_pending(control.ssl) > 0;
+        if (!buffered && !WaitReadable(control.fd, wake_[0])) return false;
         char buffer[4096];
-        ssize_t n = recv(control, buffer, sizeof buffer, 0);
+        ssize_t n = ReceiveSome(control.fd, control.ssl, buffer, sizeof buffer);
         if (n <= 0) return false;
         pending.append(buffer, static_cast<size_t>(n));
     }
+}
+
+bool ScriptedFtpServer::ServeTlsCommand(Session& session, const std::string& line) {
+    SSL_CTX* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!tlsContext_ ||
+            (line != "AUTH TLS" && line.rfind("PBSZ ", 0) != 0 && line.rfind("PROT ", 0) != 0))
+            return false;
+        if (line == "AUTH TLS" && !servingTls_) return false;
+        context = tlsContext_;
+        commands_.push_back(line);
+    }
+    changed_.notify_all();
+    Link& control = session.control;
+    if (line == "AUTH TLS") {
+        if (!SendAll(control.fd, control.ssl, "234 AUTH TLS successful\r\n")) return true;
+        SSL* ssl = SSL_new(context);
+        if (!ssl || SSL_set_fd(ssl, control.fd) != 1 || SSL_accept(ssl) != 1) {
+            SSL_free(ssl);
+            shutdown(control.fd, SHUT_RDWR);  // the session ends at the next read
+            return true;
+        }
+        control.ssl = ssl;
+    } else if (line.rfind("PBSZ ", 0) == 0) {
+        SendAll(control.fd, control.ssl, "200 PBSZ=0\r\n");
+    } else {
+        session.protectData = line == "PROT P";
+        SendAll(control.fd, control.ssl, "200 Protection level set\r\n");
+    }
+    return true;
 }
 
 int ScriptedFtpServer::OpenDataConnection(Session& session) {
@@ -273,15 +355,57 @@ int ScriptedFtpServer::OpenDataConnection(Session& session) {
     return fd;
 }
 
+ScriptedFtpServer::Link ScriptedFtpServer::OpenDataLink(Session& session) {
+    Link data;
+    data.fd = OpenDataConnection(session);
+    if (data.fd < 0 || !session.protectData) return data;
+    SSL_CTX* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        context = tlsContext_;
+    }
+    SSL* ssl = context ? SSL_new(context) : nullptr;
+    if (!ssl || SSL_set_fd(ssl, data.fd) != 1 || SSL_accept(ssl) != 1) {
+        SSL_free(ssl);
+        close(data.fd);
+        data.fd = -1;
+        return data;
+    }
+    data.ssl = ssl;
+    return data;
+}
+
+void ScriptedFtpServer::CloseDataLink(Link& data, bool closeNotify) {
+    if (data.fd < 0) return;
+    if (data.ssl && closeNotify) SSL_shutdown(data.ssl);
+    // The end of the stream, then the client's close: closing over unread bytes would reset
+    // the connection instead.
+    shutdown(data.fd, SHUT_WR);
+    char buffer[4096];
+    while (WaitReadable(data.fd, wake_[0], 10000) && recv(data.fd, buffer, sizeof buffer, 0) > 0) {
+    }
+    SSL_free(data.ssl);
+    data.ssl = nullptr;
+    close(data.fd);
+    data.fd = -1;
+}
+
 void ScriptedFtpServer::CloseData(Session& session) {
     if (session.passiveListener >= 0) close(session.passiveListener);
     session.passiveListener = -1;
 }
 
-void ScriptedFtpServer::Serve(int control, Session& session) {
+void ScriptedFtpServer::Serve(Session& session) {
+    Link& link = session.control;
+    const int control = link.fd;
+    // Control replies go in TLS once the session speaks it.
+    auto SendText = [&link](int fd, const std::string& text) {
+        return SendAll(fd, fd == link.fd ? link.ssl : nullptr, text);
+    };
     if (!SendText(control, greeting_)) return;
     std::string pending, line;
-    while (ReadCommand(control, pending, line)) {
+    while (ReadCommand(link, pending, line)) {
+        if (ServeTlsCommand(session, line)) continue;
         ScriptStep step;
         bool scripted = false;
         {
@@ -341,25 +465,40 @@ void ScriptedFtpServer::Serve(int control, Session& session) {
                 break;
             }
             case ScriptStep::Kind::SendData:
+            case ScriptStep::Kind::SendDataUnended:
             case ScriptStep::Kind::ReceiveData:
             case ScriptStep::Kind::AcceptAndDrop: {
                 SendText(control, step.text);
-                int data = OpenDataConnection(session);
-                if (data < 0) break;
-                if (step.kind == ScriptStep::Kind::SendData) {
-                    SendText(data, step.data);
+                const bool sending = step.kind == ScriptStep::Kind::SendData ||
+                                     step.kind == ScriptStep::Kind::SendDataUnended;
+                Link data = OpenDataLink(session);
+                if (data.fd < 0) break;
+                if (sending && !data.ssl) {
+                    SendText(data.fd, step.data);
+                    close(data.fd);
+                    SendText(control, step.finalText);
+                    break;
+                }
+                if (sending) {
+                    SendAll(data.fd, data.ssl, step.data);
                 } else {
                     std::string got;
                     char buffer[4096];
                     ssize_t n = -1;
-                    while (WaitReadable(data, wake_[0], 10000) &&
-                           (n = recv(data, buffer, sizeof buffer, 0)) > 0)
+                    while ((data.ssl && SSL_pending(data.ssl) > 0) ||
+                           WaitReadable(data.fd, wake_[0], 10000)) {
+                        n = ReceiveSome(data.fd, data.ssl, buffer, sizeof buffer);
+                        if (n <= 0) break;
                         got.append(buffer, static_cast<size_t>(n));
+                    }
                     std::lock_guard<std::mutex> lock(mutex_);
                     if (n == 0) ++dataClosedByClient_;
                     if (step.kind == ScriptStep::Kind::ReceiveData) received_ += got;
                 }
-                close(data);
+                if (data.ssl)
+                    CloseDataLink(data, step.kind != ScriptStep::Kind::SendDataUnended);
+                else
+                    close(data.fd);
                 SendText(control, step.finalText);
                 break;
             }

@@ -10,7 +10,13 @@
 // Unless ScriptExtended() is called, the server stands for one without EPSV and EPRT: it refuses
 // them itself with 500, outside the script and the command record, so that scripts written for
 // PASV and PORT need not spell out the client's first try on each connection. FEAT is refused
-// the same way (the client then lists by LIST), and "AUTH TLS" unless ScriptTls() is called.
+// the same way (the client then lists by LIST), and "AUTH TLS" unless ScriptTls() or ServeTls()
+// is called.
+//
+// ServeTls() makes it speak TLS: it takes "AUTH TLS" itself (234 and the handshake), answers
+// "PBSZ" and "PROT" with 200 outside the script (all three are still recorded), and after
+// "PROT P" the data connections of SendData, SendDataUnended, ReceiveData and AcceptAndDrop steps
+// are TLS as well.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +25,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct ssl_st;
+struct ssl_ctx_st;
 
 // Commands of several servers in the order they arrived, each as "name:command" (or just the
 // command when the server has no name).
@@ -37,20 +46,22 @@ struct ScriptStep {
         Reply,            // send text
         Passive,          // open a data listener, send "227 ... (h1,h2,h3,h4,p1,p2)" (text: h1..h4)
         ExtendedPassive,  // open a data listener, send "229 ... (|||port|)"
-        SendData,       // send text, open the data connection, send data, close it, send finalText
-        ReceiveData,    // send text, open the data connection, read it to the end, send finalText
-        AcceptAndDrop,  // send text, accept the passive data connection, wait for the client to
-                        // close it, send finalText
-        Delayed,        // send text, then finalText a little later in a packet of its own
-        Gated,          // wait until the test opens the gate (at most 10 s), then send text
-        Silence,        // answer nothing
-        Close,          // close the control connection (after sending text)
-        ResetData,      // send text, open the data connection, send data, reset it (RST), send
-                        // finalText
-        DropControl,    // send text, open the data connection, send data, close the control
-                        // connection and hold the data connection open until the client closes it
-        SendEndless,    // send text, open the data connection, send data over and over until the
-                        // client closes it, send finalText
+        SendData,  // send text, open the data connection, send data, close it, send finalText
+                   // (over TLS: close_notify first)
+        SendDataUnended,  // SendData, but a TLS data connection ends without close_notify
+        ReceiveData,      // send text, open the data connection, read it to the end, send finalText
+        AcceptAndDrop,    // send text, accept the passive data connection, wait for the client to
+                          // close it, send finalText
+        Delayed,          // send text, then finalText a little later in a packet of its own
+        Gated,            // wait until the test opens the gate (at most 10 s), then send text
+        Silence,          // answer nothing
+        Close,            // close the control connection (after sending text)
+        ResetData,        // send text, open the data connection, send data, reset it (RST), send
+                          // finalText
+        DropControl,      // send text, open the data connection, send data, close the control
+                          // connection and hold the data connection open until the client closes it
+        SendEndless,      // send text, open the data connection, send data over and over until the
+                          // client closes it, send finalText
         AcceptAndIgnore,  // send text, open the data connection and never read it, until the
                           // client sends or closes on the control connection
         ReplyEndless,     // send text over and over on the control connection until that fails
@@ -82,9 +93,14 @@ public:
     ScriptedFtpServer& ScriptExtended();
     // "AUTH TLS" goes to the script like any other command (a server that takes it).
     ScriptedFtpServer& ScriptTls();
+    // TLS with this certificate and key (PEM files), as described above.
+    ScriptedFtpServer& ServeTls(const std::string& certificateFile, const std::string& keyFile);
+    // From now on "AUTH TLS" is refused with 500, as by a server that stopped offering TLS.
+    void StopServingTls();
     // EPSV and EPRT commands refused outside the script.
     int ExtendedRefused();
     ScriptedFtpServer& SendData(std::string text, std::string data, std::string finalText);
+    ScriptedFtpServer& SendDataUnended(std::string text, std::string data, std::string finalText);
     ScriptedFtpServer& ReceiveData(std::string text, std::string finalText);
     ScriptedFtpServer& AcceptAndDrop(std::string text, std::string finalText);
     ScriptedFtpServer& Delayed(std::string text, std::string finalText);
@@ -116,17 +132,31 @@ public:
     bool ScriptDone();
 
 private:
+    // A socket and, once it speaks TLS, its session (owned).
+    struct Link {
+        int fd = -1;
+        ssl_st* ssl = nullptr;
+    };
     // What one control connection holds of its data connections (its serving thread only).
     struct Session {
+        Link control;
+        bool protectData = false;  // "PROT P" taken
         int passiveListener = -1;
         int heldData = -1;        // a DropControl step's data connection
         std::string portAddress;  // "h1,h2,h3,h4,p1,p2" of the last PORT
     };
     void Run();
     void RunSession(int control);
-    void Serve(int control, Session& session);
-    bool ReadCommand(int control, std::string& pending, std::string& line);
+    void Serve(Session& session);
+    // Answers the TLS commands when the server speaks TLS; false for any other line.
+    bool ServeTlsCommand(Session& session, const std::string& line);
+    bool ReadCommand(Link& control, std::string& pending, std::string& line);
     int OpenDataConnection(Session& session);
+    // The data connection of a transfer step, in TLS after "PROT P" (fd -1 on failure).
+    Link OpenDataLink(Session& session);
+    // Ends a data link: close_notify first when asked and it speaks TLS; then the end of the
+    // stream, waiting (at most 10 s) for the client's own close before the socket goes.
+    void CloseDataLink(Link& data, bool closeNotify);
     static void CloseData(Session& session);
 
     std::string greeting_;
@@ -149,5 +179,7 @@ private:
     bool gateOpen_ = false;
     bool scriptExtended_ = false;
     bool scriptTls_ = false;
+    ssl_ctx_st* tlsContext_ = nullptr;  // ServeTls; owned
+    bool servingTls_ = false;
     int extendedRefused_ = 0;
 };
