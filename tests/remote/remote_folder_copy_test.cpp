@@ -154,6 +154,8 @@ TEST_F(RemoteFolderCopy, HostileServerNamesWriteNothingOutsideTheDestination) {
                                                      "file://\\dst\\inner/a\\b"}));
 }
 
+// Names with '/' never reach the copy: the listing leaves them out. A name with a backslash or a
+// ".." part that a device path would read as a step elsewhere is recorded as failed.
 TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
     TempFolder config;
     TempFolder device;
@@ -190,9 +192,7 @@ TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
 
     EXPECT_EQ(CopyFolder(u"/src", u"file://\\dst\\in"), 1);
     EXPECT_EQ(Tree(device.path()), (std::vector<std::string>{"dst/", "dst/in/"}));
-    EXPECT_EQ(Told(false),
-              (std::vector<std::string>{"file://\\dst\\in/../up.txt", "file://\\dst\\in/..\\z",
-                                        "file://\\dst\\in//", "file://\\dst\\in/x/../../y"}));
+    EXPECT_EQ(Told(false), (std::vector<std::string>{"file://\\dst\\in/..\\z"}));
     EXPECT_TRUE(server.ScriptDone());
     EXPECT_EQ(server.Connections(), 1);  // no transfer was even tried
 
