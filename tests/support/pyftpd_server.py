@@ -104,6 +104,32 @@ def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_uplo
     return FaultyHandler
 
 
+def without_sizes_or_close_notify(base):
+    """TLS data connections end without close_notify, as a cut connection would, and the server
+    tells no size (SIZE refused, no size fact in MLSD): a download has nothing to be checked
+    against."""
+    from pyftpdlib.handlers import TLS_DTPHandler
+
+    class UnendedDTPHandler(TLS_DTPHandler):
+        def close(self):
+            # Closed as plain TCP: no TLS shutdown, so no close_notify.
+            self._ssl_established = False
+            TLS_DTPHandler.close(self)
+
+    class SizelessHandler(base):
+        dtp_handler = UnendedDTPHandler
+
+        def __init__(self, *args, **kwargs):
+            base.__init__(self, *args, **kwargs)
+            self._current_facts = [f for f in self._current_facts if f != "size"]
+            self._available_facts = [f for f in self._available_facts if f != "size"]
+
+        def ftp_SIZE(self, path):
+            self.respond("550 SIZE not available.")
+
+    return SizelessHandler
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -127,6 +153,9 @@ def main():
     parser.add_argument("--log", default="")
     parser.add_argument("--tls-cert", default="")
     parser.add_argument("--tls-key", default="")
+    # With TLS: data connections end without close_notify and no size is told (see
+    # without_sizes_or_close_notify).
+    parser.add_argument("--tls-data-unended", action="store_true")
     args = parser.parse_args()
 
     try:
@@ -160,6 +189,8 @@ def main():
         handler.keyfile = args.tls_key
         handler.tls_control_required = False
         handler.tls_data_required = False
+        if args.tls_data_unended:
+            handler = without_sizes_or_close_notify(handler)
     handler.authorizer = authorizer
     handler.banner = "pyftpdlib test server ready."
     handler.permit_foreign_addresses = False
