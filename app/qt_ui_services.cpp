@@ -116,6 +116,7 @@ int DefaultAnswer(uint32_t type) {
         case 1:
         case 3:
         case 5:
+        case kBoxReplaceCancel:
             return kAnswerCancel;
         case 4:
             return kAnswerNo;
@@ -141,6 +142,9 @@ int ShowBox(const QString& text, const QString& caption, uint32_t type) {
             break;
         case 5:
             buttons = QMessageBox::Retry | QMessageBox::Cancel;
+            break;
+        case kBoxReplaceCancel:
+            buttons = QMessageBox::Yes | QMessageBox::Cancel;
             break;
         default:
             buttons = QMessageBox::Ok;
@@ -170,6 +174,8 @@ int ShowBox(const QString& text, const QString& caption, uint32_t type) {
     // Box texts carry server replies, file names and paths: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    if ((type & 0xF) == kBoxReplaceCancel)
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));
     // The second or third button is the default when the type asks for it.
     int defaultIndex = (type >> 8) & 0xF;
     QList<QAbstractButton*> order;

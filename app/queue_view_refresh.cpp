@@ -11,12 +11,14 @@
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
+#include "queue/finished_changes.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
 
 namespace {
 
 constexpr int kRefreshMilliseconds = 1000;
+constexpr int kFolderCheckMilliseconds = 200;
 
 // The focused row keeps its place across the refresh.
 void RememberFocusedRow() {
@@ -31,9 +33,48 @@ void RememberFocusedRow() {
     if (!path.empty()) SetRememberedPath(path.c_str());
 }
 
+bool UserIsBusy() {
+    return renaming.load() || QApplication::activeModalWidget() ||
+           QApplication::activePopupWidget();
+}
+
+// The Device or Remote view lists again once the queue changed its folder.
+void StartFolderViewRefresh(QObject* owner) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(kFolderCheckMilliseconds);
+    struct Seen {
+        uint64_t changes = 0;
+        uint64_t since = 0;  // finish time from which operations are still to be looked at
+    };
+    auto seen = std::make_shared<Seen>(Seen{QueueChangeCount(), CurrentFileTime()});
+    QObject::connect(timer, &QTimer::timeout, owner, [seen] {
+        const uint64_t changes = QueueChangeCount();
+        if (changes == seen->changes) return;
+        FileSource* source = currentSource.load();
+        if (!source || UserIsBusy()) return;
+        const uint64_t now = CurrentFileTime();
+        if (SourceCan(source, kSourceChangesByItself)) {
+            // The Queue view has its own timer; a view shown later lists afresh anyway.
+            *seen = {changes, now};
+            return;
+        }
+        const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+        const std::u16string shown = folder ? folder : u"";
+        const bool changed =
+            QueueChangedFolderSince(seen->since, shown.c_str(), SourceCan(source, kSourceOnDevice));
+        seen->changes = changes;
+        seen->since = now;
+        if (!changed) return;
+        RememberFocusedRow();
+        MainWindow::PostCommand(kCmdRefresh);
+    });
+    timer->start();
+}
+
 }  // namespace
 
 void StartQueueViewRefresh(QObject* owner) {
+    StartFolderViewRefresh(owner);
     auto* timer = new QTimer(owner);
     timer->setInterval(kRefreshMilliseconds);
     // The queue's change count at the last refresh this timer asked for; none while another
@@ -45,9 +86,7 @@ void StartQueueViewRefresh(QObject* owner) {
             *seen = UINT64_MAX;
             return;
         }
-        if (renaming.load() || QApplication::activeModalWidget() ||
-            QApplication::activePopupWidget())
-            return;
+        if (UserIsBusy()) return;
         const uint64_t changes = QueueChangeCount();
         // Progress is shown in Active Operations only.
         const bool progressShown =

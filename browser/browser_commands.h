@@ -42,8 +42,8 @@ extern std::atomic<bool> renaming;
 extern void (*startRenameHook)(int listIndex);
 // Put From Device: the open-file dialog. Writes the chosen device path into buffer (capacity
 // units) and answers 1 when a file was chosen. Null: Ui().chooseDeviceFile serves.
-// Told, on the window thread, when Copy To, Move To or Put From Device has queued its copy:
-// the screen says so briefly (the queue works on in the background).
+// Told, on the window thread, when Copy To, Move To or Put From Device has queued its copy, or
+// when a command that acts on a row finds none: the screen says so briefly in its status line.
 extern void (*queuedNoteHook)(const char16_t* text);
 extern int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
                                  char16_t* buffer, int capacity);

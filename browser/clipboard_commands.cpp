@@ -1,13 +1,16 @@
 // Cut, Copy, Paste and Paste Shortcut. The clipboard holds one full path as text.
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
 #include "browser/confirmations.h"
+#include "browser/copy_name.h"
 #include "browser/path_forms.h"
 #include "platform/device_files.h"
+#include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
@@ -29,7 +32,7 @@ ClipboardOrigin origin;
 
 bool PutOnClipboard(FileSource* source) {
     EntryRow entry;
-    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntry(&entry)) return false;
+    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntryOrSay(&entry)) return false;
     if (!Ui().setClipboardText(entry.row.path)) return false;
     origin = {source, entry.row.path, entry.isFolder};
     return true;
@@ -97,13 +100,59 @@ bool SamePath(const std::u16string& a, const std::u16string& b) {
     return PathKey(a) == PathKey(b);
 }
 
-// What a paste did: nothing (failed), the entry is there now, or a queued copy will make it.
-enum class Pasted { Nothing, Done, Queued };
+// Whether the list shows a row for path.
+bool Listed(const std::u16string& path) {
+    std::lock_guard<std::mutex> lock(RowsLock());
+    const int count = FolderCount() + FileCount();
+    for (int i = 0; i < count; ++i) {
+        const RowRecord* row = RowAt(i);
+        if (row && SamePath(row->path, path)) return true;
+    }
+    return false;
+}
+
+// What a paste did: nothing (failed or cancelled), nothing because the entry is where it was
+// to go, the entry is there now, or a queued copy will make it.
+enum class Pasted { Nothing, AlreadyThere, Done, Queued };
 
 void ForgetClipboard() {
     Ui().clearClipboard();
     origin = {};
     cutPending = false;
+}
+
+const char16_t* CopyError(bool isFolder) {
+    return isFolder ? u"Copy Folder Error" : u"Copy File Error";
+}
+
+// A device entry of the other kind holds the destination: a file is never copied over a
+// folder, nor a folder over a file. Says so ("already exists") and answers true.
+bool KindClash(FileSource* source, const std::u16string& to, bool isFolder,
+               const char16_t* operation) {
+    FindData data{};
+    if (!source->GetAttributes || !source->GetAttributes(to.c_str(), 0, &data)) return false;
+    if (((data.attributes & kAttrFolder) != 0) == isFolder) return false;
+    SetLastErrorNumber(kErrorAlreadyExists);
+    ReportSourceError(source, operation);
+    return true;
+}
+
+// A cut device file pasted onto an existing name: replaced when the mode allows (through a
+// temporary file, so a failed copy leaves the old file), then the original is deleted.
+Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::u16string& to) {
+    if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
+    if (KindClash(source, to, false, u"Move File Error")) return Pasted::Nothing;
+    if (!source->CopyFile || !source->CopyFile(from.c_str(), to.c_str(), 0)) {
+        ReportSourceError(source, u"Move File Error");
+        return Pasted::Nothing;
+    }
+    if (!source->DeleteFile || !source->DeleteFile(from.c_str())) {
+        // The copy is in place; the original stays and the box says why.
+        ReportSourceError(source, u"Delete Error");
+        return Pasted::Done;
+    }
+    ForgetClipboard();
+    return Pasted::Done;
 }
 
 // Paste after Cut. Within one side the source moves the entry; across sides the queue copies
@@ -113,6 +162,16 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
     if (side == source) {
         if (origin.source == side && origin.path == from)
             *kind = origin.isFolder ? kKindFolder : kKindFile;
+        // Back into its own folder: nothing moves.
+        if (SamePath(from, to)) {
+            ForgetClipboard();
+            return Pasted::AlreadyThere;
+        }
+        FindData data{};
+        if (SourceCan(source, kSourceOnDevice) && source->GetAttributes &&
+            source->GetAttributes(from.c_str(), 0, &data) && !(data.attributes & kAttrFolder) &&
+            EntryExists(source, to.c_str()))
+            return ReplaceByMove(source, from, to);
         if (DestinationTaken(source, to, u"Move File Error")) return Pasted::Nothing;
         if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
             ReportSourceError(source, u"Move File Error");
@@ -131,31 +190,41 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
     return Pasted::Queued;
 }
 
-// Paste after Copy. Between two device folders the Device source copies at once (no server
-// is involved and no existing entry is replaced); every other copy is queued.
+// Paste after Copy. Into the entry's own folder the copy gets a free "(copy)" name; onto an
+// existing entry it replaces it once the mode's question (if any) allowed it. Between two
+// device folders the Device source copies at once (no server is involved); every other copy
+// is queued. to: the destination, changed to the name the copy gets.
 Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
-                const std::u16string& to, int* kind) {
-    // A copy onto itself: a server-side copy would truncate the file it reads.
-    if (side == source && SamePath(from, to)) {
-        ErrorBeep();
-        return Pasted::Nothing;
-    }
+                std::u16string* to, int* kind) {
     bool isFolder = false;
     if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
+    if (side == source && SamePath(from, *to)) {
+        // Never a copy onto itself (a server-side copy would truncate the file it reads).
+        std::u16string copy;
+        if (!FreeCopyPath(source, *to, isFolder, &copy)) {
+            ReportSourceError(source, CopyError(isFolder));
+            return Pasted::Nothing;
+        }
+        *to = copy;
+    } else if (!ConfirmOverwrite(side, source, to->c_str(), isFolder)) {
+        return Pasted::Nothing;
+    }
     if (SourceCan(side, kSourceOnDevice) && SourceCan(source, kSourceOnDevice)) {
+        if (KindClash(source, *to, isFolder, CopyError(isFolder))) return Pasted::Nothing;
+        // Replacing: a file goes through a temporary file renamed over the old one only when
+        // complete; a folder's files are each replaced that way.
         const bool copied =
             isFolder
-                ? source->CopyFolder && source->CopyFolder(from.c_str(), to.c_str(), 1, nullptr)
-                : source->CopyFile && source->CopyFile(from.c_str(), to.c_str(), 1);
+                ? source->CopyFolder && source->CopyFolder(from.c_str(), to->c_str(), 0, nullptr)
+                : source->CopyFile && source->CopyFile(from.c_str(), to->c_str(), 0);
         if (!copied) {
-            ReportSourceError(source, isFolder ? u"Copy Folder Error" : u"Copy File Error");
+            ReportSourceError(source, CopyError(isFolder));
             return Pasted::Nothing;
         }
         return Pasted::Done;
     }
-    if (!ConfirmOverwrite(side, source, to.c_str(), isFolder)) return Pasted::Nothing;
-    if (!QueueCopy(isFolder, Marked(side, from), Marked(source, to))) return Pasted::Nothing;
+    if (!QueueCopy(isFolder, Marked(side, from), Marked(source, *to))) return Pasted::Nothing;
     return Pasted::Queued;
 }
 
@@ -185,8 +254,17 @@ void PasteEntry(FileSource* source) {
     }
     int kind = kKindUnknown;
     const Pasted pasted = cutPending ? MoveHere(source, side, from, to, &kind)
-                                     : CopyHere(source, side, from, to, &kind);
-    if (pasted == Pasted::Nothing) return;
+                                     : CopyHere(source, side, from, &to, &kind);
+    if (pasted == Pasted::Nothing || pasted == Pasted::AlreadyThere) return;
+    if (Listed(to)) {
+        // A replaced entry keeps its row: a new listing shows what it holds now (a queued
+        // copy's, once the queue has run it).
+        if (pasted == Pasted::Done) {
+            SetRememberedPath(to.c_str());
+            RequestListing();
+        }
+        return;
+    }
     if (AddMadeRow(source, to, kind) != kNoAttributes) return;
     if (pasted == Pasted::Queued) {
         // The queued copy has not run yet: the beep, and the entry shows up at the next

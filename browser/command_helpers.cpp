@@ -29,6 +29,12 @@ bool TakeFocusedEntry(EntryRow* entry) {
     return TakeEntryRow(FocusedRow(), entry);
 }
 
+bool TakeFocusedEntryOrSay(EntryRow* entry) {
+    if (TakeFocusedEntry(entry)) return true;
+    if (queuedNoteHook) queuedNoteHook(u"No file or folder is selected.");
+    return false;
+}
+
 bool IsPathSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }

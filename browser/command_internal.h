@@ -18,6 +18,9 @@ struct EntryRow {
 bool TakeEntryRow(int index, EntryRow* entry);
 // The same for the focused row.
 bool TakeFocusedEntry(EntryRow* entry);
+// The same for a command that acts on the focused row: without one it says so in the status
+// line, so the command never just does nothing.
+bool TakeFocusedEntryOrSay(EntryRow* entry);
 
 bool IsPathSeparator(char16_t c);
 // The source's current folder, or the empty text when it has none.

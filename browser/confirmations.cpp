@@ -18,8 +18,12 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// Whether an entry holds path. The attributes answer for device entries and server folders;
-// a server file is found by name in its folder's listing.
+bool Asks(FileSource* source, ConfirmCase what) {
+    return source && ConfirmModeAsks(source->confirmMode.load(), what);
+}
+
+}  // namespace
+
 bool EntryExists(FileSource* side, const char16_t* path) {
     FindData data{};
     if (side->GetAttributes && side->GetAttributes(path, 0, &data)) return true;
@@ -39,12 +43,6 @@ bool EntryExists(FileSource* side, const char16_t* path) {
     if (side->FindClose) side->FindClose(handle);
     return found;
 }
-
-bool Asks(FileSource* source, ConfirmCase what) {
-    return source && ConfirmModeAsks(source->confirmMode.load(), what);
-}
-
-}  // namespace
 
 bool ConfirmModeAsks(int32_t mode, ConfirmCase what) {
     switch (mode) {
@@ -88,5 +86,6 @@ bool ConfirmOverwrite(FileSource* from, FileSource* to, const char16_t* destinat
     else
         FormatWide(question, kQuestionUnits, u"'{}' already exists. Would you like to replace it?",
                    destination);
-    return Ask(question, u"Confirm Overwrite");
+    return Ui().messageBox(question, u"Confirm Overwrite", kBoxReplaceCancel | kBoxIconQuestion) ==
+           kAnswerYes;
 }

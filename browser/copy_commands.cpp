@@ -46,7 +46,7 @@ bool FolderHasEntries(FileSource* source, const char16_t* folder) {
 void CopyToOtherSide(FileSource* source, bool move) {
     if (!SourceCan(source, kSourceSendsToQueue)) return;
     EntryRow entry;
-    if (!TakeFocusedEntry(&entry)) return;
+    if (!TakeFocusedEntryOrSay(&entry)) return;
     char16_t normalized[kMaxPath];
     if (!NormalizePath(normalized, entry.row.path, kMaxPath)) {
         ErrorBeep();

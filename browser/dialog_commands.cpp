@@ -6,7 +6,7 @@ void (*propertiesHook)(const RowRecord* row) = nullptr;
 
 void ShowEntryProperties(FileSource*) {
     EntryRow entry;
-    if (!propertiesHook || !TakeEntryRow(FocusedRow(), &entry)) return;
+    if (!propertiesHook || !TakeFocusedEntryOrSay(&entry)) return;
     propertiesHook(&entry.row);
 }
 

@@ -62,7 +62,7 @@ void NewFolder(FileSource* source) {
 
 void DeleteEntry(FileSource* source) {
     EntryRow entry;
-    if (!TakeFocusedEntry(&entry)) return;
+    if (!TakeFocusedEntryOrSay(&entry)) return;
     const char16_t* path = entry.row.path;
     if (!ConfirmEntryDelete(source, path, entry.isFolder)) return;
     if (!entry.isFolder) {

@@ -31,7 +31,9 @@ void NameSelection(const std::u16string& path, int* start, int* end) {
 }  // namespace
 
 void StartRename(FileSource*) {
-    startRenameHook(FocusedRow());
+    EntryRow entry;
+    if (!TakeFocusedEntryOrSay(&entry)) return;
+    startRenameHook(entry.index);
 }
 
 int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* selectionStart,

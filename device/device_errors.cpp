@@ -31,6 +31,8 @@ constexpr ErrorDescription kDescriptions[] = {
     {kErrorDirNotEmpty, u"The folder is not empty."},
     {kErrorAlreadyExists, u"Cannot create a file when that file already exists."},
     {kErrorFilenameTooLong, u"The file name is too long."},
+    {kErrorFileTooLarge, u"The file size exceeds the limit allowed and cannot be saved."},
+    {kErrorIoDevice, u"The request could not be performed because of an I/O device error."},
 };
 
 constexpr int kBoxTextUnits = 1024;

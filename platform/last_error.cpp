@@ -46,6 +46,11 @@ uint32_t ErrorNumberFromErrno(int err, bool missingParent) {
             return kErrorInvalidHandle;
         case EINVAL:
             return kErrorInvalidParameter;
+        // Not a refusal: a write that could not go on must not read as "Access Denied".
+        case EFBIG:
+            return kErrorFileTooLarge;
+        case EIO:
+            return kErrorIoDevice;
         default:
             return kErrorAccessDenied;
     }

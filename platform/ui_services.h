@@ -9,6 +9,8 @@
 // Message box types and results, as the program's callers spell them.
 constexpr uint32_t kBoxOk = 0x0;
 constexpr uint32_t kBoxYesNo = 0x4;
+// "Replace" and "Cancel": Replace answers kAnswerYes, Cancel and Escape kAnswerCancel.
+constexpr uint32_t kBoxReplaceCancel = 0x7;
 constexpr uint32_t kBoxIconError = 0x10;     // the hand / error icon
 constexpr uint32_t kBoxIconQuestion = 0x20;  // so 36 is a Yes/No question
 constexpr uint32_t kBoxIconWarning = 0x30;

@@ -114,6 +114,8 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
 
     FindData entry{};
     if (!walk.First(sourceFolder, &entry)) {
+        // An empty folder is copied as the empty folder just made (so a move of it can end).
+        if (GetLastErrorNumber() == kErrorNoMoreFiles) return 1;
         SetCurrentPlaceError(kCodeFolderCopyNothingFound,
                              "Unable to find files in the source folder.");
         return 0;

@@ -2,6 +2,8 @@
 // empty folder, and against an overwrite, on the real Device source.
 #include "browser/confirmations.h"
 
+#include <unistd.h>
+
 #include "tests/browser/command_fixture.h"
 
 namespace {
@@ -91,7 +93,7 @@ TEST_F(ConfirmationsTest, OverwriteAsksOnlyWhenAnEntryHoldsTheDestination) {
         SCOPED_TRACE(c.mode);
         deviceSource.confirmMode = c.mode;
         ui.boxes.clear();
-        // No: go on only where nothing was asked.
+        // Cancel: go on only where nothing was asked.
         EXPECT_EQ(ConfirmOverwrite(&deviceSource, &deviceSource, u"\\D\\there.txt", false),
                   !c.asksOverwrite);
         EXPECT_EQ(ConfirmOverwrite(&deviceSource, &deviceSource, u"\\D\\sub", true),
@@ -114,6 +116,46 @@ TEST_F(ConfirmationsTest, OverwriteAsksOnlyWhenAnEntryHoldsTheDestination) {
     ui.boxes.clear();
     EXPECT_FALSE(ConfirmOverwrite(&other, &deviceSource, u"\\D\\there.txt", false));
     EXPECT_EQ(ui.Boxes().size(), 1u);
+}
+
+TEST_F(ConfirmationsTest, PasteOverAnExistingFileAsksAsTheModeSays) {
+    root.WriteFile("A/f.txt", "new");
+    root.WriteFile("B/keep.txt", "k");  // the folder never shows its empty placeholder
+    Enter(u"\\A\\");
+    Focus(u"\\A\\f.txt");
+    Run(kCmdCopy);
+    Enter(u"\\B\\");
+    for (const ModeCase& c : kModes) {
+        for (bool exists : {false, true}) {
+            for (int answer : {kAnswerYes, kAnswerCancel}) {
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << c.mode << " exists " << exists << " answer " << answer);
+                deviceSource.confirmMode = c.mode;
+                if (exists)
+                    root.WriteFile("B/f.txt", "old");
+                else
+                    unlink(Host("B/f.txt").c_str());
+                Enter(u"\\B\\");
+                ui.boxes.clear();
+                ui.answers.clear();
+                ui.Answer(answer);
+                Run(kCmdPaste);
+                const bool asked = exists && c.asksOverwrite;
+                ASSERT_EQ(ui.Boxes().size(), asked ? 1u : 0u);
+                if (asked) {
+                    EXPECT_EQ(ui.Boxes()[0].caption, u"Confirm Overwrite");
+                    EXPECT_EQ(ui.Boxes()[0].text,
+                              u"'\\B\\f.txt' already exists. Would you like to replace it?");
+                    EXPECT_EQ(ui.Boxes()[0].type, kBoxReplaceCancel | kBoxIconQuestion);
+                }
+                const bool replaced = !asked || answer == kAnswerYes;
+                EXPECT_EQ(Read("B/f.txt"), replaced ? "new" : "old");
+                EXPECT_EQ(Read("A/f.txt"), "new");
+                EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"..", u"f", u"keep"}));
+            }
+        }
+    }
+    ui.answers.clear();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // New Folder, Delete, Rename, Cut/Copy/Paste and Paste Shortcut on this computer's files.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <iterator>
 
 #include "tests/browser/command_fixture.h"
 
@@ -190,6 +194,8 @@ TEST_F(DeviceCommandsTest, RenameCommandStartsTheShellsEditOnTheFocusedRow) {
     static int started = -2;
     EXPECT_FALSE(RunBrowserCommand(kCmdRename));  // no shell edit: left to the caller
     startRenameHook = [](int index) { started = index; };
+    for (const char* name : {"A/a", "A/b", "A/c"}) root.WriteFile(name, "x");
+    Enter(u"\\A\\");
     commandFocus = 3;
     EXPECT_TRUE(RunBrowserCommand(kCmdRename));
     EXPECT_EQ(started, 3);
@@ -205,10 +211,11 @@ TEST_F(DeviceCommandsTest, CopyAndPasteCopiesAtOnceBetweenDeviceFolders) {
     Run(kCmdCopy);
     EXPECT_EQ(ui.clipboard, u"\\A\\f.txt");
 
-    // In the same folder the copy would land on itself: the beep, nothing else.
+    // In its own folder the copy takes a free name beside the original.
     Run(kCmdPaste);
-    EXPECT_EQ(ui.beeps, (std::vector<uint32_t>{kBoxIconError}));
+    EXPECT_EQ(Read("A/f (copy).txt"), "content");
     EXPECT_EQ(Read("A/f.txt"), "content");
+    EXPECT_EQ(ui.selectedRow, IndexOf(u"\\A\\f (copy).txt"));
 
     Focus(u"\\A\\tree");
     Run(kCmdCopy);
@@ -218,11 +225,96 @@ TEST_F(DeviceCommandsTest, CopyAndPasteCopiesAtOnceBetweenDeviceFolders) {
     EXPECT_EQ(Read("A/tree/in.txt"), "in");
     EXPECT_EQ(ui.selectedRow, IndexOf(u"\\B\\tree"));  // the row is added at once
 
-    // A second paste replaces nothing unless the user says so.
+    // A second paste replaces the files in it, as Copy To does in the default mode, and the
+    // folder keeps its one row.
     root.WriteFile("A/tree/in.txt", "changed");
     Run(kCmdPaste);
-    EXPECT_EQ(BoxCaptions(), (Strings{u"Replace File?"}));  // answered No
-    EXPECT_EQ(Read("B/tree/in.txt"), "in");
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(Read("B/tree/in.txt"), "changed");
+    EXPECT_EQ(Texts(), (Strings{u"..", u"tree"}));
+}
+
+TEST_F(DeviceCommandsTest, PasteIntoItsOwnFolderNamesEachCopyAnew) {
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"f.txt", false, "f (copy).txt", "f (copy 2).txt"},
+        {"a.tar.gz", false, "a.tar (copy).gz", "a.tar (copy 2).gz"},
+        {"README", false, "README (copy)", "README (copy 2)"},
+        {".profile", false, ".profile (copy)", ".profile (copy 2)"},
+        {"dir.d", true, "dir.d (copy)", "dir.d (copy 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        if (c.folder)
+            root.WriteFile("A/" + name + "/in.txt", "in");
+        else
+            root.WriteFile("A/" + name, "x");
+        Enter(u"\\A\\");
+        Focus(u"\\A\\" + WideFromNarrow(c.name));
+        Run(kCmdCopy);
+        Run(kCmdPaste);
+        Run(kCmdPaste);
+        const std::string inside = c.folder ? "/in.txt" : "";
+        EXPECT_EQ(Read("A/" + std::string(c.first) + inside), c.folder ? "in" : "x");
+        EXPECT_EQ(Read("A/" + std::string(c.second) + inside), c.folder ? "in" : "x");
+        EXPECT_EQ(ui.selectedRow, IndexOf(u"\\A\\" + WideFromNarrow(c.second)));
+    }
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(ui.beeps.empty());
+}
+
+TEST_F(DeviceCommandsTest, AFailedReplaceLeavesTheOldFileWhole) {
+    // The new content is larger than the process may write: the copy breaks off midway.
+    root.WriteFile("A/big.bin", std::string(256 * 1024, 'n'));
+    root.WriteFile("B/big.bin", "old");
+    Enter(u"\\A\\");
+    Focus(u"\\A\\big.bin");
+    Run(kCmdCopy);
+    Enter(u"\\B\\");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_TRUE(RunBrowserCommand(kCmdPaste));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    WaitForListingsToEnd();
+    EXPECT_EQ(BoxCaptions(), (Strings{u"File System Error"}));
+    EXPECT_NE(ui.Boxes()[0].text.find(u"Copy File Error"), std::u16string::npos);
+    EXPECT_NE(ui.Boxes()[0].text.find(u"(223)"), std::u16string::npos);
+    EXPECT_EQ(Read("B/big.bin"), "old");
+    EXPECT_EQ(Texts(), (Strings{u"..", u"big"}));  // no temporary file was left
+    Run(kCmdRefresh);
+    EXPECT_EQ(Texts(), (Strings{u"..", u"big"}));
+}
+
+TEST_F(DeviceCommandsTest, PasteNeverPutsAFileOverAFolderOrAFolderOverAFile) {
+    root.WriteFile("A/same", "file");
+    root.MakeFolder("A/other");
+    root.MakeFolder("B/same");
+    root.WriteFile("B/other", "file");
+    Enter(u"\\A\\");
+    for (const char16_t* path : {u"\\A\\same", u"\\A\\other"}) {
+        Enter(u"\\A\\");
+        Focus(path);
+        Run(kCmdCopy);
+        Enter(u"\\B\\");
+        ui.boxes.clear();
+        Run(kCmdPaste);
+        ASSERT_EQ(BoxCaptions(), (Strings{u"File System Error"}));
+        EXPECT_NE(ui.Boxes()[0].text.find(u"(183)"), std::u16string::npos)
+            << NarrowFromWide(ui.Boxes()[0].text.c_str());
+    }
+    EXPECT_EQ(Read("B/other"), "file");
+    EXPECT_FALSE(Exists("B/same/same"));
 }
 
 TEST_F(DeviceCommandsTest, CutThenPasteMovesButACopyInBetweenMakesItACopy) {
@@ -250,6 +342,56 @@ TEST_F(DeviceCommandsTest, CutThenPasteMovesButACopyInBetweenMakesItACopy) {
     EXPECT_FALSE(ui.clipboardHasText);  // the move empties the clipboard
     EXPECT_TRUE(ui.Boxes().empty());
     EXPECT_TRUE(ui.beeps.empty());
+}
+
+TEST_F(DeviceCommandsTest, CutThenPasteOverAFileReplacesItAsTheModeAllows) {
+    deviceSource.confirmMode = 3;  // Overwrite
+    root.WriteFile("A/m.txt", "moved");
+    root.WriteFile("B/m.txt", "there");
+    Enter(u"\\A\\");
+    Focus(u"\\A\\m.txt");
+    Run(kCmdCut);
+
+    // Back into its own folder: nothing to do, nothing asked.
+    Run(kCmdPaste);
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_TRUE(ui.beeps.empty());
+    EXPECT_EQ(Read("A/m.txt"), "moved");
+    EXPECT_EQ(Texts(), (Strings{u"..", u"m"}));
+
+    Focus(u"\\A\\m.txt");
+    Run(kCmdCut);
+    Enter(u"\\B\\");
+    Run(kCmdPaste);  // Cancel
+    EXPECT_EQ(BoxCaptions(), (Strings{u"Confirm Overwrite"}));
+    EXPECT_EQ(Read("A/m.txt"), "moved");
+    EXPECT_EQ(Read("B/m.txt"), "there");
+    ui.Answer(kAnswerYes);  // Replace
+    Run(kCmdPaste);
+    EXPECT_EQ(Read("B/m.txt"), "moved");
+    EXPECT_FALSE(Exists("A/m.txt"));
+    EXPECT_FALSE(ui.clipboardHasText);
+    EXPECT_EQ(Texts(), (Strings{u"..", u"m"}));
+}
+
+TEST_F(DeviceCommandsTest, ACommandWithoutARowSaysSo) {
+    static std::vector<std::u16string> notes;
+    notes.clear();
+    queuedNoteHook = [](const char16_t* text) { notes.push_back(text); };
+    startRenameHook = [](int) { ADD_FAILURE() << "rename started"; };
+    root.WriteFile("A/f.txt", "f");
+    Enter(u"\\A\\");
+    const int commands[] = {kCmdCut, kCmdCopy, kCmdCopyTo, kCmdMoveTo, kCmdDelete, kCmdRename};
+    for (int focus : {-1, 0}) {  // no row, then the ".." row
+        commandFocus = focus;
+        notes.clear();
+        for (int command : commands) Run(command);
+        EXPECT_EQ(notes, Strings(std::size(commands), u"No file or folder is selected."));
+    }
+    queuedNoteHook = nullptr;
+    startRenameHook = nullptr;
+    EXPECT_EQ(Read("A/f.txt"), "f");
+    EXPECT_FALSE(ui.clipboardHasText);
 }
 
 TEST_F(DeviceCommandsTest, PasteOfUnusableClipboardTextOnlyBeeps) {

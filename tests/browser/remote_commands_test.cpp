@@ -1,5 +1,7 @@
 // Copy To, Move To, Paste and Put From Device between the Device source and a real FTP
 // server (pyftpdlib on 127.0.0.1), through the real queue and Remote source.
+#include <unistd.h>
+
 #include "browser/browser_commands.h"
 #include "browser/listing_model.h"
 #include "device/device_filters.h"
@@ -356,6 +358,78 @@ TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
     ASSERT_EQ(ui_.Boxes().size(), 4u);
     EXPECT_EQ(ui_.Boxes()[3].caption, u"Confirm Overwrite");
     EXPECT_EQ(ServerFile(area_ + "/notes.txt"), "server copy");
+}
+
+TEST_F(RemoteCommandsTest, PasteAcrossViewsAsksAsTheModeSays) {
+    struct ModeCase {
+        int32_t mode;
+        bool asks;
+    };
+    const ModeCase modes[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}, {5, false}};
+    device_.WriteFile("d/up.txt", "new up");
+    Put(area_ + "/down.txt", "new down");
+    const std::u16string folder = W(area_ + "/");
+    for (bool toServer : {true, false}) {
+        // Copied in one view, pasted in the other over its "old" file.
+        if (toServer) {
+            View(&deviceSource, u"\\d\\");
+            Focus(u"\\d\\up.txt");
+        } else {
+            View(&remoteSource, folder);
+            Focus(folder + u"down.txt");
+        }
+        Run(kCmdCopy);
+        const std::string name = toServer ? "up.txt" : "down.txt";
+        const std::string there =
+            toServer ? server_->root() + area_ + "/up.txt" : device_.path() + "/d/down.txt";
+        for (const ModeCase& c : modes) {
+            for (bool exists : {false, true}) {
+                for (int answer : {kAnswerYes, kAnswerCancel}) {
+                    SCOPED_TRACE(testing::Message() << name << " mode " << c.mode << " exists "
+                                                    << exists << " answer " << answer);
+                    deviceSource.confirmMode = c.mode;
+                    remoteSource.confirmMode = c.mode;
+                    if (exists && toServer)
+                        Put(area_ + "/up.txt", "old");
+                    else if (exists)
+                        device_.WriteFile("d/down.txt", "old");
+                    else
+                        unlink(there.c_str());
+                    View(toServer ? &remoteSource : &deviceSource, toServer ? folder : u"\\d\\");
+                    ui_.boxes.clear();
+                    ui_.answers.clear();
+                    ui_.Answer(answer);
+                    Run(kCmdPaste);
+                    Drain();
+                    const bool asked = exists && c.asks;
+                    ASSERT_EQ(ui_.Boxes().size(), asked ? 1u : 0u);
+                    if (asked) {
+                        EXPECT_EQ(ui_.Boxes()[0].caption, u"Confirm Overwrite");
+                        EXPECT_EQ(ui_.Boxes()[0].type, kBoxReplaceCancel | kBoxIconQuestion);
+                    }
+                    const bool replaced = !asked || answer == kAnswerYes;
+                    EXPECT_EQ(TempFolder::ReadFile(there),
+                              replaced ? (toServer ? "new up" : "new down") : "old");
+                }
+            }
+        }
+    }
+    ui_.answers.clear();
+}
+
+TEST_F(RemoteCommandsTest, PasteIntoTheServerFoldersOwnFolderMakesNamedCopies) {
+    Put(area_ + "/f.txt", "f");
+    Put(area_ + "/f (copy).txt", "taken");
+    const std::u16string folder = W(area_ + "/");
+    View(&remoteSource, folder);
+    Focus(folder + u"f.txt");
+    Run(kCmdCopy);
+    Run(kCmdPaste);
+    Drain();
+    EXPECT_EQ(ServerFile(area_ + "/f (copy 2).txt"), "f");
+    EXPECT_EQ(ServerFile(area_ + "/f (copy).txt"), "taken");
+    EXPECT_EQ(ServerFile(area_ + "/f.txt"), "f");
+    EXPECT_TRUE(ui_.Boxes().empty());
 }
 
 }  // namespace

@@ -95,16 +95,20 @@ TEST_F(RemoteFolderCopy, DeviceTreeToAnExistingServerFolder) {
     EXPECT_TRUE(Told(false).empty());
 }
 
-TEST_F(RemoteFolderCopy, EmptySourceMakesTheFolderAndFails) {
+TEST_F(RemoteFolderCopy, EmptySourceMakesTheEmptyFolderAndAMissingOneFails) {
     std::string area = Area();
     Mkdir(area + "/empty");
-    EXPECT_EQ(CopyFolder(W(area + "/empty"), u"file://\\made"), 0);
+    EXPECT_EQ(CopyFolder(W(area + "/empty"), u"file://\\made"), 1) << ErrorText();
     EXPECT_TRUE(fs::is_directory(device_.path() + "/made"));
-    EXPECT_EQ(ErrorText(), "(QTX-CP-3) Unable to find files in the source folder.");
 
     device_.MakeFolder("empty");
-    EXPECT_EQ(CopyFolder(u"file://\\empty", W(area + "/made")), 0);
+    EXPECT_EQ(CopyFolder(u"file://\\empty", W(area + "/made")), 1) << ErrorText();
     EXPECT_TRUE(fs::is_directory(server_->root() + area + "/made"));
+
+    // A source that cannot be listed is no empty folder.
+    EXPECT_EQ(CopyFolder(W(area + "/missing"), u"file://\\made2"), 0);
+    EXPECT_EQ(CodeOf(*place_), "(QTX-CP-3)");
+    EXPECT_EQ(CopyFolder(u"file://\\missing", W(area + "/made2")), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CP-3)");
 }
 

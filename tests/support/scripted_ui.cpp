@@ -20,6 +20,7 @@ int Box(const char16_t* text, const char16_t* caption, uint32_t type) {
         active->answers.pop_front();
         return a;
     }
+    if ((type & 0xF) == kBoxReplaceCancel) return kAnswerCancel;
     return (type & 0xF) == kBoxYesNo ? kAnswerNo : kAnswerOk;
 }
 void Beep(uint32_t type) {

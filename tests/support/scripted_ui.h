@@ -16,7 +16,7 @@ struct ScriptedBox {
 
 struct ScriptedUi {
     std::mutex mutex;
-    std::deque<int> answers;  // next message box answers; empty: OK / No
+    std::deque<int> answers;  // next message box answers; empty: OK / No / Cancel
     std::vector<ScriptedBox> boxes;
     std::vector<uint32_t> beeps;
     std::vector<int> postedCommands;

@@ -4,6 +4,7 @@
 // with paste on both sides, sorting, holding the left soft key, Back, and the touch gestures.
 #include <QAbstractButton>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -506,6 +507,92 @@ private slots:
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
             QCOMPARE(file.readAll(), QByteArray("paste me\n"));
         }
+    }
+
+    void pasteOverAFileOffersReplaceAndCancel() {
+        Write(Device("pa.txt"), "pasted\n");
+        Write(Device("over/pa.txt"), "old\n");
+        deviceSource.confirmMode = 3;  // Overwrite
+        ShowView(kCmdViewDevice);
+        FocusRow(QStringLiteral("pa"));
+        Key(Qt::Key_C, Qt::ControlModifier);
+        FocusRow(QStringLiteral("over"));
+        Key(Qt::Key_Return);
+        for (auto button : {QMessageBox::Cancel, QMessageBox::Yes}) {
+            QStringList buttons;
+            PopupWatcher watcher([&](QWidget* shown) {
+                auto* box = qobject_cast<QMessageBox*>(shown);
+                QVERIFY(box);
+                for (QAbstractButton* b : box->buttons()) buttons << b->text();
+                box->button(button)->click();
+            });
+            Key(Qt::Key_V, Qt::ControlModifier);
+            QTRY_VERIFY(watcher.seen);
+            Settle();
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{"Cancel", "Replace"}));
+            QFile file(Device("over/pa.txt"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), button == QMessageBox::Yes ? "pasted\n" : "old\n");
+            QCOMPARE(RowTexts().count(QStringLiteral("pa")), 1);
+            Activate();
+        }
+        deviceSource.confirmMode = 4;
+        Key(Qt::Key_Escape);
+    }
+
+    void aCommandWithoutARowSaysSoInTheStatusLine() {
+        ShowView(kCmdViewDevice);
+        window_->FocusListView();
+        List()->setCurrentIndex(QModelIndex());
+        Run(kCmdCopyTo);
+        auto* note = List()->findChild<QLabel*>(QStringLiteral("queuedNote"));
+        QVERIFY(note);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("No file or folder is selected."));
+    }
+
+    void moveToEmptiesTheSourceViewByItself_data() {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file to the server") << 45112 << "gone"
+                                            << "gone.txt";
+        QTest::newRow("file to the device") << 34001 << "away"
+                                            << "away.txt";
+        QTest::newRow("folder to the device") << 34001 << "awaydir"
+                                              << "awaydir";
+    }
+
+    void moveToEmptiesTheSourceViewByItself() {
+        QFETCH(int, view);
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        const bool fromDevice = view == 45112;
+        if (fromDevice)
+            Write(Device(name), "moving\n");
+        else if (name.endsWith(QLatin1String(".txt")))
+            server_->PutFile(name.toStdString(), "moving\n");
+        else
+            server_->MakeFolder(name.toStdString());
+        deviceSource.SetCurrentFolder(u"\\");
+        remoteSource.SetCurrentFolder(u"/");
+        ShowView(view);
+        QVERIFY(RowTexts().contains(row));
+        FocusRow(row);
+        QString box;
+        PopupWatcher watcher([&](QWidget* shown) {
+            box = shown->windowTitle();
+            if (auto* b = qobject_cast<QMessageBox*>(shown)) box += QLatin1Char(':') + b->text();
+            shown->close();
+        });
+        Run(kCmdMoveTo);
+        QVERIFY(QueueDone());
+        QVERIFY2(!watcher.seen, qPrintable(box));
+        // No Refresh: the view lists again once the move's delete has run.
+        QTRY_VERIFY2(!RowTexts().contains(row), qPrintable(RowTexts().join(',')));
+        QVERIFY(QFileInfo::exists(fromDevice ? Server(name) : Device(name)));
+        QVERIFY(!QFileInfo::exists(fromDevice ? Device(name) : Server(name)));
     }
 
     void pasteOfAPathThatIsGone() {

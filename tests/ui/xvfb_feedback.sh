@@ -26,17 +26,6 @@ fi
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-feedback-XXXXXX)
 . "$here/xvfb_keys.sh"
-n=0
-shot() {
-    n=$((n + 1))
-    import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
-}
-fail() {
-    printf 'FAIL (%s): %s\n' "$size" "$*"
-    cat "$work/out.log" 2>/dev/null
-    import -window root "$shots/$size-failure.png" 2>/dev/null
-    exit 1
-}
 
 mkdir -p "$work/root/docs" "$work/root/$(printf 'caf\351')" "$work/config" "$work/runtime" \
     "$work/server"
@@ -72,15 +61,7 @@ xdotool windowfocus --sync "$window"
 sleep 1
 shot device
 
-# Device settings: "Prompt for Confirmation" (the third list) to "Any Overwrite & Delete".
-keys F2
-menu_keys Up Up Right Return
-wait_window 'Options'
-keys Down Down Right
-shot options
-keys F1
-target=
-sleep 0.5
+confirm_everything_by_keys options
 
 # Rows: the folders "caf?" and "docs", then notes, page, photo, setup. Delete on "setup" asks;
 # Escape answers No and the file stays.

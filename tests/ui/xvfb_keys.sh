@@ -21,6 +21,22 @@ fail() {
     exit 1
 }
 
+# A script run at one screen size (it set shots and size before sourcing this): numbered
+# screenshots SHOTS/SIZE-NN-name.png, and the failure's own.
+if [ -n "${shots:-}" ] && [ -n "${size:-}" ]; then
+    n=0
+    shot() {
+        n=$((n + 1))
+        import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
+    }
+    fail() {
+        printf 'FAIL (%s): %s\n' "$size" "$*"
+        cat "$work/out.log" 2>/dev/null
+        import -window root "$shots/$size-failure.png" 2>/dev/null
+        exit 1
+    }
+fi
+
 # Starts tests/support/pyftpd_server.py with the given arguments; sets server and port.
 start_pyftpd() {
     /usr/bin/python3 "$here/../support/pyftpd_server.py" "$@" >"$work/server.log" 2>&1 &
@@ -33,6 +49,18 @@ start_pyftpd() {
         i=$((i + 1))
     done
     [ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
+}
+
+# Starts the program over $work/root and $work/config, its output in $work/out.log; sets pid,
+# and window to its main window, focused.
+start_program() {
+    export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
+    "$program" --device-root "$work/root" --config-dir "$work/config" >"$work/out.log" 2>&1 &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
+    [ -n "$window" ] || fail "no main window"
+    xdotool windowfocus --sync "$window"
+    sleep 1
 }
 
 # Keys go to the window named last: there is no window manager to move the focus.
@@ -120,4 +148,17 @@ copy_row_to_device() {
         i=$((i + 1))
     done
     cmp -s "$work/server/$1" "$work/root/$1" || fail "$1 did not arrive on the device"
+}
+
+# Device settings by keys: "Prompt for Confirmation" (the third list) to "Any Overwrite &
+# Delete"; with an argument, a screenshot of the page under that name first.
+confirm_everything_by_keys() {
+    keys F2
+    menu_keys Up Up Right Return
+    wait_window 'Options'
+    keys Down Down Right
+    [ $# -gt 0 ] && shot "$1"
+    keys F1
+    target=
+    sleep 0.5
 }
