@@ -132,6 +132,15 @@ MainWindow::MainWindow() {
     busyLayout->addWidget(cancel);
     busyStrip_->hide();
     layout->addWidget(busyStrip_);
+    listingWaitTimer_ = new QTimer(this);
+    listingWaitTimer_->setSingleShot(true);
+    listingWaitTimer_->setInterval(kQuietWaitMs);
+    connect(listingWaitTimer_, &QTimer::timeout, this, [this] {
+        // Only a server keeps a listing waiting; a long device folder is no wait to cancel.
+        if (RunningListingSource() != &remoteSource) return;
+        listingWait_ = true;
+        busyStrip_->show();
+    });
 
     MakeViewBar();
 
@@ -188,15 +197,27 @@ void MainWindow::BeginBusy(std::function<void()> cancel) {
     busyStrip_->show();
     if (softKeys_) softKeys_->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    RefreshTitleMark();
+}
+
+void MainWindow::ListingWaitChanged(bool waiting) {
+    if (waiting) {
+        listingWaitTimer_->start();
+        return;
+    }
+    listingWaitTimer_->stop();
+    listingWait_ = false;
+    if (!busy_) busyStrip_->hide();
 }
 
 void MainWindow::EndBusy() {
     if (!busy_) return;
     busy_ = false;
     cancelBusy_ = nullptr;
-    busyStrip_->hide();
+    if (!listingWait_) busyStrip_->hide();
     if (softKeys_) softKeys_->setEnabled(true);
     QApplication::restoreOverrideCursor();
+    RefreshTitleMark();
     if (closeWhenIdle_) {
         closeWhenIdle_ = false;
         QTimer::singleShot(0, this, [this] { close(); });
@@ -204,7 +225,11 @@ void MainWindow::EndBusy() {
 }
 
 void MainWindow::CancelBusy() {
-    if (busy_ && cancelBusy_) cancelBusy_();
+    if (busy_) {
+        if (cancelBusy_) cancelBusy_();
+    } else if (listingWait_) {
+        CancelRunningListing();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -285,6 +310,18 @@ void MainWindow::FocusListView() {
     focusListWhenRows_ = false;
     listView_->setFocus(Qt::OtherFocusReason);
     placeListFocus_ = false;
+    // Keys act on a row at once: the first one, until the listing selects another (the
+    // folder just left).
+    if (!listView_->currentIndex().isValid() && pendingSelection_ < 0 && model_->rowCount() > 0)
+        SelectRow(0);
+}
+
+void MainWindow::FocusListAfterListing() {
+    // The rename editor keeps the focus: taking it would end the edit as if it were kept.
+    if (Renaming()) return;
+    FocusListView();
+    // A listing that is still running resets the count to 0; its rows take the focus.
+    focusListWhenRows_ = true;
 }
 
 void MainWindow::FocusByRows() {

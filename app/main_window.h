@@ -17,6 +17,7 @@ struct FileSource;
 
 class InputFilter;
 class QListView;
+class QTimer;
 class PlaceList;
 class RenameDelegate;
 class RowModel;
@@ -44,6 +45,9 @@ public:
     void SelectRow(int index);
     void FocusPlaceList();
     void FocusListView();
+    // After Back, a view switch or a refresh: the list takes the focus, and keeps it when the
+    // listing's rows arrive.
+    void FocusListAfterListing();
     void SetLargeIconMode(bool large);
     void FillPlaceList();
 
@@ -75,6 +79,10 @@ public:
     bool CommandCancelled() const { return commandCancelled_; }
     void SetCommandCancelled() { commandCancelled_ = true; }
     QWidget* BusyStrip() const { return busyStrip_; }
+    // A listing began (true) or ended its wait: a Remote listing that waits longer than a
+    // moment shows the strip too, without taking the commands; Cancel or Back cancels it.
+    void ListingWaitChanged(bool waiting);
+    bool ListingWaitShown() const { return listingWait_; }
 
     // Sees every command first; answering true keeps it from running (tests watch with it).
     void SetCommandHook(std::function<bool(int)> hook) { commandHook_ = std::move(hook); }
@@ -146,4 +154,6 @@ private:
     bool commandCancelled_ = false;
     int commandDepth_ = 0;
     std::function<void()> cancelBusy_;
+    QTimer* listingWaitTimer_ = nullptr;
+    bool listingWait_ = false;
 };

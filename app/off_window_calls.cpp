@@ -17,8 +17,7 @@
 
 namespace {
 
-// A call that ends within this time never shows the busy state (no flicker).
-constexpr auto kQuietWait = std::chrono::milliseconds(100);
+constexpr auto kQuietWait = std::chrono::milliseconds(kQuietWaitMs);
 
 struct ServerSlots {
     int (*MoveFile)(const char16_t*, const char16_t*);

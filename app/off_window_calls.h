@@ -4,6 +4,10 @@
 // Back or Cancel stops the operation (its sockets are aborted and it reports the cancel).
 struct FileSource;
 
+// A server call that ends within this time never shows that the window waits (no flicker);
+// a listing that waits longer shows it too.
+constexpr int kQuietWaitMs = 100;
+
 // Replaces the server slots of source (the Remote source) by calls that leave the window
 // thread. Calls from any other thread go straight through.
 void RunServerSlotsOffWindowThread(FileSource* source);

@@ -111,6 +111,17 @@ QString ConnectionMark() {
     return mark ? QString::fromUtf16(mark) : QString();
 }
 
+// The title the listing set last, without the mark (window thread only): the mark is put in
+// front again whenever the connection may have changed.
+QString& ListedTitle() {
+    static QString title;
+    return title;
+}
+
+void ShowTitle(MainWindow* window) {
+    if (!ListedTitle().isEmpty()) window->setWindowTitle(ConnectionMark() + ListedTitle());
+}
+
 int DefaultAnswer(uint32_t type) {
     switch (type & 0xF) {
         case 1:
@@ -126,6 +137,9 @@ int DefaultAnswer(uint32_t type) {
 }
 
 int ShowBox(const QString& text, const QString& caption, uint32_t type) {
+    // A question about a connection that has ended (reconnect, certificate) must not be
+    // shown under the mark of that connection.
+    RefreshTitleMark();
     QMessageBox::StandardButtons buttons;
     switch (type & 0xF) {
         case 1:
@@ -267,6 +281,7 @@ int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttr
     return index;
 }
 
+// The listing's wait, and the end of any wait before a question.
 void SetWaitCursor(bool on) {
     Post([on] {
         static int depth = 0;  // window thread only
@@ -275,6 +290,7 @@ void SetWaitCursor(bool on) {
         } else if (depth > 0 && --depth == 0) {
             QApplication::restoreOverrideCursor();
         }
+        if (MainWindow* window = MainWindow::Instance()) window->ListingWaitChanged(on);
     });
 }
 
@@ -311,8 +327,11 @@ bool PlaceListHasFocusService() {
 }
 
 void SetTitleService(const char16_t* title) {
-    QString text = ConnectionMark() + Text(title);
-    OnWindow([text](MainWindow* w) { w->setWindowTitle(text); });
+    QString text = Text(title);
+    OnWindow([text](MainWindow* w) {
+        ListedTitle() = text;
+        ShowTitle(w);
+    });
 }
 
 void SetLargeIconModeService(bool large) {
@@ -360,6 +379,7 @@ int AskCertificateTrustService(const CertificateQuestion& q) {
             CertificateQuestion owned{
                 c.placeName.c_str(), c.hostName.c_str(), c.subject.c_str(),     c.issuer.c_str(),
                 c.notBefore.c_str(), c.notAfter.c_str(), c.fingerprint.c_str(), c.problem.c_str()};
+            RefreshTitleMark();
             return AskCertificateTrust(owned);
         },
         int{kTrustCancel});
@@ -379,6 +399,10 @@ const UiServices qtServices = {
 };
 
 }  // namespace
+
+void RefreshTitleMark() {
+    if (MainWindow* window = MainWindow::Instance()) ShowTitle(window);
+}
 
 const UiServices* QtUiServices() {
     return &qtServices;

@@ -26,9 +26,10 @@ QString RowModel::DetailText(int index, int role) const {
         row = *found;
         folder = index < FolderCount() || (row.attributes & kAttrFolder);
     }
-    // The ".." row and the placeholder rows (".. (No Files)") name no entry.
+    // The ".." row and the placeholder rows (".. (No Files)", a failure's reason) name no
+    // entry; a placeholder has no path.
     const std::u16string_view text(row.text);
-    if (text == u".." || text.substr(0, 3) == u".. ") return {};
+    if (!row.path[0] || text == u".." || text.substr(0, 3) == u".. ") return {};
     char16_t buffer[64];
     switch (role) {
         case kRowSizeTextRole:

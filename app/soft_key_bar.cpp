@@ -10,7 +10,6 @@
 
 namespace {
 
-
 QPushButton* MakeKey(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     // Soft keys never take the focus from the list.
@@ -111,8 +110,7 @@ bool SoftKeyBar::SetButton(int buttonCommand, int newCommand, const QString& tex
 }
 
 bool SoftKeyBar::AddHelpItem(int buttonCommand) {
-    DetectPlatform();
-    if (isPocketPC) return false;
+    // Both forms: the touch form has no Help key either.
     QMenu* menu = PopupFor(buttonCommand);
     if (!menu) return false;
     const char16_t* text = LoadResourceString(kStringHelp);

@@ -122,6 +122,7 @@ void MainWindow::RenameBarCommand(int command) {
 }
 
 void MainWindow::RefreshCommand(int) {
+    FocusListAfterListing();
     RequestListing();
 }
 
@@ -169,6 +170,7 @@ void MainWindow::ShowView(FileSource* source, int bar) {
     if (SourceCan(source, kSourceNeedsPlace) && !KeepPlaceIndexValid(source) &&
         AskToAddFirstFtpPlace())
         PostCommand(kCmdNewPlace);
+    FocusListAfterListing();
     PostCommand(kCmdRefresh);
 }
 

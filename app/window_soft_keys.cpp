@@ -45,8 +45,16 @@ void MainWindow::LeftSoftKeyHeld() {
 
 void MainWindow::BackKey() {
     if (!backTakenOver_) return;
+    // A listing that waits for its server: Back cancels the wait and stays in the folder.
+    if (listingWait_) {
+        CancelBusy();
+        return;
+    }
     FileSource* source = currentSource.load();
     const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
     // At a root folder Back has nothing to do.
-    if (folder && WideLength(folder) > 1) PostCommand(kCmdUpFolder);
+    if (folder && WideLength(folder) > 1) {
+        FocusListAfterListing();
+        PostCommand(kCmdUpFolder);
+    }
 }

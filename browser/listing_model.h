@@ -50,6 +50,12 @@ void WaitForListingsToEnd();
 // The same for at most timeoutMs; false when a listing still runs.
 bool WaitForListingsToEnd(int timeoutMs);
 
+// The source the running listing lists, or null while none runs (any thread).
+FileSource* RunningListingSource();
+// Cancels the running listing's operation: its network waits end at once and it ends showing
+// why. Nothing happens while no listing runs.
+void CancelRunningListing();
+
 // Cancels a running listing's operation and cuts short its network waits (the Remote
 // source's Cancel, installed by the window). Called when a listing of another view or place
 // is asked for.

@@ -300,3 +300,13 @@ bool WaitForListingsToEnd(int timeoutMs) {
     return runningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                    [] { return runningListings == 0; });
 }
+
+FileSource* RunningListingSource() {
+    std::lock_guard<std::mutex> hold(requestMutex);
+    return runningToken ? runningSource : nullptr;
+}
+
+void CancelRunningListing() {
+    std::lock_guard<std::mutex> hold(requestMutex);
+    if (runningToken && abortListingHook) abortListingHook(*runningToken);
+}

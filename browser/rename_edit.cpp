@@ -14,17 +14,21 @@ namespace {
 // meanwhile may put another row at the edited index. Window thread only.
 std::u16string renameFrom;
 
-// The name without its extension: from just after the last separator up to the "." that
-// begins the extension, looked for within the last four characters, or to the end.
-void NameSelection(const std::u16string& path, int* start, int* end) {
+// Where the name begins in a path: just after its last separator.
+size_t NameStart(const std::u16string& path) {
     const size_t separator = path.find_last_of(u"\\/");
-    const size_t nameStart = separator == std::u16string::npos ? 0 : separator + 1;
-    size_t nameEnd = path.size();
-    const size_t tail = path.size() > 4 ? path.size() - 4 : 0;
-    const size_t dot = path.find_last_of(u'.');
+    return separator == std::u16string::npos ? 0 : separator + 1;
+}
+
+// The name without its extension, within the name alone: up to the "." that begins the
+// extension, looked for within the last four characters, or to the end.
+void NameSelection(const std::u16string& name, int* start, int* end) {
+    size_t nameEnd = name.size();
+    const size_t tail = name.size() > 4 ? name.size() - 4 : 0;
+    const size_t dot = name.find_last_of(u'.');
     // A dot that begins the name starts no extension.
-    if (dot != std::u16string::npos && dot >= tail && dot > nameStart) nameEnd = dot;
-    *start = static_cast<int>(nameStart);
+    if (dot != std::u16string::npos && dot >= tail && dot > 0) nameEnd = dot;
+    *start = 0;
     *end = static_cast<int>(nameEnd);
 }
 
@@ -43,10 +47,12 @@ int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* select
     if (!SourceCan(source, kSourceRenames) || !editText || capacity <= 0) return 0;
     if (!TakeEntryRow(listIndex, &entry)) return 0;
     const std::u16string path(entry.row.path);
-    if (path.size() + 1 > static_cast<size_t>(capacity)) return 0;
-    WideCopy(editText, path.c_str(), capacity);
+    // The edit starts from the name alone; the folder stays where it is.
+    const std::u16string name = path.substr(NameStart(path));
+    if (name.empty() || name.size() + 1 > static_cast<size_t>(capacity)) return 0;
+    WideCopy(editText, name.c_str(), capacity);
     int start = 0, end = 0;
-    NameSelection(path, &start, &end);
+    NameSelection(name, &start, &end);
     if (selectionStart) *selectionStart = start;
     if (selectionEnd) *selectionEnd = end;
     renameFrom = path;
@@ -65,11 +71,13 @@ void EndRenameEdit(int listIndex, const char16_t* finalText) {
         if (!TakeEntryRow(listIndex, &entry)) return;
         from = entry.row.path;
     }
+    // A name stays in the entry's own folder; a text that begins with a separator is a
+    // whole path elsewhere.
     std::u16string to;
     if (IsPathSeparator(finalText[0]))
         to = finalText;
     else
-        JoinPath(CurrentFolderOf(source), finalText, &to);
+        to = from.substr(0, NameStart(from)) + finalText;
     if (!FitsPath(to)) {
         ReportPathTooLong(source, u"Rename Error");
         return;

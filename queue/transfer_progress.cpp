@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "browser/size_text.h"
+
 namespace {
 
 struct ProgressState {
@@ -29,18 +31,8 @@ int64_t NowNs() {
         .count();
 }
 
-// "12.0 MiB", "512 KiB", "900 B".
 std::string Amount(uint64_t bytes) {
-    char text[32];
-    if (bytes >= (1ULL << 30))
-        std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(1ULL << 30));
-    else if (bytes >= (1ULL << 20))
-        std::snprintf(text, sizeof text, "%.1f MiB", bytes / double(1ULL << 20));
-    else if (bytes >= 1024)
-        std::snprintf(text, sizeof text, "%llu KiB", static_cast<unsigned long long>(bytes / 1024));
-    else
-        std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-    return text;
+    return ByteSizeText(bytes);
 }
 
 }  // namespace

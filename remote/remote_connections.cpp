@@ -398,6 +398,8 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
     }
     if (!HaveBrowsingConnection(*place)) return 0;
     if (SendSimpleCommand(place->browsingConnection, "NOOP")) return 1;
+    // The connection has ended: the title's mark no longer describes it.
+    place->linkState = kLinkClosed;
 
     if (HasReplied(place->browsingConnection)) {
         if (place->record.autoReconnect == 0) {

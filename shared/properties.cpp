@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "browser/path_forms.h"
+#include "browser/size_text.h"
 #include "browser/split_path.h"
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
@@ -88,16 +89,28 @@ int CountInto(FolderTally* tally, const FileSource* source, Sums* sums) {
     return 1;
 }
 
+// The rounded size and, once it is rounded, the exact count: "4.7 GiB (5,000,000,123 bytes)".
 std::u16string SizeText(uint64_t bytes) {
-    char16_t text[32];
-    FormatSize(uint32_t(bytes), uint32_t(bytes >> 32), text, std::size(text));
-    return text;
+    std::string text = ByteSizeText(bytes);
+    if (bytes >= 1024) text += " (" + GroupedByteCount(bytes) + " bytes)";
+    return std::u16string(text.begin(), text.end());
 }
 
+// The date in the user's form and the local time to the second.
 std::u16string DateText(uint64_t fileTime) {
     char16_t text[kDateUnits];
     FormatFileDate(fileTime, text, std::size(text));
-    return text;
+    std::u16string date = text;
+    constexpr int64_t kUnixEpochSeconds = 11644473600LL;
+    const time_t when = time_t(int64_t(fileTime / 10000000ULL) - kUnixEpochSeconds);
+    struct tm local {};
+    if (localtime_r(&when, &local)) {
+        char clock[16];
+        std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        date.append(clock, clock + std::char_traits<char>::length(clock));
+    }
+    return date;
 }
 
 struct Tag {
@@ -116,22 +129,7 @@ const Tag kTags[] = {
 
 int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity) {
     if (!output || capacity == 0) return 1;
-    if (high == 0 && low < 1024) {
-        FormatWide(output, capacity, u"{} B", low);
-        return 1;
-    }
-    double value = double((uint64_t(high) << 32) | low) * 0.0009765625;
-    char text[64];
-    if (value < 1024.0) {
-        snprintf(text, sizeof text, "%.1f KB", value);
-    } else if ((value *= 0.0009765625) < 1024.0) {
-        snprintf(text, sizeof text, "%.2f MB", value);
-    } else if ((value *= 0.0009765625) < 1024.0) {
-        snprintf(text, sizeof text, "%.3f GB", value);
-    } else {
-        snprintf(text, sizeof text, "%.4f TB", value * 0.0009765625);
-    }
-    FormatWide(output, capacity, u"{}", text);
+    FormatWide(output, capacity, u"{}", ByteSizeText((uint64_t(high) << 32) | low).c_str());
     return 1;
 }
 
@@ -226,7 +224,7 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
     char16_t extension[kMaxPath] = {};
     SplitPath(normal, nullptr, nullptr, nullptr, extension);
 
-    // A file's size is shown whole; the page of a 5 GiB file says 5.000 GB.
+    // A file's size is shown whole, rounded and exact.
     std::u16string size = SizeText((uint64_t(data.sizeHigh) << 32) | data.sizeLow);
     std::u16string text = FormattedWide(u"Filename: {}.{}\rFile Type: {}\rFile Size: {}\r",
                                         info.displayName, extension, info.typeName, size);

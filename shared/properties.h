@@ -7,8 +7,8 @@
 
 #include "browser/file_source.h"
 
-// Writes a byte count: "%d B" below 1024, else KB, MB, GB with one, two, three decimals, and
-// TB with four. capacity counts the terminator. Answers 1.
+// Writes a byte count as ByteSizeText does ("900 B", "2.0 KiB", "4.7 GiB"). capacity counts
+// the terminator. Answers 1.
 int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity = 32);
 
 // Writes the local date of a file time (100-ns units since 1601, UTC) in the user's short

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/dialog_owner.h"
+#include "app/text_breaks.h"
 #include "resources/resource_tables.h"
 #include "shared/help.h"
 
@@ -25,6 +26,16 @@ QString Wide(const char16_t* text) {
     return text ? QString::fromUtf16(text) : QString();
 }
 
+// "AB:CD:...": a space after every eighth byte's colon, so that the 95 characters of a SHA-256
+// fingerprint wrap on a narrow screen instead of widening the page.
+QString GroupedFingerprint(const QString& fingerprint) {
+    const QStringList bytes = fingerprint.split(QLatin1Char(':'));
+    QStringList groups;
+    for (qsizetype i = 0; i < bytes.size(); i += 8)
+        groups << bytes.mid(i, 8).join(QLatin1Char(':'));
+    return groups.join(QStringLiteral(": "));
+}
+
 }  // namespace
 
 CertificatePage::CertificatePage(QWidget* owner, const CertificateQuestion& q)
@@ -34,27 +45,29 @@ CertificatePage::CertificatePage(QWidget* owner, const CertificateQuestion& q)
         Keys()->SetButton(kCommandDone, kCommandTrustOnce, Text(kStringTrustOnce));
         Keys()->SetButton(kCommandCancel, kCommandCancel, Text(kStringTrustCancel));
     }
-    auto* intro = new QLabel(
-        Text(kStringCertificateIntro).arg(Wide(q.placeName), Wide(q.hostName), Narrow(q.problem)));
+    auto* intro = new QLabel(WithBreaks(
+        Text(kStringCertificateIntro).arg(Wide(q.placeName), Wide(q.hostName), Narrow(q.problem))));
     intro->setObjectName(QStringLiteral("certificateIntro"));
     intro->setWordWrap(true);
     // Server texts are never read as markup.
     intro->setTextFormat(Qt::PlainText);
     Body()->addWidget(intro);
-    auto field = [this](int label, const char* value, const char* name) {
+    auto field = [this](int label, const QString& value, const char* name) {
         AddLabel(Text(label));
-        auto* text = new QLabel(Narrow(value));
+        auto* text = new QLabel(value);
         text->setObjectName(QLatin1String(name));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         Body()->addWidget(text);
     };
-    field(kStringCertificateSubject, q.subject, "subject");
-    field(kStringCertificateIssuer, q.issuer, "issuer");
-    field(kStringCertificateValidFrom, q.notBefore, "notBefore");
-    field(kStringCertificateValidUntil, q.notAfter, "notAfter");
-    field(kStringCertificateFingerprint, q.fingerprint, "fingerprint");
+    // The fingerprint first, as the intro asks: on a small screen it is on the first page.
+    field(kStringCertificateFingerprint, GroupedFingerprint(Narrow(q.fingerprint)), "fingerprint");
+    // Names without spaces ("CN=host,O=...") may break at their punctuation.
+    field(kStringCertificateSubject, WithBreaks(Narrow(q.subject)), "subject");
+    field(kStringCertificateIssuer, WithBreaks(Narrow(q.issuer)), "issuer");
+    field(kStringCertificateValidFrom, Narrow(q.notBefore), "notBefore");
+    field(kStringCertificateValidUntil, Narrow(q.notAfter), "notAfter");
 
     const struct {
         int answer;

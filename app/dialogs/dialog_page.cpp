@@ -50,6 +50,9 @@ DialogPage::DialogPage(QWidget* owner, const QString& caption, int barNumber, in
     scroll_ = new QScrollArea(this);
     auto* scroll = scroll_;
     scroll->setWidgetResizable(true);
+    // Only up and down: a keypad user cannot scroll sideways, so the controls take the
+    // window's width and long texts wrap.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);

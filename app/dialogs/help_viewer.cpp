@@ -13,6 +13,8 @@
 #include "app/dialogs/dialog_owner.h"
 #include "app/dialogs/dialog_page.h"
 #include "app/screen_routines.h"
+#include "app/soft_key_bar.h"
+#include "resources/command_ids.h"
 #include "shared/help.h"
 
 namespace {
@@ -24,7 +26,8 @@ bool DesktopOpen(const QUrl& url) {
 HelpUrlOpener urlOpener = DesktopOpen;
 QPointer<QDialog> viewer;
 
-// The built-in viewer: one window that shows the page; Back (Escape) or F1 close it.
+// The built-in viewer: one window that shows the page; Back (Escape), F1 or its "Done" soft
+// key close it.
 QTextBrowser* ShowInViewer(const QUrl& url) {
     if (!viewer) {
         viewer = new QDialog(DialogOwner());
@@ -39,6 +42,16 @@ QTextBrowser* ShowInViewer(const QUrl& url) {
         layout->addWidget(browser);
         auto* done = new QShortcut(QKeySequence(Qt::Key_F1), viewer);
         QObject::connect(done, &QShortcut::activated, viewer, &QDialog::accept);
+        // A touch user has no Back key: the left soft key closes the page. It has nothing
+        // to cancel, so the right key is not shown.
+        if (SoftKeyBar* keys = SoftKeyBar::Make(viewer, kBarDoneCancel)) {
+            if (auto* right = keys->findChild<QWidget*>(QStringLiteral("rightSoftKey")))
+                right->hide();
+            QObject::connect(keys, &SoftKeyBar::commandChosen, viewer, [](int command) {
+                if (command == kCommandDone && viewer) viewer->accept();
+            });
+            layout->addWidget(keys);
+        }
         if (QWidget* owner = viewer->parentWidget())
             viewer->setGeometry(owner->window()->geometry());
         else

@@ -214,7 +214,10 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     // opening the editor after another place's host was remembered.
     host_->setText(TextFromUnits(record->hostName, int(std::size(record->hostName))));
     SetRememberedHost(host_->text());
+    FollowHostIfDerived();
     connect(host_, &QLineEdit::textEdited, this, &PlaceEditorPage::HostEdited);
+    // A name typed by hand is the user's own from then on.
+    connect(name_, &QLineEdit::textEdited, this, [this] { nameFollowsHost_ = false; });
     SelectHostPart(host_);
     host_->setFocus();
     user_->setText(TextFromUnits(record->userName, int(std::size(record->userName))));
@@ -226,14 +229,34 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     connect(anonymous_, &QCheckBox::clicked, this, &PlaceEditorPage::AnonymousClicked);
 }
 
-void PlaceEditorPage::HostEdited(const QString& host) {
-    QString name = name_->text().left(259);
-    QString remembered = RememberedHost();
-    // An empty remembered host would match at the start of every name.
-    if (!remembered.isEmpty()) {
-        qsizetype at = name.indexOf(remembered);
-        if (at >= 0) name_->setText(name.replace(at, remembered.size(), host.left(259)));
+void PlaceEditorPage::FollowHostIfDerived() {
+    // The name a new place gets around its host ("My HOST Connection"), or the host alone.
+    PlaceEditorRecord fresh{};
+    FillNewPlaceDefaults(&fresh);
+    const QString freshName =
+        TextFromUnits(fresh.connectionName, int(std::size(fresh.connectionName)));
+    const QString freshHost = TextFromUnits(fresh.hostName, int(std::size(fresh.hostName)));
+    const qsizetype at = freshHost.isEmpty() ? -1 : freshName.indexOf(freshHost);
+    const QString name = name_->text(), host = host_->text();
+    if (at >= 0) {
+        const QString before = freshName.left(at), after = freshName.mid(at + freshHost.size());
+        if (name == before + host + after) {
+            namePrefix_ = before;
+            nameSuffix_ = after;
+            nameFollowsHost_ = true;
+            return;
+        }
     }
+    // A name that is the host itself follows it; any other name is the place's own.
+    namePrefix_.clear();
+    nameSuffix_.clear();
+    nameFollowsHost_ = name == host;
+}
+
+void PlaceEditorPage::HostEdited(const QString& host) {
+    // The whole name is made again around the host: never a search for the old host's text
+    // inside it, which could match any part of a name.
+    if (nameFollowsHost_) name_->setText(namePrefix_ + host.left(259) + nameSuffix_);
     SetRememberedHost(host);
 }
 

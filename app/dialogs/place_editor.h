@@ -59,10 +59,16 @@ protected:
     bool OnDone() override;
 
 private:
+    // The connection name follows the host while it is derived from it: the host alone, or
+    // the new place's name around it. Typing in the name ends that.
+    void FollowHostIfDerived();
     void HostEdited(const QString& host);
     void AnonymousClicked();
 
     PlaceEditorRecord* record_;
+    bool nameFollowsHost_ = false;
+    QString namePrefix_;
+    QString nameSuffix_;
     QLineEdit* name_;
     QLineEdit* host_;
     QLineEdit* user_;

@@ -135,7 +135,9 @@ TEST_F(DeviceCommandsTest, RenameEditsTheWholePathWithTheNameSelected) {
         char16_t edit[kMaxPath];
         int start = -1, end = -1;
         ASSERT_EQ(BeginRenameEdit(IndexOf(path), edit, kMaxPath, &start, &end), 1);
-        EXPECT_EQ(std::u16string(edit), path);
+        // The name alone, never its folder or a leading separator.
+        const std::u16string whole(path);
+        EXPECT_EQ(std::u16string(edit), whole.substr(whole.rfind(u'\\') + 1));
         EXPECT_EQ(std::u16string(edit).substr(start, end - start), name);
         EXPECT_TRUE(renaming.load());
         EndRenameEdit(IndexOf(path), u"");  // Discard

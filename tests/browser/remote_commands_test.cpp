@@ -267,7 +267,7 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     char16_t edit[kMaxPath];
     int start = 0, end = 0;
     ASSERT_EQ(BeginRenameEdit(ui_.selectedRow, edit, kMaxPath, &start, &end), 1);
-    EXPECT_EQ(std::u16string(edit), folder + u"New Folder");
+    EXPECT_EQ(std::u16string(edit), u"New Folder");
     EndRenameEdit(ui_.selectedRow, u"named");
     WaitForListingsToEnd();
     EXPECT_TRUE(OnServer(area_ + "/named"));

@@ -4,6 +4,7 @@
 #include "app/dialogs/certificate_page.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -22,9 +23,10 @@ const CertificateQuestion kQuestion{u"Work",
                                     "AB:CD:EF",
                                     "self-signed certificate"};
 
+// The label's text as read: without the zero-width breaks that let long words wrap.
 QString LabelText(QWidget* page, const char* name) {
     auto* label = page->findChild<QLabel*>(QLatin1String(name));
-    return label ? label->text() : QStringLiteral("(none)");
+    return label ? label->text().remove(QChar(0x200B)) : QStringLiteral("(none)");
 }
 
 }  // namespace
@@ -35,6 +37,52 @@ private slots:
     void cleanup() {
         QCOMPARE(PendingDialogHandlers(), 0);
         ClearDialogHandlers();
+    }
+
+    // From a phone-sized window up, the page fits its window: nothing reaches past its right
+    // edge (there is no sideways scrolling), and the whole fingerprint is shown, wrapped.
+    void pageFitsItsWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("240x320") << QSize(240, 320);
+        QTest::newRow("420x560") << QSize(420, 560);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+    }
+    void pageFitsItsWindow() {
+        QFETCH(QSize, size);
+        QWidget owner;
+        owner.resize(size);
+        const std::string fingerprint =
+            "3F:A9:0B:77:C1:52:E4:08:9D:6A:21:BE:F0:43:88:1C:"
+            "5E:D2:7B:90:0A:C6:34:EF:12:85:A3:4B:69:D7:0E:F1";
+        const std::string subject =
+            "CN=a-rather-long-host-name.example.internal.test,O=Brisvane Test Servers,C=AU";
+        CertificateQuestion question = kQuestion;
+        question.fingerprint = fingerprint.c_str();
+        question.subject = subject.c_str();
+        question.issuer = subject.c_str();
+        CertificatePage page(&owner, question);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.size(), size);
+        auto* scroll = page.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const int width = scroll->viewport()->width();
+        QVERIFY2(scroll->widget()->width() <= width,
+                 qPrintable(
+                     QStringLiteral("content %1 > %2").arg(scroll->widget()->width()).arg(width)));
+        for (QWidget* child : scroll->widget()->findChildren<QWidget*>()) {
+            if (!child->isVisible()) continue;
+            QVERIFY2(child->geometry().right() < width, qPrintable(child->objectName()));
+        }
+        auto* shown = page.findChild<QLabel*>(QStringLiteral("fingerprint"));
+        QCOMPARE(LabelText(&page, "fingerprint").remove(QLatin1Char(' ')),
+                 QString::fromStdString(fingerprint));
+        // Tall enough for every line it wraps into.
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        QVERIFY(page.grab().save(QStringLiteral("/tmp/brisvane-certificate-%1x%2.png")
+                                     .arg(size.width())
+                                     .arg(size.height())));
+        page.close();
     }
 
     void keysGiveEachAnswer_data() {

@@ -148,6 +148,49 @@ private slots:
         QCOMPARE(RemoteEditPlace(0), 0);
     }
 
+    // A saved place's name follows host edits only while it is derived from the host; once it
+    // is the user's own (saved so, or typed by hand) host edits leave it alone, whatever
+    // letters the two share.
+    void savedNameFollowsTheHostOnlyWhileDerived_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("typeInName");  // the user edits the name before the host
+        QTest::addColumn<QString>("result");
+        QTest::newRow("own name") << "Mail archive"
+                                  << "ftp.m.org" << false << "Mail archive";
+        QTest::newRow("own name sharing letters") << "vs always"
+                                                  << "l" << false << "vs always";
+        QTest::newRow("new place's form") << "My ftp.m.org Connection"
+                                          << "ftp.m.org" << false << "My localhost Connection";
+        QTest::newRow("the host itself") << "ftp.m.org"
+                                         << "ftp.m.org" << false << "localhost";
+        QTest::newRow("typed by hand") << "ftp.m.org"
+                                       << "ftp.m.org" << true << "ftp.m.orgX";
+    }
+    void savedNameFollowsTheHostOnlyWhileDerived() {
+        QFETCH(QString, name);
+        QFETCH(QString, host);
+        QFETCH(bool, typeInName);
+        QFETCH(QString, result);
+        MakePlace(name, host, QStringLiteral("me"));
+        OnNextDialog([&](DialogPage* page) {
+            auto* editor = qobject_cast<PlaceEditorPage*>(page);
+            if (typeInName) {
+                QTest::keyClick(editor->Field(1216), Qt::Key_End);
+                QTest::keyClick(editor->Field(1216), 'X');
+            }
+            // Ctrl+A in Host Name, then "localhost" one key at a time.
+            editor->Field(1001)->setFocus();
+            editor->Field(1001)->selectAll();
+            QTest::keyClicks(editor->Field(1001), QStringLiteral("localhost"));
+            QCOMPARE(editor->Field(1216)->text(), result);
+            page->Command(kCommandDone);
+        });
+        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(Text(SavedPlace(0)->connectionName), result);
+        QCOMPARE(Text(SavedPlace(0)->hostName), QStringLiteral("localhost"));
+    }
+
     void anonymousLocksTheLogin_data() {
         QTest::addColumn<bool>("pocket");
         QTest::newRow("keypad") << false;
@@ -344,12 +387,12 @@ private slots:
         QVERIFY(!SavedPlace(0));
     }
 
-    void menuOffersItsCommandsAndHelpOnTheKeypadOnly_data() {
+    void menuOffersItsCommandsAndHelp_data() {
         QTest::addColumn<bool>("pocket");
         QTest::newRow("keypad") << false;
         QTest::newRow("PocketPC") << true;
     }
-    void menuOffersItsCommandsAndHelpOnTheKeypadOnly() {
+    void menuOffersItsCommandsAndHelp() {
         QFETCH(bool, pocket);
         UsePocketPC(pocket);
         QStringList items;
@@ -361,9 +404,7 @@ private slots:
             menu->actions().at(2)->trigger();  // Cancel
         });
         QCOMPARE(RemoteEditPlace(0), 0);
-        QStringList expected{"Advanced", "Forget Certificate", "Cancel"};
-        if (!pocket) expected << "Help";
-        QCOMPARE(items, expected);
+        QCOMPARE(items, (QStringList{"Advanced", "Forget Certificate", "Cancel", "Help"}));
     }
 
     void noKeyBarShowsTheBoxAndAddsNoPlace() {

@@ -1,10 +1,12 @@
-// Every dialog page in both platform forms at the main window's default size: no caption,
-// check box or list is narrower than its text needs, and a screenshot of each goes to
+// Every dialog page in both platform forms, from a phone-sized window (240x320) through the
+// default size to a desktop one: no caption, check box or list is narrower than its text
+// needs, nothing reaches past the page's right edge, and a screenshot of each goes to
 // $BRISVANE_SCREENSHOT_DIR (default /tmp/brisvane-shots) for a look by eye.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -66,8 +68,16 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(page));
         QCOMPARE(page->size(), owner->size());
         QString form = isPocketPC ? QStringLiteral("pocketpc") : QStringLiteral("keypad");
-        QString file = ShotFolder() + QStringLiteral("/%1-%2.png").arg(name, form);
+        QString file = ShotFolder() + QStringLiteral("/%1-%2-%3x%4.png")
+                                          .arg(name, form)
+                                          .arg(owner->width())
+                                          .arg(owner->height());
         QVERIFY(page->grab().save(file));
+        // No sideways scrolling: the controls end inside the page.
+        if (auto* scroll = page->findChild<QScrollArea*>()) {
+            const int width = scroll->viewport()->width();
+            QVERIFY2(scroll->widget()->width() <= width, qPrintable(name));
+        }
         QStringList clipped = Clipped(page);
         QVERIFY2(clipped.isEmpty(), qPrintable(name + ": " + clipped.join(QStringLiteral(", "))));
         page->close();
@@ -95,12 +105,19 @@ private slots:
 
     void pages_data() {
         QTest::addColumn<bool>("pocket");
-        QTest::newRow("keypad") << false;
-        QTest::newRow("PocketPC") << true;
+        QTest::addColumn<QSize>("size");
+        for (QSize size : {QSize(240, 320), QSize(420, 560), QSize(1280, 800)}) {
+            const QByteArray at =
+                QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+            QTest::newRow("keypad " + at) << false << size;
+            QTest::newRow("PocketPC " + at) << true << size;
+        }
     }
     void pages() {
         QFETCH(bool, pocket);
+        QFETCH(QSize, size);
         UsePocketPC(pocket);
+        owner->resize(size);
         {
             OptionsPage page(owner.get(), &deviceSource, false);
             Check(&page, QStringLiteral("device-options"));

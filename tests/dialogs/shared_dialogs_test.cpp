@@ -2,6 +2,8 @@
 // a temporary device root.
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -229,7 +231,14 @@ private slots:
         QCOMPARE(browser->source().toLocalFile(),
                  QStringLiteral(BRISVANE_BUILD_DIR "/brisvane.htm"));
         QVERIFY(browser->toPlainText().contains(QStringLiteral("Advanced place settings")));
-        browser->window()->close();
+        // No Back key on a touch screen: the left soft key "Done" closes the page.
+        QPointer<QWidget> viewer = browser->window();
+        auto* done = viewer->findChild<QPushButton*>(QStringLiteral("leftSoftKey"));
+        QVERIFY(done);
+        QVERIFY(done->isVisible());
+        QCOMPARE(done->text(), QStringLiteral("Done"));
+        done->click();
+        QTRY_VERIFY(!viewer);
     }
 
     void keypadHelpFallsBackToTheViewerWithoutABrowser() {

@@ -164,8 +164,8 @@ TEST_P(RemoteListing, RowsKeepTheListingsAttributesSizeAndTime) {
     const std::string file = NarrowFromWide(
         BuildPropertiesContent(rows[4].path, &remoteSource, false, &bigEntry).text.c_str());
     EXPECT_NE(file.find("File Type: File\r"), std::string::npos) << file;
-    EXPECT_NE(file.find("File Size: 50.00 MB\r"), std::string::npos) << file;
-    EXPECT_NE(file.find("Modified: 2001-09-09\r"), std::string::npos) << file;
+    EXPECT_NE(file.find("File Size: 50.0 MiB (52,428,800 bytes)\r"), std::string::npos) << file;
+    EXPECT_NE(file.find("Modified: 2001-09-09 "), std::string::npos) << file;
     const ListedEntry folderEntry{rows[2].attributes, 0, rows[2].time};
     PropertiesContent folder =
         BuildPropertiesContent(rows[2].path, &remoteSource, true, &folderEntry);
@@ -199,12 +199,16 @@ TEST_P(RemoteListing, PropertiesAskSizeAndTimeWhereTheListingGuessed) {
     const ListedEntry stale{0, 7, FileTimeFromUnix(86400 * 365, 0)};
     const std::string text = NarrowFromWide(
         BuildPropertiesContent(u"/facts/exact.bin", &remoteSource, false, &stale).text.c_str());
-    EXPECT_NE(text.find(machineListing ? "File Size: 7 B\r" : "File Size: 2.0 KB\r"),
+    EXPECT_NE(text.find(machineListing ? "File Size: 7 B\r" : "File Size: 2.0 KiB (2,048 bytes)\r"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(machineListing ? "Modified: 1971-01-01\r" : "Modified: 2001-09-09\r"),
+    EXPECT_NE(text.find(machineListing ? "Modified: 1971-01-01 " : "Modified: 2001-09-09 "),
               std::string::npos)
         << text;
+    // The server's time to the second (any whole-hour time zone keeps the minutes).
+    if (!machineListing) {
+        EXPECT_NE(text.find(":47:17\r"), std::string::npos) << text;
+    }
     // A missing file: nothing learned, and the listed entry stands.
     EXPECT_EQ(remoteSource.GetAttributes(u"/facts/gone.bin", kAttributesFileFacts, &facts), 0);
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "browser/size_text.h"
 #include "device/device_filters.h"
 #include "device/device_source.h"
 #include "platform/app_paths.h"
@@ -34,16 +36,17 @@ TEST(FormatSizeTest, Boundaries) {
     const Case cases[] = {
         {0, 0, "0 B"},
         {1023, 0, "1023 B"},
-        {1024, 0, "1.0 KB"},
-        {1536, 0, "1.5 KB"},
-        {1048575, 0, "1024.0 KB"},  // below 1 MB, rounded by the format
-        {1048576, 0, "1.00 MB"},
-        {1073741823, 0, "1024.00 MB"},
-        {1073741824, 0, "1.000 GB"},
-        {0x40000000, 1, "5.000 GB"},
-        {0, 256, "1.0000 TB"},
-        {0xFFFFFFFF, 0xFFFFFFFF, "16777216.0000 TB"},
-        {0, 1, "4.000 GB"},  // a high word alone is never "B"
+        {1024, 0, "1.0 KiB"},
+        {1536, 0, "1.5 KiB"},
+        {1048524, 0, "1023.9 KiB"},
+        {1048525, 0, "1.0 MiB"},  // would round to "1024.0 KiB": the next unit takes it
+        {1048576, 0, "1.0 MiB"},
+        {314572800, 0, "300.0 MiB"},
+        {1073741824, 0, "1.0 GiB"},
+        {705032827, 1, "4.7 GiB"},  // 5,000,000,123 bytes
+        {0, 256, "1.0 TiB"},
+        {0xFFFFFFFF, 0xFFFFFFFF, "16.0 EiB"},
+        {0, 1, "4.0 GiB"},  // a high word alone is never "B"
     };
     for (const Case& c : cases) EXPECT_EQ(Size(c.low, c.high), c.text) << c.low << " " << c.high;
 }
@@ -52,6 +55,14 @@ TEST(FormatSizeTest, CutsToCapacity) {
     char16_t text[4];
     FormatSize(1536, 0, text, 4);
     EXPECT_EQ(NarrowFromWide(text), "1.5");
+}
+
+TEST(FormatSizeTest, ExactCountIsGrouped) {
+    EXPECT_EQ(GroupedByteCount(0), "0");
+    EXPECT_EQ(GroupedByteCount(999), "999");
+    EXPECT_EQ(GroupedByteCount(1000), "1,000");
+    EXPECT_EQ(GroupedByteCount(5000000123ULL), "5,000,000,123");
+    EXPECT_EQ(GroupedByteCount(UINT64_MAX), "18,446,744,073,709,551,615");
 }
 
 TEST(AttributeTagsTest, PlatformOrderAndSharedBit) {
@@ -192,7 +203,8 @@ TEST_F(TreeSourceTest, TreeTotalsPastFourGibibytesAreShownWhole) {
         return 1;
     };
     PropertiesContent content = BuildPropertiesContent(u"\\big", &source, true);
-    EXPECT_NE(NarrowFromWide(content.text).find("Folders: 0, Files: 2 Size: 6.000 GB\r"),
+    EXPECT_NE(NarrowFromWide(content.text)
+                  .find("Folders: 0, Files: 2 Size: 6.0 GiB (6,442,450,944 bytes)\r"),
               std::string::npos)
         << NarrowFromWide(content.text);
 }
@@ -268,9 +280,14 @@ TEST_F(DevicePropertiesTest, FileLines) {
     root.WriteFile("a", std::string(1023, 'x'));
     setenv("TZ", "UTC", 1);
     tzset();
+    const utimbuf when{1709208037, 1709208037};
+    ASSERT_EQ(utime((root.path() + "/notes.txt").c_str(), &when), 0);
     std::string text = Text(u"\\notes.txt");
+    // The date with its time to the second.
+    EXPECT_NE(text.find("\rModified: 2024-02-29 12:00:37\r"), std::string::npos) << text;
     EXPECT_EQ(text.rfind("Filename: notes.txt\rFile Type: ", 0), 0u) << text;
-    EXPECT_NE(text.find("\rFile Size: 1.5 KB\rCreated: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\rFile Size: 1.5 KiB (1,536 bytes)\rCreated: "), std::string::npos)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 5), "\r ARC") << text;
     // No extension: the name line ends in the dot.
     std::string bare = Text(u"\\a");

@@ -58,7 +58,7 @@ private slots:
         QVERIFY(Header()->isVisible());
         QCOMPARE(Header()->height(), Header()->sizeHint().height());  // one line, no more
         QCOMPARE(Column(Qt::DisplayRole), (QStringList{"docs", "a", "b", "c"}));
-        QCOMPARE(Column(kRowSizeTextRole), (QStringList{"", "10 B", "2.0 KB", "300 B"}));
+        QCOMPARE(Column(kRowSizeTextRole), (QStringList{"", "10 B", "2.0 KiB", "300 B"}));
         QCOMPARE(Column(kRowTypeTextRole),
                  (QStringList{"folder", "JPEG image", "HTML document", "plain text document"}));
         const QStringList dates = Column(kRowDateTextRole);

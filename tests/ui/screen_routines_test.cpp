@@ -67,8 +67,8 @@ private slots:
         SetPlatformTypeText("PocketPC");
         DetectPlatform();
         QCOMPARE(int(isPocketPC), 1);
-        // No help item on the PocketPC platform.
-        QVERIFY(!bar->AddHelpItem(45006));
+        // The touch form has no Help key: its menus offer Help too.
+        QVERIFY(bar->AddHelpItem(45006));
 
         SetPlatformTypeText("Smartphone");
         DetectPlatform();

@@ -323,11 +323,11 @@ private slots:
         FocusRow(QStringLiteral("r"));
         Run(kCmdRename);
 
-        // The whole path is edited, the name without its extension selected.
+        // The name alone is edited, without its extension selected.
         QLineEdit* editor = RenameEditor();
         QVERIFY(editor);
         QVERIFY(editor->hasFocus());
-        QCOMPARE(editor->text(), QStringLiteral("\\r.txt"));
+        QCOMPARE(editor->text(), QStringLiteral("r.txt"));
         QCOMPARE(editor->selectedText(), QStringLiteral("r"));
         QCOMPARE(Keys()->LeftText(), QStringLiteral("Rename"));
         QCOMPARE(Keys()->RightText(), QStringLiteral("Discard"));

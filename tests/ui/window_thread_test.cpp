@@ -199,12 +199,15 @@ private slots:
         QVERIFY(!window_->Busy());
         QTRY_COMPARE(script.done, 1);
         QVERIFY2(box.contains(QStringLiteral("The operation was cancelled.")), qPrintable(box));
-        QVERIFY(!window_->BusyStrip()->isVisible());
+        // The listing still waits: the strip stays for it.
+        QVERIFY(window_->ListingWaitShown());
+        QVERIFY(window_->BusyStrip()->isVisible());
 
         window_->RunCommand(kCmdViewDevice);
         QTRY_VERIFY_WITH_TIMEOUT(WaitForListingsToEnd(0), 3000);
         Settle();
         QCOMPARE(window_->Model()->index(0).data().toString(), QStringLiteral("up"));
+        QVERIFY(!window_->BusyStrip()->isVisible());
     }
 };
 
