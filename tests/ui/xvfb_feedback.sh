@@ -26,17 +26,7 @@ fi
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-feedback-XXXXXX)
 . "$here/xvfb_keys.sh"
-n=0
-shot() {
-    n=$((n + 1))
-    import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
-}
-fail() {
-    printf 'FAIL (%s): %s\n' "$size" "$*"
-    cat "$work/out.log" 2>/dev/null
-    import -window root "$shots/$size-failure.png" 2>/dev/null
-    exit 1
-}
+fail() { sized_fail "$@"; }
 
 mkdir -p "$work/root/docs" "$work/root/$(printf 'caf\351')" "$work/config" "$work/runtime" \
     "$work/server"

@@ -31,9 +31,7 @@ mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
 chmod 700 "$work/runtime"
 printf 'from the server\001\377\n' >"$work/server/fetch.dat"
 
-openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
-    -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.log" 2>&1 ||
-    { cat "$work/openssl.log"; fail "openssl could not make a certificate"; }
+make_certificate
 
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass --tls-cert "$work/cert.pem" --tls-key "$work/key.pem" \
