@@ -30,16 +30,7 @@ printf 'from the server\001\377\n' >"$work/server/fetch.dat"
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass
 
-unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
-"$program" --device-root "$work/root" --config-dir "$work/config" >"$work/out.log" 2>&1 &
-pid=$!
-
-window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
-[ -n "$window" ] || fail "no main window"
-
-xdotool windowfocus --sync "$window"
-sleep 1
+start_program
 add_place_by_keys
 wait_title '(insecure) / - Ftp Brisvane'
 sleep 1
