@@ -44,6 +44,7 @@ std::atomic<MainWindow*> instance{nullptr};
 // aborted: the process ends within two seconds whatever the network does.
 constexpr int kExitWaitMilliseconds = 700;
 constexpr int kPlaceListLimit = 10000;  // a source that never answers null stops here
+constexpr int kMarkCheckMs = 250;
 
 int FocusedRowForBrowser() {
     MainWindow* window = MainWindow::Instance();
@@ -141,6 +142,13 @@ MainWindow::MainWindow() {
         listingWait_ = true;
         busyStrip_->show();
     });
+
+    // The title's lock or "insecure" mark follows the connection as it stands: a connection
+    // that ends while nothing is listed or asked loses its mark too.
+    auto* markTimer = new QTimer(this);
+    markTimer->setInterval(kMarkCheckMs);
+    connect(markTimer, &QTimer::timeout, this, [] { RefreshTitleMark(); });
+    markTimer->start();
 
     MakeViewBar();
 

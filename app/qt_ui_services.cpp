@@ -111,15 +111,13 @@ QString ConnectionMark() {
     return mark ? QString::fromUtf16(mark) : QString();
 }
 
-// The title the listing set last, without the mark (window thread only): the mark is put in
+// The window keeps the title the listing set last, without the mark: the mark is put in
 // front again whenever the connection may have changed.
-QString& ListedTitle() {
-    static QString title;
-    return title;
-}
+constexpr char kListedTitle[] = "listedTitle";
 
 void ShowTitle(MainWindow* window) {
-    if (!ListedTitle().isEmpty()) window->setWindowTitle(ConnectionMark() + ListedTitle());
+    const QString listed = window->property(kListedTitle).toString();
+    if (!listed.isEmpty()) window->setWindowTitle(ConnectionMark() + listed);
 }
 
 int DefaultAnswer(uint32_t type) {
@@ -329,7 +327,7 @@ bool PlaceListHasFocusService() {
 void SetTitleService(const char16_t* title) {
     QString text = Text(title);
     OnWindow([text](MainWindow* w) {
-        ListedTitle() = text;
+        w->setProperty(kListedTitle, text);
         ShowTitle(w);
     });
 }

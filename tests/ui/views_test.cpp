@@ -769,6 +769,12 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
         Settle();
         QCOMPARE(window_->windowTitle(), QStringLiteral("\\docs\\ - Ftp Brisvane"));
+
+        // No Help key on a touch screen: the view's menu offers Help.
+        Run(kCmdViewRemote);
+        QMenu* menu = Keys()->PopupFor(Keys()->RightCommand());
+        QVERIFY(menu);
+        QCOMPARE(ActionTexts(menu).value(ActionTexts(menu).size() - 1), QStringLiteral("Help"));
     }
 };
 

@@ -26,6 +26,7 @@ fi
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-feedback-XXXXXX)
 . "$here/xvfb_keys.sh"
+fail() { sized_fail "$@"; }
 
 mkdir -p "$work/root/docs" "$work/root/$(printf 'caf\351')" "$work/config" "$work/runtime" \
     "$work/server"
@@ -61,7 +62,15 @@ xdotool windowfocus --sync "$window"
 sleep 1
 shot device
 
-confirm_everything_by_keys options
+# Device settings: "Prompt for Confirmation" (the third list) to "Any Overwrite & Delete".
+keys F2
+menu_keys Up Up Right Return
+wait_window 'Options'
+keys Down Down Right
+shot options
+keys F1
+target=
+sleep 0.5
 
 # Rows: the folders "caf?" and "docs", then notes, page, photo, setup. Delete on "setup" asks;
 # Escape answers No and the file stays.

@@ -30,7 +30,6 @@ printf 'from the server\001\377\n' >"$work/server/fetch.dat"
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass
 
-unset QT_QPA_PLATFORM
 start_program
 add_place_by_keys
 wait_title '(insecure) / - Ftp Brisvane'

@@ -21,22 +21,6 @@ fail() {
     exit 1
 }
 
-# A script run at one screen size (it set shots and size before sourcing this): numbered
-# screenshots SHOTS/SIZE-NN-name.png, and the failure's own.
-if [ -n "${shots:-}" ] && [ -n "${size:-}" ]; then
-    n=0
-    shot() {
-        n=$((n + 1))
-        import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
-    }
-    fail() {
-        printf 'FAIL (%s): %s\n' "$size" "$*"
-        cat "$work/out.log" 2>/dev/null
-        import -window root "$shots/$size-failure.png" 2>/dev/null
-        exit 1
-    }
-fi
-
 # Starts tests/support/pyftpd_server.py with the given arguments; sets server and port.
 start_pyftpd() {
     /usr/bin/python3 "$here/../support/pyftpd_server.py" "$@" >"$work/server.log" 2>&1 &
@@ -51,16 +35,40 @@ start_pyftpd() {
     [ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
 }
 
-# Starts the program over $work/root and $work/config, its output in $work/out.log; sets pid,
-# and window to its main window, focused.
+# A self-signed certificate for CN=localhost in $work/cert.pem and $work/key.pem.
+make_certificate() {
+    openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
+        -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.log" 2>&1 ||
+        { cat "$work/openssl.log"; fail "openssl could not make a certificate"; }
+}
+
+# Starts the program on $work's device root and config folder, with no X display variable
+# but the server's, and waits for its main window (the Device view at the root); sets pid
+# and window, and focuses the window.
 start_program() {
+    unset QT_QPA_PLATFORM
     export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
-    "$program" --device-root "$work/root" --config-dir "$work/config" >"$work/out.log" 2>&1 &
+    "$program" --device-root "$work/root" --config-dir "$work/config" >>"$work/out.log" 2>&1 &
     pid=$!
     window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
     [ -n "$window" ] || fail "no main window"
     xdotool windowfocus --sync "$window"
     sleep 1
+}
+
+# For scripts run at one screen size ($size) that keep their screenshots in $shots: shot NAME
+# takes the next numbered one (SIZE-NN-NAME.png), and a failure names the size and leaves
+# SIZE-failure.png.
+n=0
+shot() {
+    n=$((n + 1))
+    import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
+}
+sized_fail() {
+    printf 'FAIL (%s): %s\n' "$size" "$*"
+    cat "$work/out.log" 2>/dev/null
+    import -window root "$shots/$size-failure.png" 2>/dev/null
+    exit 1
 }
 
 # Keys go to the window named last: there is no window manager to move the focus.
@@ -96,6 +104,16 @@ wait_title() {
         i=$((i + 1))
     done
     fail "title is '$(title)', expected '$1'"
+}
+# The same for a title that ends in $1 (a connection's mark may come and go in front of it).
+wait_title_ending() {
+    i=0
+    while [ $i -lt 150 ]; do
+        case "$(title)" in *"$1") return 0 ;; esac
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "title is '$(title)', expected one that ends in '$1'"
 }
 # A screenshot beside the script's own, named with the given suffix.
 snap() {

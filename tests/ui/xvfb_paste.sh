@@ -25,6 +25,7 @@ fi
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-paste-XXXXXX)
 . "$here/xvfb_keys.sh"
+fail() { sized_fail "$@"; }
 # Waits up to 10 s for a shell test to hold.
 wait_for() {
     i=0

@@ -36,17 +36,7 @@ cleanup() {
     [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
     rm -rf "$work"
 }
-n=0
-shot() {
-    n=$((n + 1))
-    import -window root "$shots/$size-$(printf %02d $n)-$1.png" || fail "no screenshot"
-}
-fail() {
-    printf 'FAIL (%s): %s\n' "$size" "$*"
-    cat "$work/out.log" 2>/dev/null
-    import -window root "$shots/$size-failure.png" 2>/dev/null
-    exit 1
-}
+fail() { sized_fail "$@"; }
 
 mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server/alpha" \
     "$work/server/beta" "$work/server/gamma"
@@ -56,20 +46,10 @@ echo "b" >"$work/server/beta/b.txt"
 # Sparse: the size is what counts.
 truncate -s 5000000123 "$work/server/huge.bin" || fail "no sparse file"
 
-openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
-    -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.log" 2>&1 ||
-    { cat "$work/openssl.log"; fail "openssl could not make a certificate"; }
+make_certificate
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass --tls-cert "$work/cert.pem" --tls-key "$work/key.pem"
-
-unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
-"$program" --device-root "$work/root" --config-dir "$work/config" >"$work/out.log" 2>&1 &
-pid=$!
-window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
-[ -n "$window" ] || fail "no main window"
-xdotool windowfocus --sync "$window"
-sleep 1
+start_program
 
 # 1. A place made by keys; its first listing asks about the certificate. The page fits the
 # screen: the whole fingerprint shows, wrapped (look at the screenshot).

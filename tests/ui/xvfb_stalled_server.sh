@@ -62,7 +62,8 @@ sleep 1
 # 1. The server stops answering; the Remote view opens its folder "sub" and waits on it.
 kill -STOP "$server"
 keys Down Return
-wait_title '(insecure) /sub/ - Ftp Brisvane'
+# Whether the old connection is found dead before the title is shown decides its mark.
+wait_title_ending '/sub/ - Ftp Brisvane'
 sleep 1
 
 # 2. The Device view: its listing does not wait for the stalled one.
@@ -73,7 +74,7 @@ snap -device
 
 # 3. Back to the Remote view (its listing waits again) and a Remote command: New Folder.
 keys F1
-wait_title '(insecure) /sub/ - Ftp Brisvane'
+wait_title_ending '/sub/ - Ftp Brisvane'
 sleep 1
 keys F2
 menu_keys Down Return Down Down Down Down Down Return

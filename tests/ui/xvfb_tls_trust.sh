@@ -31,27 +31,14 @@ mkdir -p "$work/root" "$work/config" "$work/runtime" "$work/server"
 chmod 700 "$work/runtime"
 printf 'from the server\001\377\n' >"$work/server/fetch.dat"
 
-openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 2 \
-    -keyout "$work/key.pem" -out "$work/cert.pem" >"$work/openssl.log" 2>&1 ||
-    { cat "$work/openssl.log"; fail "openssl could not make a certificate"; }
+make_certificate
 
 start_pyftpd --root "$work/server" --user tester \
     --password secret-pass --tls-cert "$work/cert.pem" --tls-key "$work/key.pem" \
     --log "$work/ftpd.log"
 
-unset QT_QPA_PLATFORM
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
-start() {
-    "$program" --device-root "$work/root" --config-dir "$work/config" >>"$work/out.log" 2>&1 &
-    pid=$!
-    window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
-    [ -n "$window" ] || fail "no main window"
-    xdotool windowfocus --sync "$window"
-    sleep 1
-}
-
 # 1. A place for the server, made as a new user would.
-start
+start_program
 add_place_by_keys
 
 # 2. The Certificate Check page: shown, named after its server's certificate; Accept Once.
@@ -72,7 +59,7 @@ kill "$pid" && wait "$pid" 2>/dev/null
 pid=
 rm -f "$work/root/fetch.dat"
 logins=$(grep -c 'logged in' "$work/ftpd.log")
-start
+start_program
 keys F1
 wait_window '^Certificate Check$'
 keys F2                         # Cancel
