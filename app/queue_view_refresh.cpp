@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kRefreshMilliseconds = 1000;
 constexpr int kFolderCheckMilliseconds = 200;
+constexpr uint64_t kMinFileTimeBetweenListings = 10'000'000;  // 1 s in 100-ns units
 
 // The focused row keeps its place across the refresh.
 void RememberFocusedRow() {
@@ -44,9 +45,10 @@ void StartFolderViewRefresh(QObject* owner) {
     timer->setInterval(kFolderCheckMilliseconds);
     struct Seen {
         uint64_t changes = 0;
-        uint64_t since = 0;  // finish time from which operations are still to be looked at
+        uint64_t since = 0;        // finish time from which operations are still to be looked at
+        uint64_t lastListing = 0;  // when this timer last asked for a listing
     };
-    auto seen = std::make_shared<Seen>(Seen{QueueChangeCount(), CurrentFileTime()});
+    auto seen = std::make_shared<Seen>(Seen{QueueChangeCount(), CurrentFileTime(), 0});
     QObject::connect(timer, &QTimer::timeout, owner, [seen] {
         const uint64_t changes = QueueChangeCount();
         if (changes == seen->changes) return;
@@ -55,9 +57,13 @@ void StartFolderViewRefresh(QObject* owner) {
         const uint64_t now = CurrentFileTime();
         if (SourceCan(source, kSourceChangesByItself)) {
             // The Queue view has its own timer; a view shown later lists afresh anyway.
-            *seen = {changes, now};
+            seen->changes = changes;
+            seen->since = now;
             return;
         }
+        // A folder copy files an item every few milliseconds: a server is listed at most once
+        // a second for them (the changes wait for the next tick).
+        if (now - seen->lastListing < kMinFileTimeBetweenListings) return;
         const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
         const std::u16string shown = folder ? folder : u"";
         const bool changed =
@@ -65,6 +71,7 @@ void StartFolderViewRefresh(QObject* owner) {
         seen->changes = changes;
         seen->since = now;
         if (!changed) return;
+        seen->lastListing = now;
         RememberFocusedRow();
         MainWindow::PostCommand(kCmdRefresh);
     });

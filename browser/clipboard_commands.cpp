@@ -100,13 +100,14 @@ bool SamePath(const std::u16string& a, const std::u16string& b) {
     return PathKey(a) == PathKey(b);
 }
 
-// Whether the list shows a row for path.
-bool Listed(const std::u16string& path) {
+// Whether the list shows a row for path, or the placeholder of an empty or failed folder
+// (which a row added beside it would leave standing).
+bool ListedOrPlaceholder(const std::u16string& path) {
     std::lock_guard<std::mutex> lock(RowsLock());
     const int count = FolderCount() + FileCount();
     for (int i = 0; i < count; ++i) {
         const RowRecord* row = RowAt(i);
-        if (row && SamePath(row->path, path)) return true;
+        if (row && (SamePath(row->path, path) || WideStartsWith(row->text, u".. ("))) return true;
     }
     return false;
 }
@@ -256,9 +257,10 @@ void PasteEntry(FileSource* source) {
     const Pasted pasted = cutPending ? MoveHere(source, side, from, to, &kind)
                                      : CopyHere(source, side, from, &to, &kind);
     if (pasted == Pasted::Nothing || pasted == Pasted::AlreadyThere) return;
-    if (Listed(to)) {
-        // A replaced entry keeps its row: a new listing shows what it holds now (a queued
-        // copy's, once the queue has run it).
+    if (ListedOrPlaceholder(to)) {
+        // A replaced entry keeps its row, and a folder that was empty loses its placeholder:
+        // a new listing shows what is there now (a queued copy's entry once the queue has run
+        // it).
         if (pasted == Pasted::Done) {
             SetRememberedPath(to.c_str());
             RequestListing();

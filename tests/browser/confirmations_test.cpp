@@ -120,7 +120,7 @@ TEST_F(ConfirmationsTest, OverwriteAsksOnlyWhenAnEntryHoldsTheDestination) {
 
 TEST_F(ConfirmationsTest, PasteOverAnExistingFileAsksAsTheModeSays) {
     root.WriteFile("A/f.txt", "new");
-    root.WriteFile("B/keep.txt", "k");  // the folder never shows its empty placeholder
+    root.WriteFile("B/keep.txt", "k");
     Enter(u"\\A\\");
     Focus(u"\\A\\f.txt");
     Run(kCmdCopy);

@@ -225,7 +225,9 @@ TEST_F(DeviceCommandsTest, CopyAndPasteCopiesAtOnceBetweenDeviceFolders) {
     Run(kCmdPaste);
     EXPECT_EQ(Read("B/tree/in.txt"), "in");
     EXPECT_EQ(Read("A/tree/in.txt"), "in");
-    EXPECT_EQ(ui.selectedRow, IndexOf(u"\\B\\tree"));  // the row is added at once
+    // The empty folder's placeholder gives way to the new row, selected.
+    EXPECT_EQ(Texts(), (Strings{u"..", u"tree"}));
+    EXPECT_EQ(ui.selectedRow, IndexOf(u"\\B\\tree"));
 
     // A second paste replaces the files in it, as Copy To does in the default mode, and the
     // folder keeps its one row.
