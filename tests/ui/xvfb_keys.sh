@@ -35,6 +35,18 @@ start_pyftpd() {
     [ -n "$port" ] || { cat "$work/server.log"; fail "the FTP server did not start"; }
 }
 
+# Starts the program on the script's device root and config folder, its window focused; sets
+# pid and window. Arguments, if any, come before the program (env VAR=value, say).
+start_program() {
+    "$@" "$program" --device-root "$work/root" --config-dir "$work/config" \
+        >>"$work/out.log" 2>&1 &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
+    [ -n "$window" ] || fail "no main window"
+    xdotool windowfocus --sync "$window"
+    sleep 1
+}
+
 # Keys go to the window named last: there is no window manager to move the focus.
 target=
 focus() {

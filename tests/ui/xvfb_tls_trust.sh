@@ -41,17 +41,9 @@ start_pyftpd --root "$work/server" --user tester \
 
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
-start() {
-    "$program" --device-root "$work/root" --config-dir "$work/config" >>"$work/out.log" 2>&1 &
-    pid=$!
-    window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
-    [ -n "$window" ] || fail "no main window"
-    xdotool windowfocus --sync "$window"
-    sleep 1
-}
 
 # 1. A place for the server, made as a new user would.
-start
+start_program
 add_place_by_keys
 
 # 2. The Certificate Check page: shown, named after its server's certificate; Accept Once.
@@ -72,7 +64,7 @@ kill "$pid" && wait "$pid" 2>/dev/null
 pid=
 rm -f "$work/root/fetch.dat"
 logins=$(grep -c 'logged in' "$work/ftpd.log")
-start
+start_program
 keys F1
 wait_window '^Certificate Check$'
 keys F2                         # Cancel
