@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "app/dialogs/certificate_page.h"
+#include "app/dialogs/password_page.h"
 #include "app/icon_list.h"
 #include "app/main_window.h"
 #include "browser/file_source.h"
@@ -383,6 +385,28 @@ int AskCertificateTrustService(const CertificateQuestion& q) {
         int{kTrustCancel});
 }
 
+bool AskPasswordService(const PasswordQuestion& q, PasswordAnswer* answer) {
+    struct Copy {
+        std::u16string placeName, hostName, userName;
+        PasswordAnswer answer;
+    };
+    auto copy = std::make_shared<Copy>(Copy{q.placeName ? q.placeName : u"",
+                                            q.hostName ? q.hostName : u"",
+                                            q.userName ? q.userName : u"",
+                                            {}});
+    const bool given = CallOnWindowThread<bool>(
+        [copy] {
+            PasswordQuestion owned{copy->placeName.c_str(), copy->hostName.c_str(),
+                                   copy->userName.c_str()};
+            return AskPassword(owned, &copy->answer);
+        },
+        false);
+    if (given) *answer = copy->answer;
+    // The copy may outlive this call (a window going away): its password goes now.
+    std::fill(copy->answer.password.begin(), copy->answer.password.end(), u'\0');
+    return given;
+}
+
 const UiServices qtServices = {
     MessageBoxService,        Beep,
     SetClipboardText,         GetClipboardText,
@@ -394,6 +418,7 @@ const UiServices qtServices = {
     PlaceListHasFocusService, SetTitleService,
     SetLargeIconModeService,  ChooseDeviceFile,
     RunOnWindowThreadService, AskCertificateTrustService,
+    AskPasswordService,
 };
 
 }  // namespace

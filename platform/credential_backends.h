@@ -24,9 +24,9 @@ void WipeText(S& s) {
 enum class ServiceAnswer {
     Done,       // stored, found or cleared
     NotFound,   // it answered: nothing is filed under the key
-    Absent,     // no Secret Service answers, or it has nowhere to keep a password
-    Transient,  // it answered with an error or the bus dropped: worth another try
-    Failed,     // it refused, or did not answer within its time-out: not worth one now
+    Absent,     // no Secret Service can be reached, or it has nowhere to keep a password
+    Transient,  // the bus dropped or was busy: worth another try (then taken as Absent)
+    Failed,     // the user dismissed the service's prompt: the password is not kept
 };
 
 [[nodiscard]] ServiceAnswer ServiceStore(const NarrowCredentialKey& key, const std::string& secret);

@@ -35,12 +35,14 @@ bool ServiceFits(const NarrowCredentialKey& k) {
            Utf8(k.user);
 }
 
-// Runs a service call, trying a passing failure again after a short pause.
+// Runs a service call, trying a passing failure again after a short pause; one that does not
+// pass counts as a service that cannot be reached.
 template <typename Call>
 ServiceAnswer Ask(Call call) {
     for (int attempt = 1;; ++attempt) {
         ServiceAnswer answer = call();
-        if (answer != ServiceAnswer::Transient || attempt == kServiceAttempts) return answer;
+        if (answer != ServiceAnswer::Transient) return answer;
+        if (attempt == kServiceAttempts) return ServiceAnswer::Absent;
         std::this_thread::sleep_for(std::chrono::milliseconds(40 * attempt));
     }
 }
@@ -86,8 +88,8 @@ bool StoreCredential(const CredentialKey& key, std::u16string_view secret) {
         // Left there, it is harmless: the file's copy is read first.
         if (ok && ServiceFits(k) && !Utf8(narrow)) (void)Ask([&] { return ServiceClear(k); });
     }
-    // Otherwise the service is there but did not keep it: not kept now, and not in the file
-    // either, or the two would disagree.
+    // Otherwise the user dismissed the service's prompt: that "no" also keeps it out of the
+    // file.
     WipeText(narrow);
     return ok;
 }

@@ -4,9 +4,11 @@
 // store, never the diagnostics.
 //
 // The policy: every call asks the Secret Service first. A call that fails for a passing reason
-// (an error reply, a dropped bus) is tried again twice, briefly. Only when no Secret Service
-// answers at all (no session bus, no service on it, or one with nowhere to keep a password)
-// does that call use the file; the next call asks the service again. A password is kept in
+// (a dropped or busy bus) is tried again twice, briefly. When the service cannot be reached for
+// any reason (no session bus, a bus address that leads nowhere, dbus-launch missing, no service
+// on the bus, no collection, a time-out, a passing failure that did not pass) that call uses
+// the file; the next call asks the service again. Only the user dismissing the service's own
+// prompt keeps a password out of both. A password is kept in
 // one place: a store in the service removes the file's copy, and a copy that the file took
 // while the service was away moves into the service once it answers.
 #include <cstdint>
@@ -31,8 +33,9 @@ enum class CredentialBackend {
 void SetCredentialBackend(CredentialBackend backend);
 
 // Files secret under key, replacing what was there; an empty secret forgets the key.
-// Answers true when the secret is kept (or forgotten); false when the service answered but
-// did not keep it (the caller keeps it and tries again later).
+// Answers true when the secret is kept (or forgotten); false when it is kept nowhere: the user
+// dismissed the service's prompt, or the file could not be written (the caller says so, keeps
+// it in memory and tries again at the next save).
 [[nodiscard]] bool StoreCredential(const CredentialKey& key, std::u16string_view secret);
 // Answers true and sets *secret when a secret is filed under key.
 [[nodiscard]] bool LookupCredential(const CredentialKey& key, std::u16string* secret);

@@ -37,11 +37,15 @@ const SecretSchema* Schema() {
     return &schema;
 }
 
+// Only the user's own "no" keeps a password out of the owner-only file: the service's prompt
+// dismissed (libsecret reports it without an error, or as a cancel, since no call here is
+// cancellable). Every other failure means the service cannot be reached or cannot keep it:
+// a missing bus, a bus address that leads nowhere, dbus-launch that cannot be spawned (a
+// GSpawnError), no service, no collection, a time-out. A passing one is tried again first.
 ServiceAnswer Classify(const GError* error) {
-    if (!error) return ServiceAnswer::Failed;  // refused without a reason: a dismissed prompt
+    if (!error) return ServiceAnswer::Failed;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
-            case G_IO_ERROR_TIMED_OUT:
             case G_IO_ERROR_CANCELLED:
                 return ServiceAnswer::Failed;
             case G_IO_ERROR_CLOSED:
@@ -51,43 +55,20 @@ ServiceAnswer Classify(const GError* error) {
             case G_IO_ERROR_TOO_MANY_OPEN_FILES:
                 return ServiceAnswer::Transient;
             default:
-                return ServiceAnswer::Absent;  // no session bus to reach
+                return ServiceAnswer::Absent;
         }
     }
     if (error->domain == G_DBUS_ERROR) {
         switch (error->code) {
-            case G_DBUS_ERROR_SERVICE_UNKNOWN:
-            case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-            case G_DBUS_ERROR_NO_SERVER:
-            case G_DBUS_ERROR_FILE_NOT_FOUND:
-            case G_DBUS_ERROR_UNKNOWN_METHOD:
-            case G_DBUS_ERROR_UNKNOWN_INTERFACE:
-            case G_DBUS_ERROR_UNKNOWN_OBJECT:  // no collection to keep it in
-            case G_DBUS_ERROR_NOT_SUPPORTED:
-            case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-            case G_DBUS_ERROR_SPAWN_FORK_FAILED:
-            case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-            case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
-            case G_DBUS_ERROR_SPAWN_FAILED:
-            case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
-            case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
-            case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
-            case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-            case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
-            case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-            case G_DBUS_ERROR_SPAWN_NO_MEMORY:
-                return ServiceAnswer::Absent;
-            case G_DBUS_ERROR_NO_REPLY:
-            case G_DBUS_ERROR_TIMEOUT:
-            case G_DBUS_ERROR_TIMED_OUT:
-            case G_DBUS_ERROR_ACCESS_DENIED:
-            case G_DBUS_ERROR_AUTH_FAILED:
-                return ServiceAnswer::Failed;
-            default:
+            case G_DBUS_ERROR_DISCONNECTED:
+            case G_DBUS_ERROR_LIMITS_EXCEEDED:
+            case G_DBUS_ERROR_NO_MEMORY:
                 return ServiceAnswer::Transient;
+            default:
+                return ServiceAnswer::Absent;
         }
     }
-    return ServiceAnswer::Failed;  // the service's own errors: locked, refused
+    return ServiceAnswer::Absent;
 }
 
 // The connection to the service is gone: libsecret keeps using it until told to drop it.

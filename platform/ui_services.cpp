@@ -46,10 +46,14 @@ int NoTrust(const CertificateQuestion&) {
     return kTrustCancel;
 }
 
-const UiServices silent = {NoBox,    NoBeep,     NoSetClip, NoGetClip, NoClearClip,
-                           NoOpen,   NoIcon,     NoCursor,  NoPost,    NoCount,
-                           NoSelect, OnePage,    NoFocus,   NoFocus,   NoFocusQuery,
-                           NoTitle,  NoIconMode, NoChooser, nullptr,   NoTrust};
+bool NoPassword(const PasswordQuestion&, PasswordAnswer*) {
+    return false;
+}
+
+const UiServices silent = {NoBox,   NoBeep,   NoSetClip,    NoGetClip, NoClearClip, NoOpen,
+                           NoIcon,  NoCursor, NoPost,       NoCount,   NoSelect,    OnePage,
+                           NoFocus, NoFocus,  NoFocusQuery, NoTitle,   NoIconMode,  NoChooser,
+                           nullptr, NoTrust,  NoPassword};
 
 std::atomic<const UiServices*> installed{&silent};
 

@@ -5,6 +5,7 @@
 // widgets hands the work to the window thread (and waits where a result is needed).
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Message box types and results, as the program's callers spell them.
 constexpr uint32_t kBoxOk = 0x0;
@@ -38,6 +39,21 @@ enum TrustAnswer : int {
     kTrustCancel = 0,  // do not connect
     kTrustOnce = 1,    // connect trusting this certificate until the program ends
     kTrustAlways = 2,  // and remember it for the place
+};
+
+// A place that has no password when it connects, as the password question shows it. The
+// texts stay valid for the call.
+struct PasswordQuestion {
+    const char16_t* placeName;
+    const char16_t* hostName;
+    const char16_t* userName;
+};
+
+// The answer to the password question: the password typed (it may be empty, which is then
+// the user's choice) and whether to keep it with the place.
+struct PasswordAnswer {
+    std::u16string password;
+    bool remember = false;
 };
 
 struct UiServices {
@@ -95,6 +111,10 @@ struct UiServices {
     // Asks whether to trust a certificate that did not verify; answers a TrustAnswer. A screen
     // that cannot ask answers kTrustCancel: a certificate is never trusted silently.
     int (*askCertificateTrust)(const CertificateQuestion& question);
+
+    // Asks for the password of a place that has none. True with *answer filled when the user
+    // gave one; false when cancelled, or when the screen cannot ask (nothing is sent then).
+    bool (*askPassword)(const PasswordQuestion& question, PasswordAnswer* answer);
 };
 
 // Runs work through runOnWindowThread, or at once when the screen has no window thread.

@@ -125,11 +125,26 @@ struct Place {
     std::optional<CredentialKey> savedCredential;
     bool passwordDirty = false;
 
+    // Window thread only: the user was told that the password could not be stored (told once
+    // per change of the password).
+    bool passwordUnkeptTold = false;
+
     // The security choice and the certificate trust, guarded by trustLock: the window thread
-    // edits and saves them while a connecting thread reads them or records an answer.
+    // edits and saves them while a connecting thread reads them or records an answer. The
+    // password (record.password) is guarded by it too: a connecting thread puts in the answer
+    // of the password question.
     mutable std::mutex trustLock;
     uint8_t security = kSecurityTlsIfOffered;
-    std::string trustedFingerprint;   // "Always for this place": saved with the places
+    std::string trustedFingerprint;  // "Always for this place": saved with the places
+    // The place has logged in over TLS: from then on it requires TLS, whatever its choice,
+    // until the editor sets "Plain FTP (insecure)". Saved with the places.
+    bool tlsUsed = false;
+    // The password is what the user chose: found in the credential store, typed in the
+    // editor, or given at the password question (empty is a choice then). A place with a user
+    // and no known password asks before it logs in.
+    bool passwordKnown = false;
+    // The answer to the password question is to be kept: the next save stores it.
+    bool rememberAnsweredPassword = false;
     std::string acceptedFingerprint;  // "Accept once": for this run of the program only
     // One certificate question per place at a time (the listing thread and the queue's worker
     // may both meet a new certificate): the fingerprint being asked about (empty: none), the

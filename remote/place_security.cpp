@@ -7,6 +7,7 @@
 
 const char16_t kPlaceSecurityKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Place Security\\";
 const char16_t kTrustedCertificatesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Trusted Certificates\\";
+const char16_t kPlaceTlsUsedKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Place TLS Used\\";
 
 namespace {
 
@@ -66,7 +67,7 @@ void WriteList(const StoreKey& key, int index, const PlaceRecord& r, const std::
     text += u'\0';
     // Inside the places' batch: a failed write fails its commit.
     (void)StoreSetValue(key, ValueName(index).c_str(), kStoreMultiString, text.data(),
-                  static_cast<uint32_t>(text.size() * sizeof(char16_t)));
+                        static_cast<uint32_t>(text.size() * sizeof(char16_t)));
 }
 
 }  // namespace
@@ -78,22 +79,34 @@ void LoadPlaceSecurity(int index, Place* place) {
         choice[0] >= '0' && choice[0] < '0' + kPlaceSecurityChoices)
         security = static_cast<uint8_t>(choice[0] - '0');
     if (!ReadFor(kTrustedCertificatesKey, index, place->record, &fingerprint)) fingerprint.clear();
+    std::string used;
+    const bool tlsUsed = ReadFor(kPlaceTlsUsedKey, index, place->record, &used) && used == "1";
     std::lock_guard<std::mutex> hold(place->trustLock);
     place->security = security;
     place->trustedFingerprint = fingerprint;
+    place->tlsUsed = tlsUsed;
 }
 
 void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places) {
     StoreKey choices = StoreCreateKey(kPlaceSecurityKey, 0, nullptr);
     StoreKey trusted = StoreCreateKey(kTrustedCertificatesKey, 0, nullptr);
+    StoreKey used = StoreCreateKey(kPlaceTlsUsedKey, 0, nullptr);
     int n = 0;
     for (const auto& place : places) {
         uint8_t security;
         std::string fingerprint;
+        bool tlsUsed;
         {
             std::lock_guard<std::mutex> hold(place->trustLock);
             security = place->security;
             fingerprint = place->trustedFingerprint;
+            tlsUsed = place->tlsUsed;
+        }
+        if (used) {
+            if (tlsUsed)
+                WriteList(used, n, place->record, "1");
+            else
+                (void)StoreDeleteValue(used, ValueName(n).c_str());  // may not exist
         }
         if (choices) WriteList(choices, n, place->record, std::string(1, char('0' + security)));
         if (trusted) {
@@ -110,5 +123,6 @@ void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places) {
         // Most of these do not exist; a missing one is no failure.
         if (choices) (void)StoreDeleteValue(choices, ValueName(i).c_str());
         if (trusted) (void)StoreDeleteValue(trusted, ValueName(i).c_str());
+        if (used) (void)StoreDeleteValue(used, ValueName(i).c_str());
     }
 }

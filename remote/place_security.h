@@ -4,8 +4,10 @@
 // stays as it is:
 //   "\Software\Tavrix\Ftp\2.0\Place Security\"      value "n": the choice of place n
 //   "\Software\Tavrix\Ftp\2.0\Trusted Certificates\" value "n": the fingerprint of place n
-// Both are lists of strings: the place's connection name, host, port and user (the key its
-// password has), then the choice ("0", "1" or "2") or the SHA-256 fingerprint. They are
+//   "\Software\Tavrix\Ftp\2.0\Place TLS Used\"       value "n": "1" once place n logged in
+//                                                       over TLS (no value: never)
+// All are lists of strings: the place's connection name, host, port and user (the key its
+// password has), then the choice ("0", "1" or "2"), the SHA-256 fingerprint or "1". They are
 // written in the same transaction as the places, so they move with a place when an earlier
 // one is deleted; a value whose place key is not the place's own (written by a build that
 // knew no security values, or left from another place) is not used. A place without a value
@@ -19,9 +21,10 @@
 
 extern const char16_t kPlaceSecurityKey[];
 extern const char16_t kTrustedCertificatesKey[];
+extern const char16_t kPlaceTlsUsedKey[];
 
-// Reads place index's choice and fingerprint into place (defaults when none fits).
+// Reads place index's choice, fingerprint and TLS history into place (defaults when none fits).
 void LoadPlaceSecurity(int index, Place* place);
-// Writes the choices and fingerprints of places 0..n-1 and removes the values past them.
-// Called inside the places' SettingsBatch.
+// Writes the choices, fingerprints and TLS histories of places 0..n-1 and removes the values past
+// them. Called inside the places' SettingsBatch.
 void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places);

@@ -11,6 +11,7 @@
 #include "ftp/ftp_connection.h"
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
+#include "platform/ui_services.h"
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
 #include "remote/connection_abort.h"
@@ -82,13 +83,43 @@ bool NeedsProtecting(const Place& place) {
            !(*place.savedCredential == KeyOf(place.record));
 }
 
-// Puts the place's password into the credential store when it or its key changed.
-void ProtectPassword(Place& place) {
-    if (!NeedsProtecting(place)) return;
+// Puts the place's password into the credential store when it or its key changed. False when
+// it could be kept nowhere: it stays in memory and the next save tries again.
+bool ProtectPassword(Place& place) {
+    if (!NeedsProtecting(place)) return true;
     CredentialKey key = KeyOf(place.record);
-    if (!StoreCredential(key, place.record.password)) return;  // kept in memory; next save retries
+    std::u16string password;
+    {
+        std::lock_guard<std::mutex> hold(place.trustLock);
+        password = place.record.password;
+    }
+    const bool kept = StoreCredential(key, password);
+    WipeUnits(password.data(), password.size());
+    if (!kept) return false;
     place.savedCredential = key;
     place.passwordDirty = false;
+    place.passwordUnkeptTold = false;
+    return true;
+}
+
+// Says which places' passwords could not be stored, once for each change of them: a password
+// that is lost at the end of the run must not be lost without a word.
+void TellUnkeptPasswords(const std::vector<std::shared_ptr<Place>>& unkept) {
+    std::u16string names;
+    for (const auto& place : unkept) {
+        if (place->passwordUnkeptTold) continue;
+        place->passwordUnkeptTold = true;
+        names += u"\r'" + std::u16string(place->record.connectionName) + u"'";
+    }
+    if (names.empty()) return;
+    std::u16string text =
+        u"The password of these places could not be stored, neither in the desktop's keyring "
+        u"nor in the program's owner-only credentials file:\r" +
+        names +
+        u"\r\rIt is kept until the program ends, and the next save tries again. After a "
+        u"restart the program asks for it when it connects.";
+    Ui().beep(kBoxIconWarning);
+    Ui().messageBox(text.c_str(), u"Password Not Stored - Ftp Brisvane", kBoxOk | kBoxIconWarning);
 }
 
 void AddKey(std::vector<CredentialKey>* keys, const CredentialKey& key) {
@@ -115,11 +146,15 @@ std::vector<std::shared_ptr<Place>> Snapshot() {
     return places;
 }
 
-void FillEditor(PlaceEditorRecord* e, const PlaceRecord& r) {
+void FillEditor(PlaceEditorRecord* e, const Place& place) {
+    const PlaceRecord& r = place.record;
     WideCopy(e->connectionName, r.connectionName, std::size(e->connectionName));
     WideCopy(e->hostName, r.hostName, std::size(e->hostName));
     WideCopy(e->userName, r.userName, std::size(e->userName));
-    WideCopy(e->password, r.password, std::size(e->password));
+    {
+        std::lock_guard<std::mutex> hold(place.trustLock);
+        WideCopy(e->password, r.password, std::size(e->password));
+    }
     WideCopy(e->startFolder, r.startFolder, std::size(e->startFolder));
     WideCopy(e->currentFolder, r.currentFolder, std::size(e->currentFolder));
     e->rememberFolder = r.rememberFolder;
@@ -135,23 +170,33 @@ void FillEditorSecurity(PlaceEditorRecord* e, Place& place) {
 }
 
 // The choice from the editor. A certificate trusted for the old server is not carried over to
-// another host or port: the new server's certificate gets its own question. "Forget
-// Certificate" drops it too, for a server whose certificate was renewed.
+// another host or port: the new server's certificate gets its own question, and its TLS is
+// learnt afresh. "Forget Certificate" drops the certificate, for a server whose certificate was
+// renewed. "Plain FTP (insecure)" is the one way back from TLS once used: it drops the
+// remembered certificate and the place's TLS history with it.
 void TakeEditorSecurity(Place& place, const PlaceEditorRecord& e, bool serverChanged) {
     std::lock_guard<std::mutex> hold(place.trustLock);
     place.security =
         e.security < kPlaceSecurityChoices ? e.security : uint8_t{kSecurityTlsIfOffered};
-    if (serverChanged || e.forgetCertificate) {
+    const bool plain = place.security == kSecurityPlainFtp;
+    if (serverChanged || e.forgetCertificate || plain) {
         place.trustedFingerprint.clear();
         place.acceptedFingerprint.clear();
     }
+    if (serverChanged || plain) place.tlsUsed = false;
 }
 
-void TakeFromEditor(PlaceRecord* r, const PlaceEditorRecord& e) {
+// The caller holds place's lock.
+void TakeFromEditor(Place& place, const PlaceEditorRecord& e) {
+    PlaceRecord* r = &place.record;
+    // A connecting thread reads the login under trustLock.
+    std::lock_guard<std::mutex> trust(place.trustLock);
     WideCopy(r->connectionName, e.connectionName, std::size(e.connectionName));
     WideCopy(r->hostName, e.hostName, std::size(e.hostName));
     WideCopy(r->userName, e.userName, std::size(e.userName));
     WideCopy(r->password, e.password, std::size(e.password));
+    place.passwordKnown = true;  // the user saw the field: even empty is a choice
+    place.rememberAnsweredPassword = false;
     WideCopy(r->startFolder, e.startFolder, std::size(e.startFolder));
     WideCopy(r->currentFolder, e.currentFolder, std::size(e.currentFolder));
     r->rememberFolder = e.rememberFolder;
@@ -207,10 +252,13 @@ int RemoteLoadPlaces() {
             // Saved in plain text by an older version: that text is the password; the next
             // save moves it into the credential store and zeroes the stored field.
             place->passwordDirty = true;
+            place->passwordKnown = true;
         } else {
             std::u16string password;
-            if (LookupCredential(*place->savedCredential, &password))
+            if (LookupCredential(*place->savedCredential, &password)) {
                 WideCopy(r.password, password.c_str(), kPlacePasswordUnits);
+                place->passwordKnown = true;
+            }
             WipeUnits(password.data(), password.size());
         }
         LoadPlaceSecurity(n, place.get());
@@ -239,12 +287,21 @@ int RemoteSavePlaces() {
     // leaves a password that no stored place names, and the next start forgets it.
     std::vector<CredentialKey> storing, used;
     for (const auto& place : places) {
+        {
+            // A password given at the password question with "Remember" is stored now.
+            std::lock_guard<std::mutex> hold(place->trustLock);
+            if (place->rememberAnsweredPassword) place->passwordDirty = true;
+            place->rememberAnsweredPassword = false;
+        }
         if (NeedsProtecting(*place)) AddKey(&storing, KeyOf(place->record));
         AddKey(&used, KeyOf(place->record));
     }
     // Unnoted, a password stored now could outlive a kill with no place naming it.
     if (!storing.empty() && !NoteUnsettledCredentials(storing)) return 0;
-    for (const auto& place : places) ProtectPassword(*place);
+    std::vector<std::shared_ptr<Place>> unkept;
+    for (const auto& place : places)
+        if (!ProtectPassword(*place)) unkept.push_back(place);
+    TellUnkeptPasswords(unkept);
 
     // The list in one transaction, so a kill leaves the old list or the new one. The keys the
     // old list named and the new one does not are noted in the same transaction.
@@ -284,7 +341,7 @@ int RemoteEditPlace(int index) {
     std::shared_ptr<Place> place = PlaceAt(index);
     PlaceEditorRecord editor{};
     if (place) {
-        FillEditor(&editor, place->record);
+        FillEditor(&editor, *place);
         FillEditorSecurity(&editor, *place);
     } else
         FillNewPlaceDefaults(&editor);
@@ -317,13 +374,14 @@ int RemoteEditPlace(int index) {
                              place->record.port != editor.port;
         {
             std::lock_guard<std::mutex> texts(placeTextMutex);
-            TakeFromEditor(&place->record, editor);
+            TakeFromEditor(*place, editor);
         }
         TakeEditorSecurity(*place, editor, serverChanged);
         // The next Remote operation opens a new connection with the new settings.
         ReleaseConnection(*place);
     }
     place->passwordDirty = true;
+    place->passwordUnkeptTold = false;
     WipeUnits(editor.password, std::size(editor.password));
     return 1;
 }

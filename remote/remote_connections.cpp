@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "platform/wide_format.h"
+#include "platform/wide_text.h"
 #include "remote/place_security.h"
 #include "remote/place_table.h"
 #include "remote/places.h"
@@ -229,6 +230,24 @@ void WarnCertificateChanged(Place& place, const FtpCertificateInfo& c,
     if (lock) lock->lock();
 }
 
+// A place that used TLS met a server without it: refused, and the user is told at once, as
+// for a changed certificate (a listing would only show the code in its placeholder row).
+void WarnTlsDropped(Place& place, PlaceLock* lock) {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(place.errorLock);
+        text = place.errorText;
+    }
+    std::u16string box = u"The server of '" + std::u16string(place.record.connectionName) + u"' (" +
+                         std::u16string(place.record.hostName) +
+                         u") no longer offers encryption.\r\r" + WideFromNarrow(text);
+    if (lock) lock->unlock();
+    Ui().setWaitCursor(false);
+    Ui().beep(kBoxIconWarning);
+    Ui().messageBox(box.c_str(), u"Encryption Missing - Ftp Brisvane", kBoxOk | kBoxIconWarning);
+    if (lock) lock->lock();
+}
+
 struct ErrorSnapshot {
     std::u16string name;
     std::u16string code;
@@ -266,12 +285,13 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
     const PlaceRecord& r = place.record;
     login->address = Limited(FtpServerAddress(NarrowFromWide(r.hostName), r.port));
     login->user = Limited(NarrowFromWide(r.userName));
-    std::string password = NarrowFromWide(r.password);
-    login->password = Limited(password);
-    Wipe(password);
     login->passiveMode = r.passiveMode;
     login->timeoutSeconds = r.timeout;
     std::lock_guard<std::mutex> hold(place.trustLock);
+    std::string password = NarrowFromWide(r.password);
+    login->password = Limited(password);
+    Wipe(password);
+    login->tlsPinned = false;
     switch (place.security) {
         case kSecurityRequireTls:
             login->tls.security = FtpSecurity::RequireTls;
@@ -280,7 +300,12 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
             login->tls.security = FtpSecurity::PlainFtp;
             break;
         default:
-            login->tls.security = FtpSecurity::UseTlsIfOffered;
+            // Trust once given is kept: a place that has a remembered certificate or has
+            // logged in over TLS never falls back to plain FTP (a stripped AUTH TLS must not
+            // send its password in the clear).
+            login->tlsPinned = place.tlsUsed || !place.trustedFingerprint.empty();
+            login->tls.security =
+                login->tlsPinned ? FtpSecurity::RequireTls : FtpSecurity::UseTlsIfOffered;
             break;
     }
     login->tls.acceptedFingerprint = place.acceptedFingerprint;
@@ -295,11 +320,24 @@ int PlaceTimeoutMilliseconds(uint32_t seconds) {
     return static_cast<int>(seconds * 1000);
 }
 
+std::string FailureText(const char16_t* code, const std::string& reply) {
+    if (code != kCodeTlsDropped) return reply;
+    return "The server no longer offers encryption (AUTH TLS), which this place used before. "
+           "Someone may be removing it on the way to the server. The connection was refused: "
+           "the user name and password were not sent.\nIf the server's administrator confirms "
+           "that TLS was turned off, choose \"Plain FTP (insecure)\" as the place's Security in "
+           "its editor.\nThe server said: " +
+           reply;
+}
+
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {
     SetFtpTimeout(handle, PlaceTimeoutMilliseconds(login.timeoutSeconds));
     SetFtpTlsOptions(handle, login.tls);
     if (!ConnectToServer(handle, login.address.c_str())) {
-        if (failedCode) *failedCode = TlsFailureCode(handle, kCodeConnectFailed);
+        const char16_t* code = TlsFailureCode(handle, kCodeConnectFailed);
+        if (login.tlsPinned && GetFtpTlsResult(handle) == FtpTlsResult::NotOffered)
+            code = kCodeTlsDropped;
+        if (failedCode) *failedCode = code;
         return 0;
     }
     if (!LoginToServer(handle, login.user.c_str(), login.password.c_str())) {
@@ -323,6 +361,86 @@ int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t**
 namespace {
 
 enum class TrustOutcome { AskedAndTrusted, TrustedByAnother, Refused };
+
+// Users that log in without a password of their own: anonymous FTP, or no user at all.
+bool LogsInWithoutPassword(const char16_t* user) {
+    std::u16string u = user;
+    for (char16_t& c : u)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return u.empty() || u == u"anonymous" || u == u"ftp";
+}
+
+// A place with a user but no password (none was stored, or it could not be read back) asks for
+// one before it logs in: an empty PASS that the user did not choose is never sent. The place
+// is let go around the question. False: not given (or no screen to ask), with the reason on
+// the place; nothing was sent.
+bool HavePassword(Place& place, PlaceLock* lock) {
+    std::u16string name, host, user;
+    {
+        std::lock_guard<std::mutex> trust(place.trustLock);
+        if (place.passwordKnown || place.record.password[0] != 0 ||
+            LogsInWithoutPassword(place.record.userName))
+            return true;
+        name = place.record.connectionName;
+        host = place.record.hostName;
+        user = place.record.userName;
+    }
+    PasswordAnswer answer;
+    bool given = false;
+    if (lock && Ui().askPassword) {
+        PasswordQuestion question{name.c_str(), host.c_str(), user.c_str()};
+        Ui().setWaitCursor(false);
+        lock->unlock();
+        given = Ui().askPassword(question, &answer);
+        if (given) {
+            bool taken = false;
+            {
+                std::lock_guard<std::mutex> trust(place.trustLock);
+                // An edit meanwhile may have given the place another login: the answer is
+                // for the one asked about.
+                taken = user == place.record.userName && host == place.record.hostName;
+                if (taken) {
+                    WideCopy(place.record.password, answer.password.c_str(), kPlacePasswordUnits);
+                    place.passwordKnown = true;
+                    place.rememberAnsweredPassword = answer.remember;
+                }
+            }
+            // The places are stored by the window thread (it owns the table).
+            if (taken && answer.remember)
+                RunOnWindowThread([] {
+                    if (remoteSource.SavePlaces) remoteSource.SavePlaces();
+                });
+        }
+        std::fill(answer.password.begin(), answer.password.end(), u'\0');
+        lock->lock();
+    }
+    if (!given)
+        SetPlaceError(place, kCodeLoginFailed,
+                      "No password is stored for this place and none was given, so the login "
+                      "was not tried: nothing was sent.\n");
+    return given;
+}
+
+// The place has logged in over TLS on handle: from now on it requires TLS. Saved with the
+// places the first time, by the window thread (it owns the table), with the place let go
+// meanwhile as around every question. False: an edit released the connection meanwhile.
+bool NoteTlsUsed(Place& place, FtpHandle handle, PlaceLock* lock) {
+    {
+        std::lock_guard<std::mutex> trust(place.trustLock);
+        if (place.tlsUsed || place.security == kSecurityPlainFtp) return true;
+        place.tlsUsed = true;
+    }
+    if (lock) lock->unlock();
+    RunOnWindowThread([] {
+        if (remoteSource.SavePlaces) remoteSource.SavePlaces();
+    });
+    if (!lock) return true;
+    lock->lock();
+    if (place.browsingConnection == handle && *handle) return true;
+    SetPlaceError(place, nullptr,
+                  "The place was changed while it connected: start the operation again.");
+    return false;
+}
 
 // The place's question about a certificate that did not verify: asked here, or answered by
 // the thread that asked it. Refused: declined or cancelled, with the reason on the place.
@@ -352,6 +470,7 @@ bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certific
 }
 
 int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
+    if (!HavePassword(place, lock)) return 0;
     // A second round only after the user accepted the certificate of the first.
     for (int round = 0; round < 2; ++round) {
         PlaceLogin login;
@@ -360,12 +479,18 @@ int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
         EnsureNetwork(&place);
         const char16_t* code = nullptr;
         if (ConnectWithLogin(handle, login, &code)) {
-            place.linkState = IsFtpEncrypted(handle) ? kLinkEncrypted : kLinkPlain;
+            const bool encrypted = IsFtpEncrypted(handle);
+            place.linkState = encrypted ? kLinkEncrypted : kLinkPlain;
+            if (encrypted && !NoteTlsUsed(place, handle, lock)) return 0;
             return 1;
         }
         place.linkState = kLinkClosed;
         const char* reply = GetLastReply(handle);
-        SetPlaceError(place, code, reply ? reply : "");
+        SetPlaceError(place, code, FailureText(code, reply ? reply : ""));
+        if (code == kCodeTlsDropped) {
+            WarnTlsDropped(place, lock);
+            return 0;
+        }
         const FtpCertificateInfo* shown = GetFtpCertificate(handle);
         if (!shown) return 0;
         FtpCertificateInfo certificate = *shown;

@@ -39,6 +39,9 @@ inline constexpr char16_t kCodeFolderCopyFileFailed[] = u"(QTX-CP-4)";
 inline constexpr char16_t kCodeCertificateNotTrusted[] = u"(QTX-TLS-1)";
 inline constexpr char16_t kCodeCertificateChanged[] = u"(QTX-TLS-2)";
 inline constexpr char16_t kCodeTlsFailed[] = u"(QTX-TLS-3)";
+// A place that has used TLS (or has a remembered certificate) met a server that no longer
+// offers it: refused before the login.
+inline constexpr char16_t kCodeTlsDropped[] = u"(QTX-TLS-4)";
 
 // A server path in 8-bit form: at most 319 bytes and the terminator.
 constexpr int kServerPathBytes = 320;
@@ -80,6 +83,8 @@ struct PlaceLogin {
     uint8_t passiveMode = 1;
     uint32_t timeoutSeconds = 0;  // the place's "Timeout:" (see PlaceTimeoutMilliseconds)
     FtpTlsOptions tls;            // the security choice and the trusted fingerprints
+    // TLS is required because the place used it before (a refusal then gets its own code).
+    bool tlsPinned = false;
     PlaceLogin() = default;
     PlaceLogin(const PlaceLogin&) = delete;
     PlaceLogin& operator=(const PlaceLogin&) = delete;
@@ -93,6 +98,9 @@ int PlaceTimeoutMilliseconds(uint32_t seconds);
 // login's time-out and TLS options): 1 connected; 0 failed, the reason in the handle's last
 // reply and *failedCode (the code OpenPlaceConnection would set) when failedCode is not null.
 int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode);
+// The description of a failed ConnectWithLogin: the server's last reply, except where the
+// code has a text of its own (a server that dropped the TLS the place used).
+std::string FailureText(const char16_t* code, const std::string& reply);
 
 // Makes sure that place's browsing connection works ("NOOP"), opening it or opening it again
 // when it does not. lock holds place->lock; it is let go around questions and held again

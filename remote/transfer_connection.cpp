@@ -68,7 +68,7 @@ bool Connect(FtpConnection** slot, const PlaceLogin& login, std::string* failure
     }
     const char16_t* code = nullptr;
     if (ConnectWithLogin(handle, login, &code)) return true;
-    *failure = LastReply(handle);
+    *failure = FailureText(code, LastReply(handle));
     if (untrusted && code == kCodeCertificateNotTrusted)
         if (const FtpCertificateInfo* shown = GetFtpCertificate(handle)) *untrusted = *shown;
     FreeFtpConnection(handle);

@@ -69,6 +69,11 @@ constexpr int kStringCertificateFingerprint = 2116;
 constexpr int kStringTrustOnce = 2117;
 constexpr int kStringTrustAlways = 2118;
 constexpr int kStringTrustCancel = 2119;
+// The password question of a place that has none.
+constexpr int kStringPasswordCaption = 2120;
+constexpr int kStringPasswordIntro = 2121;  // %1 user, %2 host, %3 place
+constexpr int kStringPasswordLabel = 2122;
+constexpr int kStringPasswordRemember = 2123;
 
 // Null when the resource does not exist.
 const char16_t* LoadResourceString(int id);

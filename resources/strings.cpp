@@ -35,6 +35,12 @@ const StringEntry strings[] = {
     {kStringTrustOnce, u"Accept Once"},
     {kStringTrustAlways, u"Always for This Place"},
     {kStringTrustCancel, u"Cancel"},
+    {kStringPasswordCaption, u"Password"},
+    {kStringPasswordIntro,
+     u"No password is stored for %1 on %2 ('%3'). Enter it to log in; nothing is sent until "
+     u"you do."},
+    {kStringPasswordLabel, u"Password:"},
+    {kStringPasswordRemember, u"Remember"},
 };
 
 }  // namespace

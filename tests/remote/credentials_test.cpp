@@ -114,31 +114,56 @@ TEST_F(CredentialFileTest, RefusesAFileItCannotTrust) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Where no Secret Service can keep a password, the file takes over, quietly: without a
-// session bus, and on a bus whose keyring has no collection to keep it in.
+// Where no Secret Service can be reached, the file takes over, quietly, and a later run (a
+// fresh process) reads the password back from it: with no session bus and no display to
+// autolaunch one on, with a bus address that leads nowhere, with a display but no dbus-launch
+// to spawn (a spawn error, once taken for the user's refusal), and on a bus whose keyring has
+// no collection to keep it in.
 TEST(CredentialFallback, NoSecretServiceMeansTheOwnerOnlyFile) {
+    enum Bus { kNoBus, kBusNowhere, kNoDbusLaunch, kNoCollection };
     const struct {
         const char* what;
-        bool bus;
-    } cases[] = {{"no session bus", false}, {"a keyring with no collection", true}};
+        Bus bus;
+    } cases[] = {{"no session bus", kNoBus},
+                 {"a bus address that leads nowhere", kBusNowhere},
+                 {"no dbus-launch on the PATH", kNoDbusLaunch},
+                 {"a keyring with no collection", kNoCollection}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.bus && (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon"))) continue;
+        if (c.bus == kNoCollection &&
+            (!OnPath("dbus-run-session") || !OnPath("gnome-keyring-daemon")))
+            continue;
         TempFolder folder;
         // The keyring's files and sockets stay in the test's folder, away from any other.
         std::string run = folder.MakeFolder("run");
         chmod(run.c_str(), 0700);
-        std::vector<std::string> env = {"BRISVANE_CREDENTIALS_CHILD=fallback",
-                                        "BRISVANE_CONFIG_DIR=" + folder.path(),
+        std::vector<std::string> env = {"BRISVANE_CONFIG_DIR=" + folder.path(),
                                         "HOME=" + folder.path(), "XDG_RUNTIME_DIR=" + run};
-        if (!c.bus)
-            env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.path() + "/no-bus");
+        std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME",
+                                          "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"};
         std::vector<std::string> wrapper;
-        if (c.bus) wrapper = {"dbus-run-session", "--"};
-        int status = RunChild(
-            "CredentialChild.FallsBackToTheFile", env,
-            {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "GNOME_KEYRING_CONTROL"}, wrapper);
-        EXPECT_EQ(status, 0);
+        switch (c.bus) {
+            case kNoBus:
+                break;
+            case kBusNowhere:
+                env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
+                break;
+            case kNoDbusLaunch:
+                // A display makes GLib spawn dbus-launch; the PATH has none to spawn.
+                env.push_back("DISPLAY=:97");
+                env.push_back("PATH=" + folder.MakeFolder("empty-bin"));
+                break;
+            case kNoCollection:
+                wrapper = {"dbus-run-session", "--"};
+                break;
+        }
+        // Stored by one run, read back by the next.
+        for (const char* role : {"fallback-store", "fallback-read"}) {
+            std::vector<std::string> childEnv = env;
+            childEnv.push_back(std::string("BRISVANE_CREDENTIALS_CHILD=") + role);
+            EXPECT_EQ(RunChild("CredentialChild.FallsBackToTheFile", childEnv, unset, wrapper), 0)
+                << role;
+        }
         struct stat st {};
         ASSERT_EQ(stat((folder.path() + "/credentials").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -146,11 +171,14 @@ TEST(CredentialFallback, NoSecretServiceMeansTheOwnerOnlyFile) {
 }
 
 TEST(CredentialChild, FallsBackToTheFile) {
-    if (!ChildRole() || std::string(ChildRole()) != "fallback")
+    const std::string role = ChildRole() ? ChildRole() : "";
+    if (role != "fallback-store" && role != "fallback-read")
         GTEST_SKIP() << "runs as a child of CredentialFallback";
     SetConfigFolder(std::getenv("BRISVANE_CONFIG_DIR"));
     SetCredentialBackend(CredentialBackend::Automatic);
-    ASSERT_TRUE(StoreCredential(kKey, u"fallback-secret"));
+    if (role == "fallback-store") {
+        ASSERT_TRUE(StoreCredential(kKey, u"fallback-secret"));
+    }
     std::u16string found;
     ASSERT_TRUE(LookupCredential(kKey, &found));
     EXPECT_EQ(found, u"fallback-secret");
@@ -211,9 +239,9 @@ TEST(CredentialChild, UsesTheKeyring) {
 }
 
 // The policy against a keyring whose calls fail on purpose: a passing failure is tried again;
-// one that outlasts the tries, or a refusal, keeps nothing and changes nothing for the next
-// call; only a service that is not there sends the password to the file, and the service
-// takes it over once it answers again. The password is never in both places.
+// one that outlasts the tries counts as a service that is not there and sends the password to
+// the file, and the service takes it over once it answers again; only the user's dismissal of
+// the service's prompt keeps nothing. The password is never in both places.
 TEST(CredentialChild, RetriesAndMoves) {
     if (!ChildRole() || std::string(ChildRole()) != "keyring")
         GTEST_SKIP() << "runs as a child of CredentialSecretService";
@@ -233,8 +261,8 @@ TEST(CredentialChild, RetriesAndMoves) {
     } cases[] = {
         {"fails once", 1, ServiceAnswer::Transient, true, false},
         {"fails twice", 2, ServiceAnswer::Transient, true, false},
-        {"fails on every try", 3, ServiceAnswer::Transient, false, false},
-        {"refuses", 1, ServiceAnswer::Failed, false, false},
+        {"fails on every try", 3, ServiceAnswer::Transient, true, true},
+        {"prompt dismissed", 1, ServiceAnswer::Failed, false, false},
         {"is not there", 1, ServiceAnswer::Absent, true, true},
     };
     int n = 0;

@@ -129,10 +129,16 @@ TEST_F(PlaceSecurityStore, TheEditorSetsTheChoiceAndANewServerForgetsTheCertific
     host = nullptr;
     ASSERT_EQ(RemoteEditPlace(0), 1);
     SetTrust(0, kSecurityRequireTls, kPrint);
-    chosen = kSecurityPlainFtp;
+    chosen = kSecurityTlsIfOffered;
     ASSERT_EQ(RemoteEditPlace(0), 1);
-    EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityPlainFtp), std::string(kPrint)));
+    EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityTlsIfOffered), std::string(kPrint)));
     host = u"other.host.test";
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityTlsIfOffered), std::string()));
+    // "Plain FTP (insecure)" is the way back from TLS: it forgets the certificate too.
+    host = nullptr;
+    SetTrust(0, kSecurityTlsIfOffered, kPrint);
+    chosen = kSecurityPlainFtp;
     ASSERT_EQ(RemoteEditPlace(0), 1);
     EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityPlainFtp), std::string()));
 }

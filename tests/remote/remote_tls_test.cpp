@@ -13,6 +13,7 @@
 #include "platform/cancel_token.h"
 #include "remote/place_security.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/scripted_ftp_server.h"
 #include "tests/support/tls_test_certificates.h"
 
 namespace {
@@ -260,6 +261,98 @@ TEST_F(RemoteTls, ACopyBeforeAnyListingAsksTheQuestion) {
     EXPECT_EQ(remoteSource.CreateFolder(W(area + "/then").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.trustQuestions.size(), 2u);
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
+}
+
+bool TlsUsed(Place& place) {
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    return place.tlsUsed;
+}
+
+// Trust once given is kept: a place that logged in over TLS (accepted once), or that remembers
+// its certificate, meets a server that no longer offers AUTH TLS. It is refused with its own
+// code and says what changed, before USER or PASS; after a restart too. Only "Plain FTP
+// (insecure)" in the editor goes back, and it forgets the place's TLS history.
+TEST_F(RemoteTls, APlaceThatUsedTlsIsRefusedWhenTheServerDropsIt) {
+    const std::string area = Area();
+    const struct {
+        const char* what;
+        int answer;
+    } cases[] = {{"used TLS (accepted once)", kTrustOnce},
+                 {"remembers its certificate", kTrustAlways}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        place_.reset();
+        place_ = InstallPlace(Settings());
+        ui_.trustAnswers = {c.answer};
+        ASSERT_EQ(
+            remoteSource.CreateFolder(W(area + "/tls" + std::to_string(n++)).c_str(), nullptr), 1)
+            << ErrorText();
+        ASSERT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
+        EXPECT_TRUE(TlsUsed(*place_));
+        if (c.answer == kTrustAlways) {
+            // The certificate alone pins the place as well.
+            std::lock_guard<std::mutex> hold(place_->trustLock);
+            place_->tlsUsed = false;
+        }
+        ASSERT_EQ(RemoteSavePlaces(), 1);
+
+        // The server, as an attacker who strips AUTH TLS would make it: the scripted server
+        // refuses AUTH TLS (500) and would take any login.
+        for (bool restarted : {false, true}) {
+            SCOPED_TRACE(restarted ? "after a restart" : "same run");
+            ScriptedFtpServer stripped;
+            stripped.Reply("331 send the password\r\n").Reply("230 in\r\n");
+            if (restarted) {
+                place_.reset();
+                RemoteLoadPlaces();
+                place_ = PlaceAt(0);
+                ASSERT_NE(place_, nullptr);
+            }
+            ReleaseBrowsingConnection(*place_);
+            place_->record.port = static_cast<uint32_t>(stripped.port());
+            EXPECT_EQ(remoteSource.CreateFolder(u"/stripped", nullptr), 0);
+            EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-4)");
+            EXPECT_NE(place_->errorText.find("no longer offers encryption"), std::string::npos)
+                << place_->errorText;
+            EXPECT_NE(place_->errorText.find("were not sent"), std::string::npos);
+            EXPECT_TRUE(stripped.Commands().empty()) << stripped.Commands()[0];
+            auto boxes = ui_.Boxes();
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.back().caption, u"Encryption Missing - Ftp Brisvane");
+            EXPECT_NE(NarrowFromWide(boxes.back().text).find("no longer offers encryption"),
+                      std::string::npos);
+            EXPECT_EQ(CurrentPlaceLinkState(), kLinkClosed);
+            place_->record.port = static_cast<uint32_t>(server_->port());
+            ASSERT_EQ(RemoteSavePlaces(), 1);
+        }
+    }
+
+    // The editor's "Use TLS if the server offers it" keeps the pin; "Plain FTP (insecure)"
+    // drops it and the remembered certificate, so the plain server gets the login.
+    for (uint8_t choice : {uint8_t{kSecurityTlsIfOffered}, uint8_t{kSecurityPlainFtp}}) {
+        static uint8_t chosen;
+        chosen = choice;
+        placeEditorHook = [](PlaceEditorRecord* record, int) {
+            record->security = chosen;
+            return 1;
+        };
+        ASSERT_EQ(remoteSource.EditPlace(0), 1);
+        placeEditorHook = nullptr;
+        PlaceLogin login;
+        ReadPlaceLogin(*place_, &login);
+        const bool plain = choice == kSecurityPlainFtp;
+        EXPECT_EQ(login.tls.security, plain ? FtpSecurity::PlainFtp : FtpSecurity::RequireTls);
+        EXPECT_EQ(Trusted(*place_).empty(), plain);
+    }
+    ScriptedFtpServer plainServer;
+    plainServer.Reply("331 send the password\r\n").Reply("230 in\r\n").Close();
+    ReleaseBrowsingConnection(*place_);
+    place_->record.port = static_cast<uint32_t>(plainServer.port());
+    EXPECT_EQ(remoteSource.CreateFolder(u"/plain", nullptr), 0);
+    ASSERT_TRUE(plainServer.WaitForCommands(2));
+    EXPECT_EQ(plainServer.Commands()[0], "USER " + server_->user());
+    EXPECT_FALSE(TlsUsed(*place_));
 }
 
 // The plain server of the other Remote tests.

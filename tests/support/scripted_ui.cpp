@@ -108,10 +108,22 @@ int Trust(const CertificateQuestion& q) {
     return a;
 }
 
+bool Password(const PasswordQuestion& q, PasswordAnswer* answer) {
+    std::lock_guard<std::mutex> lock(active->mutex);
+    active->passwordQuestions.push_back({q.placeName ? q.placeName : u"",
+                                         q.hostName ? q.hostName : u"",
+                                         q.userName ? q.userName : u""});
+    if (active->passwordAnswers.empty()) return false;
+    *answer = active->passwordAnswers.front();
+    active->passwordAnswers.pop_front();
+    return true;
+}
+
 // No window thread (null): work runs on the caller.
-const UiServices scripted = {
-    Box,    Beep, SetClip,     GetClip,   ClearClip,     Open,  Icon,     Cursor, Post,    Count,
-    Select, Page, FocusPlaces, FocusList, PlacesFocused, Title, IconMode, Choose, nullptr, Trust};
+const UiServices scripted = {Box,         Beep,      SetClip,       GetClip, ClearClip, Open,
+                             Icon,        Cursor,    Post,          Count,   Select,    Page,
+                             FocusPlaces, FocusList, PlacesFocused, Title,   IconMode,  Choose,
+                             nullptr,     Trust,     Password};
 
 }  // namespace
 

@@ -45,6 +45,13 @@ struct ScriptedUi {
     // Runs on the asking thread while the certificate question is "shown", outside the
     // script's lock, before it is answered.
     std::function<void()> whileTrustAsked;
+    // Answers of the password question, in order (empty: cancelled), and the questions asked:
+    // place name, host and user.
+    std::deque<PasswordAnswer> passwordAnswers;
+    struct PasswordAsked {
+        std::u16string placeName, hostName, userName;
+    };
+    std::vector<PasswordAsked> passwordQuestions;
 
     // Installs this script as the UI services; the destructor puts the silent default back.
     ScriptedUi();

@@ -44,11 +44,13 @@ make_certificate() {
 
 # Starts the program on $work's device root and config folder, with no X display variable
 # but the server's, and waits for its main window (the Device view at the root); sets pid
-# and window, and focuses the window.
+# and window, and focuses the window. Arguments, if any, come before the program (env
+# VAR=value, say).
 start_program() {
     unset QT_QPA_PLATFORM
     export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" HOME="$work"
-    "$program" --device-root "$work/root" --config-dir "$work/config" >>"$work/out.log" 2>&1 &
+    "$@" "$program" --device-root "$work/root" --config-dir "$work/config" \
+        >>"$work/out.log" 2>&1 &
     pid=$!
     window=$(timeout 30 xdotool search --sync --name '^\\ - Ftp Brisvane$' | head -n 1)
     [ -n "$window" ] || fail "no main window"
