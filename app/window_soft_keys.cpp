@@ -46,7 +46,7 @@ void MainWindow::LeftSoftKeyHeld() {
 void MainWindow::BackKey() {
     if (!backTakenOver_) return;
     FileSource* source = currentSource.load();
-    const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+    const std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
     // At a root folder Back has nothing to do.
-    if (folder && WideLength(folder) > 1) PostCommand(kCmdUpFolder);
+    if (folder.size() > 1) PostCommand(kCmdUpFolder);
 }

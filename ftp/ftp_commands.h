@@ -6,8 +6,8 @@
 
 #include "ftp/ftp_connection.h"
 
-constexpr int kFtpMaxFolderPath = 250;  // MKD, CWD, RMD
-constexpr int kFtpMaxFilePath = 249;    // DELE, RNFR, RNTO
+constexpr int kFtpMaxFolderPath = kFtpMaxCommandText - 5;  // MKD, CWD, RMD
+constexpr int kFtpMaxFilePath = kFtpMaxCommandText - 5;    // DELE, RNFR, RNTO
 
 // Sends text as it is ("NOOP"); text over 255 bytes is cut to 255. Fails at once without a record.
 int SendSimpleCommand(FtpHandle handle, const char* text);

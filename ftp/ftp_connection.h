@@ -24,9 +24,12 @@
 #include "ftp/feat_reply.h"
 
 constexpr int kFtpLineBufferSize = 1024;
-constexpr int kFtpResponseSize = 256;
-// Longest command text (without CR LF) that SendCommand sends.
-constexpr int kFtpMaxCommandText = 255;
+// A reply line as the client keeps it: servers quote the path in many replies (257, 250, 550),
+// so it has room for a path as long as the host allows.
+constexpr int kFtpResponseSize = 4096 + 256;
+// Longest command text (without CR LF) that SendCommand sends: a verb and a path as long as
+// the host allows (PATH_MAX bytes).
+constexpr int kFtpMaxCommandText = 4096 + 16;
 
 // direction
 constexpr int kFtpControl = 0;

@@ -122,8 +122,10 @@ TEST_F(FtpEdge, ConnectFailures) {
 
 TEST_F(FtpEdge, OverlongReplyLineIsDroppedAndKeepsTheConversationInStep) {
     ScriptedFtpServer server;
-    server.Reply("200-" + std::string(300, 'x') + "\r\n200 end of the long reply\r\n")
-        .Reply("500 " + std::string(400, 'y') + "\r\n")
+    server
+        .Reply("200-" + std::string(kFtpResponseSize + 44, 'x') +
+               "\r\n200 end of the long reply\r\n")
+        .Reply("500 " + std::string(kFtpResponseSize + 144, 'y') + "\r\n")
         .Reply("200 next\r\n");
     Connect(server);
     // No continuation lines are awaited even though the line had a hyphen.
@@ -274,7 +276,9 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
     ScriptedFtpServer server;
     for (int i = 0; i < 16; ++i) server.Reply("350 go on\r\n");
     Connect(server);
-    const std::string p249(249, 'a'), p250(250, 'b'), p251(251, 'c');
+    // Folder and file commands carry paths as long as the host allows, and no longer.
+    const std::string folderFits(kFtpMaxFolderPath, 'b'), folderTooLong(kFtpMaxFolderPath + 1, 'c');
+    const std::string fileFits(kFtpMaxFilePath, 'a'), fileTooLong(kFtpMaxFilePath + 1, 'b');
     EXPECT_EQ(SendSimpleCommand(handle(), "PREV"), 0);  // leaves "350 go on"
     struct {
         int (*op)(FtpHandle, const char*);
@@ -282,10 +286,10 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
         const std::string& fits;
         const std::string& tooLong;
     } const table[] = {
-        {MakeServerFolder, "MKD", p250, p251},
-        {ChangeServerFolder, "CWD", p250, p251},
-        {RemoveServerFolder, "RMD", p250, p251},
-        {DeleteServerFile, "DELE", p249, p250},
+        {MakeServerFolder, "MKD", folderFits, folderTooLong},
+        {ChangeServerFolder, "CWD", folderFits, folderTooLong},
+        {RemoveServerFolder, "RMD", folderFits, folderTooLong},
+        {DeleteServerFile, "DELE", fileFits, fileTooLong},
     };
     Commands expected{"PREV"};
     for (const auto& row : table) {
@@ -296,14 +300,14 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
         row.op(handle(), row.fits.c_str());
         expected.push_back(std::string(row.verb) + " " + row.fits);
     }
-    EXPECT_EQ(RenameOnServer(handle(), p250.c_str(), "x"), 0);
-    EXPECT_EQ(RenameOnServer(handle(), "x", p250.c_str()), 0);
-    (void)RenameOnServer(handle(), p249.c_str(), p249.c_str());
-    expected.push_back("RNFR " + p249);
-    expected.push_back("RNTO " + p249);
-    const std::string text300(300, 'z');
-    SendSimpleCommand(handle(), text300.c_str());
-    expected.push_back(std::string(255, 'z'));
+    EXPECT_EQ(RenameOnServer(handle(), fileTooLong.c_str(), "x"), 0);
+    EXPECT_EQ(RenameOnServer(handle(), "x", fileTooLong.c_str()), 0);
+    (void)RenameOnServer(handle(), fileFits.c_str(), fileFits.c_str());
+    expected.push_back("RNFR " + fileFits);
+    expected.push_back("RNTO " + fileFits);
+    const std::string tooMuch(kFtpMaxCommandText + 45, 'z');
+    SendSimpleCommand(handle(), tooMuch.c_str());
+    expected.push_back(std::string(kFtpMaxCommandText, 'z'));
     EXPECT_EQ(server.Commands(), expected);
 }
 
@@ -540,7 +544,7 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     EXPECT_EQ(Reply(), "Invalid mode E\n");
     EXPECT_EQ(OpenDataConnection(handle(), "f", 9, 'I', slot_, &data), 0);
     EXPECT_EQ(Reply(), "Invalid open type 9\n");
-    const std::string path(252, 'p');  // "RETR " + 252 reaches 256
+    const std::string path(kFtpResponseSize - 4, 'p');  // "RETR " + path passes the limit
     EXPECT_EQ(OpenDataConnection(handle(), path.c_str(), kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(Reply(), "Path too long.\n");  // never the previous reply
@@ -683,7 +687,7 @@ TEST_F(FtpServerCopy, SetUpFailuresAndRefusedRetr) {
     source_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("550 no file\r\n");
     target_->Reply("200 type\r\n").Reply("227 (127,0,0,1,4,1)\r\n");
     EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), 0);
-    const std::string tooLong(252, 'x');
+    const std::string tooLong(kFtpResponseSize - 4, 'x');
     EXPECT_EQ(CopyBetweenServers(&s_, &t_, tooLong.c_str(), "/b", 'I', 0), 0);
     EXPECT_EQ(log_->Entries().back(), "S:RETR /a");  // nothing sent for the long path
 }
