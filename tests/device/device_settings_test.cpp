@@ -245,6 +245,38 @@ TEST_F(DeviceSettings, CurrentFolderPerIsolatedFilterOrShared) {
     EXPECT_EQ(0, s.placeIndex);
 }
 
+TEST_F(DeviceSettings, AnIsolatedFolderTooLongForItsFieldIsKeptWholeAndNeverStoredCut) {
+    Build();
+    FileSource& s = deviceSource;
+    while (s.DeletePlace(0)) {
+    }
+    InstallFilter(0, new FilterRecord(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
+    s.placeIndex = 0;
+    const std::u16string deep = u"\\" + std::u16string(400, u'd') + u"\\";
+    s.SetCurrentFolder(deep.c_str());
+    EXPECT_EQ(deep, s.GetCurrentFolder());
+
+    // Saved: the field keeps the last folder that fitted, and the user is told once.
+    EXPECT_EQ(1, s.SavePlaces());
+    EXPECT_EQ(1, s.SavePlaces());
+    auto boxes = ui.Boxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(u"File Filter", boxes[0].caption);
+    EXPECT_EQ(
+        u"The folder of the filter 'own' is too long to be remembered. The filter will "
+        u"start in '\\own\\' next time.",
+        boxes[0].text);
+    Build();
+    EXPECT_EQ(u"\\own\\", s.GetCurrentFolder());
+
+    // A folder that fits again is stored as usual.
+    s.SetCurrentFolder(u"\\short\\");
+    EXPECT_EQ(1, s.SavePlaces());
+    Build();
+    EXPECT_EQ(u"\\short\\", s.GetCurrentFolder());
+    EXPECT_EQ(1u, ui.Boxes().size());
+}
+
 TEST_F(DeviceSettings, DocumentsFolderIsADevicePathOrTheRoot) {
     EXPECT_EQ(u"\\Documents\\", GetDocumentsFolder());
     SetHostDocumentsFolder(root.path());
