@@ -72,7 +72,7 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
         // view draws itself from the same icon).
         return row->icon >= 0 ? QVariant(IconAt(row->icon / 2)) : QVariant();
     }
-    return QString::fromUtf16(row->text);
+    return QString::fromStdU16String(row->text);
 }
 
 Qt::ItemFlags RowModel::flags(const QModelIndex& index) const {

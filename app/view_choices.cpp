@@ -17,9 +17,7 @@ ViewChoicesGuard::Choices Take(const FileSource& source) {
 }
 
 std::u16string DeviceFolder() {
-    const char16_t* folder =
-        deviceSource.GetCurrentFolder ? deviceSource.GetCurrentFolder() : nullptr;
-    return folder ? std::u16string(folder) : std::u16string();
+    return deviceSource.GetCurrentFolder ? deviceSource.GetCurrentFolder() : std::u16string();
 }
 
 // The current filter keeps its own folder (isolated) and asks to start there next time.

@@ -9,11 +9,13 @@
 #include "app/rename_editor.h"
 #include "app/row_model.h"
 #include "browser/browser_commands.h"
+#include "platform/find_data.h"
 #include "resources/command_ids.h"
 
 namespace {
 
-constexpr int kRenameCapacity = 1024;
+// The edit holds the entry's whole path: room for any path the host can name.
+constexpr int kRenameCapacity = static_cast<int>(kPathLimitUnits) + 1;
 
 }  // namespace
 
@@ -23,16 +25,16 @@ bool MainWindow::Renaming() const {
 
 void MainWindow::StartRename(int row) {
     if (Renaming() || !model_ || row < 0 || row >= model_->rowCount()) return;
-    char16_t text[kRenameCapacity];
+    std::u16string text(kRenameCapacity, u'\0');
     int start = 0, end = 0;
-    if (!BeginRenameEdit(row, text, kRenameCapacity, &start, &end)) return;
+    if (!BeginRenameEdit(row, text.data(), kRenameCapacity, &start, &end)) return;
     // The rename bar takes Back (it edits the text) and leaves the left key to itself.
     if (!SwitchBar(kBarRename, true, false)) {
         EndRenameEdit(row, nullptr);
         return;
     }
     input_->ForgetLeftKey();
-    renamer_->Prepare(row, QString::fromUtf16(text), start, end);
+    renamer_->Prepare(row, QString::fromUtf16(text.c_str()), start, end);
     QModelIndex index = model_->index(row);
     listView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     listView_->scrollTo(index);

@@ -51,9 +51,9 @@ void MainWindow::BackKey() {
         return;
     }
     FileSource* source = currentSource.load();
-    const char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
+    const std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
     // At a root folder Back has nothing to do.
-    if (folder && WideLength(folder) > 1) {
+    if (folder.size() > 1) {
         FocusListAfterListing();
         PostCommand(kCmdUpFolder);
     }

@@ -27,36 +27,32 @@ bool LeadsUp(const char16_t* text) {
 }
 
 void UpFolder(FileSource* source) {
-    char16_t* folder = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
-    const size_t length = folder ? WideLength(folder) : 0;
+    std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
+    const size_t length = folder.size();
     if (length == 0) {
         RequestListing();
         return;
     }
     // The folder being left, without its final separator, is selected in its parent.
-    char16_t left[kMaxPath];
-    WideCopy(left, folder, length < kMaxPath ? length : kMaxPath);
-    char16_t* separator = WideLastSeparator(folder);
-    if (!separator) {
-        SetRememberedPath(left);
+    const std::u16string left = folder.substr(0, length - 1);
+    size_t separator = folder.find_last_of(u"\\/");
+    if (separator == std::u16string::npos) {
+        SetRememberedPath(left.c_str());
         RequestListing();
         return;
     }
-    if (separator == folder + length - 1 && length > 1) {
-        const char16_t last = *separator;
-        *separator = 0;
-        char16_t* parent = WideLastSeparator(folder);
-        if (!parent) {
+    if (separator == length - 1 && length > 1) {
+        const size_t parent = folder.find_last_of(u"\\/", separator - 1);
+        if (parent == std::u16string::npos) {
             // A relative folder such as "pub\" has no parent to cut back to: stay.
-            *separator = last;
             RequestListing();
             return;
         }
         separator = parent;
     }
-    separator[1] = 0;
-    SetRememberedPath(left);
-    if (source->SetCurrentFolder) source->SetCurrentFolder(folder);
+    folder.resize(separator + 1);
+    SetRememberedPath(left.c_str());
+    if (source->SetCurrentFolder) source->SetCurrentFolder(folder.c_str());
     RequestListing();
 }
 
@@ -69,40 +65,35 @@ void OpenFile(FileSource* source, const char16_t* path) {
     if (!DeviceToHostPath(path, &hostPath)) return;
     if (Ui().openWithAssociatedProgram(hostPath.c_str())) return;
     // No launcher, or none that takes the file: say so rather than do nothing.
-    char16_t text[kMaxPath + 80];
-    FormatWide(text, kMaxPath + 80, u"No program is set up to open '{}' on this computer.", path);
-    Ui().messageBox(text, u"Open", kBoxOk | kBoxIconWarning);
+    const std::u16string text =
+        FormattedWide(u"No program is set up to open '{}' on this computer.", path);
+    Ui().messageBox(text.c_str(), u"Open", kBoxOk | kBoxIconWarning);
 }
 
 void Open(FileSource* source) {
     const int index = FocusedRow();
     RowRecord row;
     bool isFolder = false;
-    bool fits = true;
     {
         std::lock_guard<std::mutex> lock(RowsLock());
         RowRecord* focused = MutableRowAt(index);
         if (!focused) return;
         isFolder = index < FolderCount();
-        if (isFolder && !LeadsUp(focused->text)) {
+        if (isFolder && !LeadsUp(focused->text.c_str())) {
             // The folder path, with its separator, becomes the current folder.
-            const size_t length = WideLength(focused->path);
-            fits = length > 0 && length + 2 <= kMaxPath;
-            if (fits && !IsSeparator(focused->path[length - 1])) {
-                focused->path[length] = u'\\';
-                focused->path[length + 1] = 0;
-            }
+            if (!focused->path.empty() && !IsSeparator(focused->path.back()))
+                focused->path.push_back(u'\\');
         }
         row = *focused;
     }
     if (!isFolder) {
-        OpenFile(source, row.path);
-    } else if (LeadsUp(row.text)) {
+        OpenFile(source, row.path.c_str());
+    } else if (LeadsUp(row.text.c_str())) {
         UpFolder(source);
-    } else if (!fits) {
+    } else if (row.path.empty()) {
         Ui().beep(kBoxIconError);
     } else {
-        if (source->SetCurrentFolder) source->SetCurrentFolder(row.path);
+        if (source->SetCurrentFolder) source->SetCurrentFolder(row.path.c_str());
         RequestListing();
     }
 }

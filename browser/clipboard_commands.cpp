@@ -33,7 +33,7 @@ ClipboardOrigin origin;
 bool PutOnClipboard(FileSource* source) {
     EntryRow entry;
     if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntryOrSay(&entry)) return false;
-    if (!Ui().setClipboardText(entry.row.path)) return false;
+    if (!Ui().setClipboardText(entry.row.path.c_str())) return false;
     origin = {source, entry.row.path, entry.isFolder};
     return true;
 }
@@ -41,12 +41,13 @@ bool PutOnClipboard(FileSource* source) {
 // The clipboard's path without trailing separators, or false (after the error beep) when
 // there is no text or no separator in it: such a text has no name part to paste.
 bool ReadClipboardPath(std::u16string* path) {
-    char16_t text[kMaxPath];
-    if (!Ui().getClipboardText(text, kMaxPath)) {
+    // Room for any path the host can name, and one unit more to tell a longer text.
+    std::u16string text(kPathLimitUnits + 1, u'\0');
+    if (!Ui().getClipboardText(text.data(), static_cast<int>(text.size()))) {
         ErrorBeep();
         return false;
     }
-    *path = text;
+    *path = text.c_str();
     while (path->size() > 1 && IsPathSeparator(path->back())) path->pop_back();
     const size_t separator = path->find_last_of(u"\\/");
     if (separator == std::u16string::npos || separator + 1 == path->size()) {
@@ -107,7 +108,7 @@ bool ListedOrPlaceholder(const std::u16string& path) {
     const int count = FolderCount() + FileCount();
     for (int i = 0; i < count; ++i) {
         const RowRecord* row = RowAt(i);
-        if (row && (SamePath(row->path, path) || WideStartsWith(row->text, u".. ("))) return true;
+        if (row && (SamePath(row->path, path) || row->text.starts_with(u".. ("))) return true;
     }
     return false;
 }

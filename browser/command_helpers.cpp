@@ -18,7 +18,7 @@ bool LeadsUp(const char16_t* text) {
 bool TakeEntryRow(int index, EntryRow* entry) {
     std::lock_guard<std::mutex> lock(RowsLock());
     const RowRecord* row = RowAt(index);
-    if (!row || row->path[0] == 0 || LeadsUp(row->text)) return false;
+    if (!row || row->path.empty() || LeadsUp(row->text.c_str())) return false;
     entry->index = index;
     entry->isFolder = index < FolderCount();
     entry->row = *row;
@@ -40,9 +40,7 @@ bool IsPathSeparator(char16_t c) {
 }
 
 std::u16string CurrentFolderOf(FileSource* source) {
-    const char16_t* folder =
-        source && source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
-    return folder ? std::u16string(folder) : std::u16string();
+    return source && source->GetCurrentFolder ? source->GetCurrentFolder() : std::u16string();
 }
 
 bool JoinPath(const std::u16string& folder, const std::u16string& name, std::u16string* out) {
@@ -65,7 +63,7 @@ std::u16string LastComponent(const std::u16string& path) {
 }
 
 bool FitsPath(const std::u16string& path) {
-    return path.size() + 1 <= static_cast<size_t>(kMaxPath);
+    return path.size() < kPathLimitUnits;
 }
 
 void ReportSourceError(FileSource* source, const char16_t* operation) {

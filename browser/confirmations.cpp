@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kQuestionUnits = 1200;
-
 bool Ask(const char16_t* text, const char16_t* caption) {
     return Ui().messageBox(text, caption, kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
 }
@@ -63,13 +61,11 @@ bool ConfirmModeAsks(int32_t mode, ConfirmCase what) {
 
 bool ConfirmEntryDelete(FileSource* source, const char16_t* path, bool isFolder) {
     if (!Asks(source, isFolder ? ConfirmCase::DeleteFolder : ConfirmCase::DeleteFile)) return true;
-    char16_t question[kQuestionUnits];
-    if (isFolder)
-        FormatWide(question, kQuestionUnits, u"Are you sure you want to delete the folder '{}'?",
-                   path);
-    else
-        FormatWide(question, kQuestionUnits, u"Are you sure you want to delete '{}'?", path);
-    return Ask(question, u"Confirm Delete");
+    // The whole path, however deep: the user must see what goes.
+    const std::u16string question =
+        isFolder ? FormattedWide(u"Are you sure you want to delete the folder '{}'?", path)
+                 : FormattedWide(u"Are you sure you want to delete '{}'?", path);
+    return Ask(question.c_str(), u"Confirm Delete");
 }
 
 bool ConfirmOverwrite(FileSource* from, FileSource* to, const char16_t* destination,
@@ -77,15 +73,13 @@ bool ConfirmOverwrite(FileSource* from, FileSource* to, const char16_t* destinat
     if (!Asks(from, ConfirmCase::Overwrite) && !Asks(to, ConfirmCase::Overwrite)) return true;
     // Only asked when the mode wants it: for a server this costs a round trip.
     if (!to || !EntryExists(to, destination)) return true;
-    char16_t question[kQuestionUnits];
-    if (isFolder)
-        FormatWide(question, kQuestionUnits,
-                   u"The folder '{}' already exists. Files in it with the same names "
-                   u"will be replaced. Would you like to go on?",
-                   destination);
-    else
-        FormatWide(question, kQuestionUnits, u"'{}' already exists. Would you like to replace it?",
-                   destination);
-    return Ui().messageBox(question, u"Confirm Overwrite", kBoxReplaceCancel | kBoxIconQuestion) ==
-           kAnswerYes;
+    const std::u16string question =
+        isFolder
+            ? FormattedWide(
+                  u"The folder '{}' already exists. Files in it with the same names "
+                  u"will be replaced. Would you like to go on?",
+                  destination)
+            : FormattedWide(u"'{}' already exists. Would you like to replace it?", destination);
+    return Ui().messageBox(question.c_str(), u"Confirm Overwrite",
+                           kBoxReplaceCancel | kBoxIconQuestion) == kAnswerYes;
 }

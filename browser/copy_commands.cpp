@@ -47,12 +47,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
     if (!SourceCan(source, kSourceSendsToQueue)) return;
     EntryRow entry;
     if (!TakeFocusedEntryOrSay(&entry)) return;
-    char16_t normalized[kMaxPath];
-    if (!NormalizePath(normalized, entry.row.path, kMaxPath)) {
-        ErrorBeep();
-        return;
-    }
-    const std::u16string path(normalized);
+    const std::u16string path = NormalizePath(entry.row.path);
     const std::u16string name = LastComponent(path);
     std::u16string from, to, target;  // target: the destination as its side names it
     const bool fromDevice = SourceCan(source, kSourceOnDevice);
@@ -87,28 +82,25 @@ void CopyToOtherSide(FileSource* source, bool move) {
     }
     // The delete that ends the move asks nothing when it runs, so a folder with contents is
     // confirmed now; No cancels the whole move.
-    if (entry.isFolder && FolderHasEntries(source, entry.row.path) &&
-        !ConfirmTreeDelete(entry.row.path))
+    if (entry.isFolder && FolderHasEntries(source, entry.row.path.c_str()) &&
+        !ConfirmTreeDelete(entry.row.path.c_str()))
         return;
     if (QueueMove(entry.isFolder, from, to)) NoteQueued(true, name);
 }
 
 void PutFromDevice(FileSource* source) {
-    char16_t chosen[kMaxPath];
-    WideCopy(chosen, kDeviceMarker, kMaxPath);
-    char16_t* buffer = chosen + kDeviceMarkerLength;
-    const int capacity = kMaxPath - static_cast<int>(kDeviceMarkerLength);
-    buffer[0] = 0;
+    // Room for any path the host can name.
+    std::u16string chosen(kDeviceMarkerLength + kPathLimitUnits, u'\0');
+    chosen.replace(0, kDeviceMarkerLength, kDeviceMarker);
+    char16_t* buffer = chosen.data() + kDeviceMarkerLength;
+    const int capacity = static_cast<int>(kPathLimitUnits);
     const int answer = openFileDialogHook
                            ? openFileDialogHook(u"Select file to Upload", u"Any File",
                                                 kPathAndFileMustExist, buffer, capacity)
                            : Ui().chooseDeviceFile(u"Select file to Upload", buffer, capacity);
     if (answer != 1 || buffer[0] == 0) return;
-    char16_t from[kMaxPath];
-    if (!NormalizePath(from, chosen, kMaxPath)) {
-        ErrorBeep();
-        return;
-    }
+    chosen.resize(kDeviceMarkerLength + WideLength(buffer));
+    const std::u16string from = NormalizePath(chosen);
     std::u16string to;
     if (!JoinPath(CurrentFolderOf(source), LastComponent(from), &to)) {
         ErrorBeep();

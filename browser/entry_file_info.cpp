@@ -22,22 +22,13 @@ bool IsSeparator(char16_t c) {
 }
 
 // The entry's name; files lose the extension that SplitPath finds. "\" names the root.
-void DisplayName(const char16_t* path, bool folder, char16_t* out, size_t capacity) {
+std::u16string DisplayName(const char16_t* path, bool folder) {
     std::u16string entry(path);
     while (!entry.empty() && IsSeparator(entry.back())) entry.pop_back();
-    if (entry.empty()) {
-        WideCopy(out, path[0] ? u"\\" : u"", capacity);
-        return;
-    }
-    std::u16string name(entry.size() + 1, u'\0');
-    SplitPath(entry.c_str(), nullptr, nullptr, name.data(), nullptr);
-    if (folder) {
-        // Folders keep their whole name, dots and all.
-        const char16_t* last = WideLastSeparator(entry.c_str());
-        WideCopy(out, last ? last + 1 : entry.c_str(), capacity);
-    } else {
-        WideCopy(out, name.c_str(), capacity);
-    }
+    if (entry.empty()) return path[0] ? u"\\" : u"";
+    // Folders keep their whole name, dots and all.
+    if (folder) return entry.substr(entry.find_last_of(u"\\/") + 1);
+    return SplitPath(entry).name;
 }
 
 }  // namespace
@@ -75,7 +66,7 @@ uintptr_t EntryFileInfo(const char16_t* path, uint32_t attributes, FileInfo* inf
         if (flags & kInfoIconHandle) info->iconHandle = index >= 0 ? uintptr_t(index) + 1 : 0;
     }
     if (flags & kInfoDisplayName) {
-        DisplayName(path, folder, info->displayName, kMaxPath);
+        info->displayName = DisplayName(path, folder);
     }
     if (flags & kInfoAttributes) info->attributes = actual;
 

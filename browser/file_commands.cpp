@@ -63,7 +63,7 @@ void NewFolder(FileSource* source) {
 void DeleteEntry(FileSource* source) {
     EntryRow entry;
     if (!TakeFocusedEntryOrSay(&entry)) return;
-    const char16_t* path = entry.row.path;
+    const char16_t* path = entry.row.path.c_str();
     if (!ConfirmEntryDelete(source, path, entry.isFolder)) return;
     if (!entry.isFolder) {
         DeleteAsFile(source, path);
@@ -80,18 +80,17 @@ void DeleteEntry(FileSource* source) {
 }
 
 bool ConfirmTreeDelete(const char16_t* path) {
-    char16_t question[1024];
-    FormatWide(question, 1024,
-               u"The folder '{}' is not empty, would you like to delete all files and folders?",
-               path);
-    return Ui().messageBox(question, u"Confirm Delete", kBoxYesNo | kBoxIconQuestion) == kAnswerYes;
+    const std::u16string question = FormattedWide(
+        u"The folder '{}' is not empty, would you like to delete all files and folders?", path);
+    return Ui().messageBox(question.c_str(), u"Confirm Delete", kBoxYesNo | kBoxIconQuestion) ==
+           kAnswerYes;
 }
 
 void DeleteFolderTree(FileSource* source) {
     EntryRow entry;
     if (!TakeFocusedEntry(&entry) || !entry.isFolder) return;
-    if (!ConfirmTreeDelete(entry.row.path)) return;
-    if (DeleteFolderRecursively(source, entry.row.path))
+    if (!ConfirmTreeDelete(entry.row.path.c_str())) return;
+    if (DeleteFolderRecursively(source, entry.row.path.c_str()))
         RequestListing();
     else
         ReportSourceError(source, u"Delete Error");

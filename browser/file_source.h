@@ -4,6 +4,7 @@
 // soft-key bar (menuBarId).
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "browser/find_data.h"
 
@@ -65,7 +66,7 @@ struct FileSource {
     int (*FindClose)(FindHandle handle);
     uintptr_t (*GetFileInfo)(const char16_t* path, uint32_t attributes, FileInfo* info,
                              uint32_t infoSize, uint32_t flags);
-    char16_t* (*GetCurrentFolder)();
+    std::u16string (*GetCurrentFolder)();  // a copy: the owner may change it meanwhile
     int (*SetCurrentFolder)(const char16_t* path);
     int (*LoadPlaces)();
     int (*SavePlaces)();

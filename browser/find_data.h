@@ -2,6 +2,7 @@
 // Per-row records the browser asks its sources for: the file-information record (icon, type
 // and display name) and the dialog request record. The entry record is in platform/find_data.h.
 #include <cstdint>
+#include <string>
 
 #include "platform/find_data.h"
 
@@ -16,11 +17,11 @@ constexpr uint32_t kInfoSelectedState = 0x40000;
 constexpr uint32_t kFileInfoSize = 692;
 
 struct FileInfo {
-    uintptr_t iconHandle;
-    int32_t iconIndex;
-    uint32_t attributes;
-    char16_t displayName[kMaxPath];
-    char16_t typeName[80];
+    uintptr_t iconHandle = 0;
+    int32_t iconIndex = 0;
+    uint32_t attributes = 0;
+    std::u16string displayName;
+    char16_t typeName[80] = {};
 };
 
 struct DialogRequest {

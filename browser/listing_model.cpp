@@ -72,14 +72,14 @@ std::atomic<int> fileCount{0};
 
 // Guarded by rowsMutex.
 bool listingOpen = false;  // a listing's rows arrive: they are sorted once, at the end
-char16_t rememberedPath[kMaxPath];
+std::u16string rememberedPath;
 // The remembered row selected in this listing, if any, and the list index it was selected at.
 bool followedIsFolder = false;
 int followedRow = -1;
 int followedIndex = -1;
 
 bool IsParentRow(const RowRecord& row) {
-    const size_t length = WideLength(row.path);
+    const size_t length = row.path.size();
     return length >= 2 && row.path[length - 1] == u'.' && row.path[length - 2] == u'.' &&
            (length == 2 || row.path[length - 3] == u'\\' || row.path[length - 3] == u'/');
 }
@@ -112,7 +112,8 @@ void Sort(RowList& list, bool isFolder, const RowOrder& order) {
             const RowRecord& row = list.rows[list.order[i]];
             SortKey key{0, 0, 0, list.order[i]};
             if (byText) {
-                const char16_t* text = order.key == 1 ? row.path : TypeSortExtension(row.path);
+                const char16_t* text =
+                    order.key == 1 ? row.path.c_str() : TypeSortExtension(row.path.c_str());
                 key.offset = static_cast<uint32_t>(texts.size());
                 key.length = static_cast<uint32_t>(WideLength(text));
                 texts.append(text, key.length);
@@ -156,8 +157,6 @@ int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
     // the source is not asked about them.
     const bool cancelled = cancelListing.load();
     RowRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.icon = record.selectedIcon = -1;
     if (!cancelled && source) FillRowRecord(source, isFolder, path, &record);
     record.size = entry.sizeLow;
     record.sizeHigh = entry.sizeHigh;
@@ -182,7 +181,7 @@ int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
         list.order.resize(count);
         try {
             list.order.push_back(count);
-            list.rows.Append() = record;
+            list.rows.Append() = std::move(record);
         } catch (const std::bad_alloc&) {
             // No room for one more row: the listing shows the rows it could hold.
             list.rows.Truncate(count);
@@ -198,8 +197,9 @@ int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
         index = isFolder ? position : folderRows + position;
 
         bool remembered = false;
-        if (!cancelled && rememberedPath[0] && WideEqual(record.path, rememberedPath)) {
-            rememberedPath[0] = 0;  // matches once
+        const RowRecord& added = list.rows[count];
+        if (!cancelled && !rememberedPath.empty() && added.path == rememberedPath) {
+            rememberedPath.clear();  // matches once
             remembered = true;
             followedIsFolder = isFolder;
             followedRow = count;
@@ -240,9 +240,7 @@ FindData EntryOf(uint32_t attributes, uint32_t size, uint32_t timeLow, uint32_t 
 void EnsurePlaceholderSlot() {
     if (folderCount.load() > 0 || folders.rows.Size() > 0) return;
     folders.order.assign(1, 0);
-    RowRecord& blank = folders.rows.Append();
-    std::memset(&blank, 0, sizeof blank);
-    blank.icon = blank.selectedIcon = -1;
+    folders.rows.Append() = RowRecord{};
 }
 
 }  // namespace
@@ -286,7 +284,7 @@ int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry) {
 
 void SetRememberedPath(const char16_t* path) {
     std::lock_guard<std::mutex> lock(rowsMutex);
-    WideCopy(rememberedPath, path ? path : u"", kMaxPath);
+    rememberedPath = path ? path : u"";
 }
 
 void ClearRows() {
@@ -315,7 +313,7 @@ void SetPlaceholderText(const char16_t* text) {
     std::lock_guard<std::mutex> lock(rowsMutex);
     EnsurePlaceholderSlot();
     RowRecord& row = folders.Displayed(0);
-    WideCopy(row.text, text, sizeof row.text / sizeof(char16_t));
+    row.text = text ? text : u"";
 }
 
 void CountPlaceholderRow() {

@@ -8,6 +8,7 @@
 // chosen, except in the Queue, whose rows keep the queue's order.
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "browser/find_data.h"
 
@@ -15,16 +16,16 @@ struct CancelToken;
 struct FileSource;
 
 struct RowRecord {
-    char16_t path[kMaxPath];
-    char16_t text[kMaxPath + 8];  // room for "." and an extension
-    uint32_t size;                // low half of the entry's size
-    uint64_t time;                // last write, as the source listed it
-    int32_t icon;                 // normal state: 2 x system icon index
-    int32_t selectedIcon;         // selected state: 2 x system icon index + 1
+    std::u16string path;
+    std::u16string text;        // the shown name, with "." and an extension when those are shown
+    uint32_t size = 0;          // low half of the entry's size
+    uint64_t time = 0;          // last write, as the source listed it
+    int32_t icon = -1;          // normal state: 2 x system icon index
+    int32_t selectedIcon = -1;  // selected state: 2 x system icon index + 1
     // Both are -1 when the row has no icon (a placeholder row at a root, or a source that
     // gave no answer).
-    uint32_t attributes;  // the entry's attributes as listed (folder rows carry kAttrFolder)
-    uint32_t sizeHigh;    // high half of the entry's size
+    uint32_t attributes = 0;  // the entry's attributes as listed (folder rows carry kAttrFolder)
+    uint32_t sizeHigh = 0;    // high half of the entry's size
 };
 
 // The whole size of the row's entry.

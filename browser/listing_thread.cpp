@@ -59,8 +59,8 @@ bool IsSeparator(char16_t c) {
 
 // A folder text that ends in a separator, "..", and a separator names its parent's parent:
 // cut it back to the folder it names. False when there was nothing to cut.
-bool ResolveParent(char16_t* folder) {
-    const size_t length = WideLength(folder);
+bool ResolveParent(std::u16string& folder) {
+    const size_t length = folder.size();
     if (length < 4 || !IsSeparator(folder[length - 1]) || folder[length - 2] != u'.' ||
         folder[length - 3] != u'.' || !IsSeparator(folder[length - 4]))
         return false;
@@ -71,7 +71,7 @@ bool ResolveParent(char16_t* folder) {
             break;
         }
     }
-    folder[cut + 1] = 0;  // never above the first separator: "\..\" is "\"
+    folder.resize(cut + 1);  // never above the first separator: "\..\" is "\"
     return true;
 }
 
@@ -86,19 +86,14 @@ void TakeRequest() {
         if (source->GetPlace && source->placeIndex.load() != 0 &&
             !source->GetPlace(source->placeIndex.load()))
             source->placeIndex = 0;
-        char16_t folder[kMaxPath];
-        const char16_t* current = source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
-        WideCopy(folder, current ? current : u"", kMaxPath);
-        request.pattern = folder;
-        if (request.pattern.size() > kMaxPath - 1) request.pattern.resize(kMaxPath - 1);
-        request.pattern += u'*';
-        if (ResolveParent(folder) && source->SetCurrentFolder) source->SetCurrentFolder(folder);
-        request.folder = folder;
+        std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
+        request.pattern = folder + u'*';
+        if (ResolveParent(folder) && source->SetCurrentFolder)
+            source->SetCurrentFolder(folder.c_str());
+        request.folder = std::move(folder);
         const char16_t* filter =
             source->GetPlaceFilter ? source->GetPlaceFilter(source->placeIndex.load()) : nullptr;
-        char16_t bounded[kMaxPath];
-        WideCopy(bounded, filter ? filter : u"*", kMaxPath);
-        request.filter = bounded;
+        request.filter = filter ? filter : u"*";
         request.placeIndex = source->placeIndex.load();
     }
     std::lock_guard<std::mutex> hold(requestMutex);
@@ -111,31 +106,22 @@ void TakeRequest() {
 }
 
 // The row path for an entry of folder, or false when the entry cannot be addressed by one:
-// a name holding a separator names another entry, and a path that does not fit would be cut
-// into the path of another entry. The Queue's rows are operations named by their whole
-// destination paths, so separators are theirs to have.
-bool EntryPath(const char16_t* folder, const char16_t* name, bool namesArePaths, char16_t* path) {
-    if (!name[0]) return false;
-    for (const char16_t* p = name; *p && !namesArePaths; ++p) {
-        if (IsSeparator(*p)) return false;
-    }
-    if (WideLength(folder) + WideLength(name) + 1 > kMaxPath) return false;
-    WideCopy(path, folder, kMaxPath);
-    WideAppend(path, name, kMaxPath);
+// a name holding a separator names another entry. The Queue's rows are operations named by
+// their whole destination paths, so separators are theirs to have.
+bool EntryPath(const std::u16string& folder, const std::u16string& name, bool namesArePaths,
+               std::u16string& path) {
+    if (name.empty()) return false;
+    if (!namesArePaths && name.find_first_of(u"\\/") != std::u16string::npos) return false;
+    path.assign(folder).append(name);
     return true;
 }
 
-void AddParentRow(const char16_t* folder) {
-    char16_t path[kMaxPath];
-    WideCopy(path, folder, kMaxPath - 2);
-    WideAppend(path, u"..", kMaxPath);
-    AddFolderRow(path, 0, 0, 0);
+void AddParentRow(const std::u16string& folder) {
+    AddFolderRow((folder + u"..").c_str(), 0, 0, 0);
 }
 
-void SkipEntry(const char16_t* name) {
-    char16_t text[kMaxPath + 64];
-    FormatWide(text, sizeof text / sizeof(char16_t), u"FTP:: listing skips the entry '{}'", name);
-    DebugOutput(text);
+void SkipEntry(const std::u16string& name) {
+    DebugOutput(FormattedWide(u"FTP:: listing skips the entry '{}'", name.c_str()).c_str());
 }
 
 enum class Outcome { kListed, kEmpty, kFailed, kCancelled };
@@ -145,9 +131,8 @@ Outcome Enumerate(const ListingRequest& request) {
     FileSource* source = request.source;
     const bool namesArePaths = SourceCan(source, kSourceRowsArePaths);
     const char16_t* pattern = request.pattern.c_str();
-    char16_t folder[kMaxPath];
-    WideCopy(folder, request.folder.c_str(), kMaxPath);
-    const size_t length = WideLength(folder);
+    const std::u16string& folder = request.folder;
+    const size_t length = folder.size();
     const bool showParent = source->showParent.load() != 0;
 
     if (length > 1 && showParent) AddParentRow(folder);
@@ -174,29 +159,28 @@ Outcome Enumerate(const ListingRequest& request) {
     const uint32_t showFiles = source->showFiles.load();
 
     bool addedEntry = false;
-    char16_t path[kMaxPath];
+    std::u16string path;
     do {
         if (cancelListing.load()) {
             if (source->FindClose) source->FindClose(handle);
             return Outcome::kCancelled;
         }
-        data.name[kMaxPath - 1] = 0;
         if (data.attributes & kAttrFolder) {
-            if (WideEqual(data.name, u"..")) continue;
+            if (data.name == u"..") continue;
             if (!EntryPath(folder, data.name, namesArePaths, path)) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddEntryRow(true, path, data);
+            AddEntryRow(true, path.c_str(), data);
             addedEntry = true;
         } else {
-            if (!FilterMatches(filter, data.name)) continue;
+            if (!FilterMatches(filter, data.name.c_str())) continue;
             if (!ShowFilesAllows(showFiles, data.attributes)) continue;
             if (!EntryPath(folder, data.name, namesArePaths, path)) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddEntryRow(false, path, data);
+            AddEntryRow(false, path.c_str(), data);
             addedEntry = true;
         }
     } while (source->FindNext && source->FindNext(handle, &data));

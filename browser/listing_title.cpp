@@ -1,3 +1,5 @@
+#include <string>
+
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "platform/ui_services.h"
@@ -6,17 +8,12 @@
 
 void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* filter) {
     if (!source) return;
-    // folder (260) + filter (260) + counts (64) + " - Ftp Brisvane"
-    char16_t title[kMaxPath * 2 + 64 + 32];
-    const size_t capacity = sizeof title / sizeof(char16_t);
-    WideCopy(title, folder ? folder : u"", kMaxPath);
-    const size_t folderLength = WideLength(title);
+    std::u16string title = folder ? folder : u"";
+    const size_t folderLength = title.size();
 
     const uint32_t titleInfo = source->titleInfo.load();
     if (titleInfo & 1) {
-        char16_t bounded[kMaxPath];
-        WideCopy(bounded, filter ? filter : u"*", kMaxPath);
-        WideAppend(title, bounded, capacity);
+        title += filter ? filter : u"*";
     }
     if (titleInfo & 2) {
         int folders = FolderCount();
@@ -24,8 +21,8 @@ void UpdateTitle(FileSource* source, const char16_t* folder, const char16_t* fil
         if (folders < 0) folders = 0;
         char16_t counts[64];
         FormatWide(counts, 64, u" D:{} F:{}", folders, FileCount());
-        WideAppend(title, counts, capacity);
+        title += counts;
     }
-    WideAppend(title, u" - Ftp Brisvane", capacity);
-    Ui().setTitle(title);
+    title += u" - Ftp Brisvane";
+    Ui().setTitle(title.c_str());
 }

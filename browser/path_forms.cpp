@@ -11,12 +11,6 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// Copies text into output (capacity units with the terminator); false when it had to be cut.
-bool Deliver(char16_t* output, const std::u16string& text, size_t capacity) {
-    WideCopy(output, text.c_str(), capacity);
-    return text.size() + 1 <= capacity;
-}
-
 }  // namespace
 
 bool IsDeviceMarked(const char16_t* path) {
@@ -27,9 +21,7 @@ const char16_t* DevicePathOf(const char16_t* path) {
     return IsDeviceMarked(path) ? path + kDeviceMarkerLength : nullptr;
 }
 
-bool NormalizePath(char16_t* output, const char16_t* input, size_t capacity) {
-    if (!output || capacity == 0) return false;
-    const std::u16string in(input ? input : u"");  // input may be output itself
+std::u16string NormalizePath(const std::u16string& in) {
     const size_t n = in.size();
 
     std::u16string out;
@@ -59,13 +51,7 @@ bool NormalizePath(char16_t* output, const char16_t* input, size_t capacity) {
         if (!prefixed) {
             // A relative name lives in the current folder.
             FileSource* source = currentSource.load();
-            const char16_t* folder =
-                source && source->GetCurrentFolder ? source->GetCurrentFolder() : nullptr;
-            if (folder) {
-                char16_t bounded[kMaxPath];
-                WideCopy(bounded, folder, kMaxPath);
-                out = bounded;
-            }
+            if (source && source->GetCurrentFolder) out = source->GetCurrentFolder();
             base = out.size();
         }
     }
@@ -104,12 +90,11 @@ bool NormalizePath(char16_t* output, const char16_t* input, size_t capacity) {
         }
         out[at] = u'\\';
     }
-    return Deliver(output, out, capacity);
+    return out;
 }
 
-bool JoinUrl(char16_t* output, const char16_t* scheme, const char16_t* folder, const char16_t* name,
-             const char16_t* extension, size_t capacity) {
-    if (!output || capacity == 0) return false;
+std::u16string JoinUrl(const char16_t* scheme, const char16_t* folder, const char16_t* name,
+                       const char16_t* extension) {
     std::u16string text = scheme ? scheme : u"";
     text += u"://";
     text += folder ? folder : u"";
@@ -118,7 +103,7 @@ bool JoinUrl(char16_t* output, const char16_t* scheme, const char16_t* folder, c
         text += u'.';
         text += extension;
     }
-    return Deliver(output, text, capacity);
+    return text;
 }
 
 char16_t* ToDeviceSeparators(char16_t* path) {

@@ -2,8 +2,7 @@
 // The text forms a path takes between the device ("\" separators), the server ("/") and the
 // operation queue, which needs to know which end of a copy is the device.
 #include <cstddef>
-
-#include "browser/find_data.h"
+#include <string>
 
 // "file://" in front of a device path marks it as the device end of a copy.
 constexpr char16_t kDeviceMarker[] = u"file://";
@@ -15,17 +14,14 @@ bool IsDeviceMarked(const char16_t* path);
 // The device path behind the marker, or null when path is not device-marked.
 const char16_t* DevicePathOf(const char16_t* path);
 
-// Writes the normalised form of input into output (capacity units, terminator included):
-// every separator becomes "\", runs of separators collapse, "." and ".." components are
-// resolved. A leading "file://", "ftp://" or "http://" is kept as it is; a relative input is
-// taken relative to the current source's folder. input and output may be the same buffer.
-// Answers false when the result had to be cut to fit.
-bool NormalizePath(char16_t* output, const char16_t* input, size_t capacity = kMaxPath);
+// The normalised form of input: every separator becomes "\", runs of separators collapse,
+// "." and ".." components are resolved. A leading "file://", "ftp://" or "http://" is kept as
+// it is; a relative input is taken relative to the current source's folder.
+std::u16string NormalizePath(const std::u16string& input);
 
-// "scheme://folder" + name, plus "." and extension when extension is not empty. Answers false
-// when the result had to be cut to fit into capacity units.
-bool JoinUrl(char16_t* output, const char16_t* scheme, const char16_t* folder, const char16_t* name,
-             const char16_t* extension, size_t capacity = kMaxPath);
+// "scheme://folder" + name, plus "." and extension when extension is not empty.
+std::u16string JoinUrl(const char16_t* scheme, const char16_t* folder, const char16_t* name,
+                       const char16_t* extension);
 
 // In place: every "/" becomes "\" (device form), or every "\" becomes "/" (server form).
 char16_t* ToDeviceSeparators(char16_t* path);

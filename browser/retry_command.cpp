@@ -9,7 +9,7 @@ int (*retryHook)(FileSource* source, const char16_t* rowPath) = nullptr;
 void RetryQueuedEntry(FileSource* source) {
     EntryRow entry;
     const bool retried =
-        retryHook && TakeFocusedEntry(&entry) && retryHook(source, entry.row.path) == 1;
+        retryHook && TakeFocusedEntry(&entry) && retryHook(source, entry.row.path.c_str()) == 1;
     if (queuedNoteHook) {
         const std::u16string note =
             retried ? u"Retry queued: " + LastComponent(entry.row.path)

@@ -6,15 +6,11 @@
 
 namespace {
 
-constexpr size_t kTextCapacity = sizeof(RowRecord::text) / sizeof(char16_t);
-
 // Asks the source about path; false when it gives no answer.
 bool AskSource(FileSource* source, const char16_t* path, uint32_t attributes, uint32_t flags,
                FileInfo* info) {
     if (!source->GetFileInfo) return false;
-    if (!source->GetFileInfo(path, attributes, info, kFileInfoSize, flags)) return false;
-    info->displayName[kMaxPath - 1] = 0;
-    return true;
+    return source->GetFileInfo(path, attributes, info, kFileInfoSize, flags) != 0;
 }
 
 // Image index 2i (+1 for the selected variant) of system icon i; -1 for no icon.
@@ -29,27 +25,25 @@ void FillRowRecord(FileSource* source, bool isFolder, const char16_t* path, RowR
     const bool large = source->largeIcons.load() != 0;
     const uint32_t iconSize = large ? 0 : kInfoSmallIcon;
     EnsureImageList(source, large);
-    WideCopy(row->path, path, kMaxPath);
-    char16_t drive[kMaxPath], folder[kMaxPath], name[kMaxPath], extension[kMaxPath];
-    SplitPath(row->path, drive, folder, name, extension);
+    row->path = path;
+    const PathParts parts = SplitPath(row->path);
 
     const uint32_t attributes = isFolder ? kAttrFolderMarker : 0;
     FileInfo info{};
     if (AskSource(source, path, attributes,
                   kInfoSystemIconIndex | kInfoIconHandle | kInfoDisplayName | iconSize, &info)) {
         row->icon = ImageIndex(info, 0);
-        WideCopy(row->text, info.displayName, kMaxPath);
+        row->text = std::move(info.displayName);
     } else {
         // No answer from the source: the entry's own name still names it.
         row->icon = -1;
-        const char16_t* separator = WideLastSeparator(row->path);
-        WideCopy(row->text, isFolder && separator ? separator + 1 : name, kMaxPath);
+        const size_t separator = row->path.find_last_of(u"\\/");
+        row->text = isFolder && separator != std::u16string::npos ? row->path.substr(separator + 1)
+                                                                  : parts.name;
     }
     if (row->icon >= 0) PlaceIcon(row->icon);
-    if (source->showExtensions.load() && extension[0]) {
-        WideAppend(row->text, u".", kTextCapacity);
-        WideAppend(row->text, extension, kTextCapacity);
-    }
+    if (source->showExtensions.load() && !parts.extension.empty())
+        row->text.append(u".").append(parts.extension);
 
     // The selected variant of a system icon sits at 2i + 1 beside it. Qt's icons have no
     // separate selected picture (the view draws the selection), so the first answer gives its

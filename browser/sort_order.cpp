@@ -28,10 +28,11 @@ bool RowOrder::Before(const RowRecord& a, const RowRecord& b) const {
     int order = 0;
     switch (key) {
         case 1:  // the whole paths compare: every row shares the folder
-            order = WideCompare(a.path, b.path);
+            order = WideCompare(a.path.c_str(), b.path.c_str());
             break;
         case 2:
-            order = WideCompare(TypeSortExtension(a.path), TypeSortExtension(b.path));
+            order =
+                WideCompare(TypeSortExtension(a.path.c_str()), TypeSortExtension(b.path.c_str()));
             break;
         case 3:  // the whole 64-bit sizes: a file of 2 GiB or more is no smaller than others
             order = Compare(RowSize(a), RowSize(b));

@@ -44,3 +44,17 @@ void SplitPath(const char16_t* path, char16_t* drive, char16_t* folder, char16_t
         Put(extension, end, end);
     }
 }
+
+PathParts SplitPath(const std::u16string& path) {
+    std::u16string drive(path.size(), u'\0'), folder(path.size(), u'\0'), name(path.size(), u'\0'),
+        extension(path.size(), u'\0');
+    SplitPath(path.c_str(), drive.data(), folder.data(), name.data(), extension.data());
+    const auto shrink = [](std::u16string& s) {
+        s.resize(std::char_traits<char16_t>::length(s.c_str()));
+    };
+    shrink(drive);
+    shrink(folder);
+    shrink(name);
+    shrink(extension);
+    return {std::move(drive), std::move(folder), std::move(name), std::move(extension)};
+}

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "device/current_folder.h"
 #include "device/device_filters.h"
 #include "device/device_options.h"
 #include "device/documents_folder.h"
@@ -29,13 +30,13 @@ int EditDeviceFilter(int index) {
     if (existing) {
         WideCopy(editor.name, existing->name, kEditedNameUnits);
         WideCopy(editor.pattern, existing->pattern, kEditedPatternUnits);
-        WideCopy(editor.folder, existing->folder, kMaxPath);
+        editor.folder = device::FilterFolder(existing);
         editor.trackLastFolder = existing->trackLastFolder;
         editor.isolatedFileSystem = existing->isolatedFileSystem;
     } else {
         WideCopy(editor.name, u"My Filter", kEditedNameUnits);
         WideCopy(editor.pattern, u"*;", kEditedPatternUnits);
-        WideCopy(editor.folder, GetDocumentsFolder(), kMaxPath);
+        editor.folder = GetDocumentsFolder();
         editor.trackLastFolder = 1;
         editor.isolatedFileSystem = 0;
     }
@@ -53,15 +54,18 @@ int EditDeviceFilter(int index) {
     // half-written one.
     auto* record = new (std::nothrow) FilterRecord{};
     if (!record) return 0;
-    if (existing)
+    if (existing) {
         *record = *existing;  // an existing filter keeps its own folder
-    else
-        WideCopy(record->folder, editor.folder, kFilterFolderUnits);
+        device::CarryFilterFolder(existing, record);
+    } else {
+        device::SetFilterFolder(record, editor.folder);
+    }
     WideCopy(record->name, editor.name, kEditedNameUnits);
     WideCopy(record->pattern, editor.pattern, kEditedPatternUnits);
     record->trackLastFolder = editor.trackLastFolder ? 1 : 0;
     record->isolatedFileSystem = editor.isolatedFileSystem ? 1 : 0;
     if (!InstallFilter(index, record)) {
+        device::ForgetFilterFolder(record);
         delete record;
         return 0;
     }

@@ -2,6 +2,7 @@
 // The storage side of the device dialogs. The dialogs themselves live in the Qt app, which
 // sets the two hooks at start; without a hook the calls change nothing and answer 0.
 #include <cstdint>
+#include <string>
 
 #include "browser/find_data.h"
 
@@ -16,7 +17,7 @@ struct FilterEditorRecord {
     void* instance;
     char16_t name[kFilterEditorNameUnits];        // at most 127 units are kept
     char16_t pattern[kFilterEditorPatternUnits];  // at most 63 units are kept
-    char16_t folder[kMaxPath];
+    std::u16string folder;
     uint8_t trackLastFolder;
     uint8_t isolatedFileSystem;
 };

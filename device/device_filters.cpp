@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "device/current_folder.h"
 #include "device/device_source.h"
 #include "device/documents_folder.h"
 #include "platform/settings_store.h"
+#include "platform/ui_services.h"
+#include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
 std::atomic<FilterRecord*> filterTable[kFilterTableSlots];
@@ -34,7 +37,9 @@ namespace {
 std::vector<std::unique_ptr<FilterRecord>> retired;
 
 void Retire(FilterRecord* record) {
-    if (record) retired.emplace_back(record);
+    if (!record) return;
+    device::ForgetFilterFolder(record);
+    retired.emplace_back(record);
 }
 
 void ValueName(int index, char16_t* out) {
@@ -94,7 +99,7 @@ FilterRecord* LoadStored(const StoreKey& key, int index) {
     if (!StoreQueryValue(key, name, &type, record.get(), &size) || size != kFilterRecordSize)
         return nullptr;
     EndTexts(record.get());
-    if (!record->trackLastFolder) WideCopy(record->folder, GetDocumentsFolder(), kMaxPath);
+    if (!record->trackLastFolder) device::SetFilterFolder(record.get(), GetDocumentsFolder());
     return record.release();
 }
 
@@ -139,8 +144,8 @@ int LoadPlaces() {
         auto* record = new FilterRecord{};
         WideCopy(record->name, kBuiltInFilters[row].name, kFilterNameUnits);
         CopyPattern(record->pattern, kBuiltInFilters[row].pattern);
-        WideCopy(record->folder, GetDocumentsFolder(), kFilterFolderUnits);
         filterTable[n] = record;
+        device::SetFilterFolder(record, GetDocumentsFolder());
     }
     return 0;
 }
@@ -157,6 +162,16 @@ int SavePlaces() {
         FilterRecord* record = filterTable[i].load();
         if (!record) break;
         ValueName(i, name);
+        // The stored field keeps the last folder that fitted; cutting a longer one would name
+        // another folder.
+        bool firstAsk = false;
+        if (record->trackLastFolder && device::FilterFolderTooLong(record, &firstAsk) && firstAsk) {
+            const std::u16string text = FormattedWide(
+                u"The folder of the filter '{}' is too long to be remembered. The filter will "
+                u"start in '{}' next time.",
+                record->name, record->folder);
+            Ui().messageBox(text.c_str(), u"File Filter", kBoxOk | kBoxIconWarning);
+        }
         if (!StoreSetValue(key, name, kStoreBinary, record, kFilterRecordSize)) return 0;
     }
     for (;; ++i) {

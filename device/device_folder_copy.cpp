@@ -10,21 +10,16 @@
 
 namespace {
 
-// Room for a folder in an item path; the entry's name goes after it.
-constexpr size_t kMaxItemFolderUnits = 250;
-
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// folder + "\" + name. False when it would not fit a device path: cutting the folder
-// short would copy to or from the wrong place.
+// folder + "\" + name. A path longer than the host allows is left to the file calls, which
+// refuse it with 206.
 bool ItemPath(const char16_t* folder, const char16_t* name, std::u16string* out) {
     std::u16string path(folder);
-    if (path.size() > kMaxItemFolderUnits) return false;
     if (path.empty() || !IsSeparator(path.back())) path += u'\\';
     path += name;
-    if (path.size() + 1 > static_cast<size_t>(kMaxPath)) return false;
     *out = std::move(path);
     return true;
 }
@@ -126,10 +121,11 @@ int CopyFolder(const char16_t* source, const char16_t* destination, int failIfEx
 
     int flag = failIfExists;
     do {
-        if (!AddressableName(entry.name)) continue;
+        if (!AddressableName(entry.name.c_str())) continue;
         std::u16string from;
         std::u16string to;
-        if (!ItemPath(source, entry.name, &from) || !ItemPath(destination, entry.name, &to))
+        if (!ItemPath(source, entry.name.c_str(), &from) ||
+            !ItemPath(destination, entry.name.c_str(), &to))
             continue;
         if (entry.attributes & kAttrReparsePoint) {
             if (LinkLeadsToFile(from)) CopyOneFile(from, to, &flag);

@@ -6,8 +6,8 @@
 
 #include "ftp/ftp_connection.h"
 
-constexpr int kFtpMaxFolderPath = 250;  // MKD, CWD, RMD
-constexpr int kFtpMaxFilePath = 249;    // DELE, RNFR, RNTO
+constexpr int kFtpMaxFolderPath = kFtpMaxCommandText - 5;  // MKD, CWD, RMD
+constexpr int kFtpMaxFilePath = kFtpMaxCommandText - 5;    // DELE, RNFR, RNTO
 
 // Sends text as it is ("NOOP"); never cut: text over kFtpMaxCommandText bytes is refused. Fails
 // at once without a record.

@@ -198,14 +198,6 @@ struct FindRecord {
 
 HandleTable<FindRecord> findRecords;
 
-// Fills data from a name, converted for the program; false when the name cannot be held.
-bool FillName(const char* name, FindData* data) {
-    std::u16string wide = WideFromNarrow(name);
-    if (wide.size() >= static_cast<size_t>(kMaxPath)) return false;
-    memcpy(data->name, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
-    return true;
-}
-
 // The next entry of record that matches, into data; errno-free: false at the end.
 bool NextEntry(FindRecord& record, FindData* data) {
     for (;;) {
@@ -218,7 +210,7 @@ bool NextEntry(FindRecord& record, FindData* data) {
         // Entries that vanish between the listing and the query are left out.
         if (!FillAttributes(dirfd(record.dir), name, record.inRom, data, record.writeRule))
             continue;
-        if (!FillName(name, data)) continue;
+        data->name = WideFromNarrow(name);
         if (name[0] == '.') data->attributes |= kAttrHidden;
         data->objectId = 0;
         return true;

@@ -83,8 +83,9 @@ bool DeviceToHostPath(const char16_t* devicePath, std::string* hostPath) {
         if (host.back() != '/') host += '/';
         host += part;
     }
+    // The system's own limit; ENAMETOOLONG would say the same a call later.
     if (host.size() >= PATH_MAX) {
-        SetLastErrorNumber(kErrorPathNotFound);
+        SetLastErrorNumber(kErrorFilenameTooLong);
         return false;
     }
     *hostPath = std::move(host);

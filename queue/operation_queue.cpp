@@ -93,8 +93,13 @@ QueueOperation* MakeRecord(int kind, const char16_t* source, const char16_t* des
     if (!record) return nullptr;
     record->kind = kind;
     record->state = kOperationPending;
-    WideCopy(record->sourcePath, source ? source : u"", kMaxPath);
-    WideCopy(record->destinationPath, destination ? destination : u"", kMaxPath);
+    try {
+        record->sourcePath = source ? source : u"";
+        record->destinationPath = destination ? destination : u"";
+    } catch (const std::bad_alloc&) {
+        delete record;
+        return nullptr;
+    }
     record->queuedTime = CurrentFileTime();
     return record;
 }

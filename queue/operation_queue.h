@@ -3,6 +3,7 @@
 // deletes that finish a move) are queued here and run one after another, in order of arrival,
 // on one worker thread through the Remote source's copy slots.
 #include <cstdint>
+#include <string>
 
 #include "platform/find_data.h"
 
@@ -29,11 +30,11 @@ struct QueueOperation {
     QueueOperation* next;  // next record of the same list
     int32_t kind;
     int32_t state;
-    uint64_t queuedTime;                 // platform file times (100 ns since 1601, UTC)
-    uint64_t startedTime;                // 0 until the worker takes it up
-    uint64_t finishedTime;               // 0 until the worker is done with it
-    char16_t sourcePath[kMaxPath];       // empty for a delete
-    char16_t destinationPath[kMaxPath];  // for a delete: the path to delete
+    uint64_t queuedTime;             // platform file times (100 ns since 1601, UTC)
+    uint64_t startedTime;            // 0 until the worker takes it up
+    uint64_t finishedTime;           // 0 until the worker is done with it
+    std::u16string sourcePath;       // empty for a delete
+    std::u16string destinationPath;  // for a delete: the path to delete
     // What a delete needs. A delete that finishes a move names the copy it follows (its
     // sequence) and that copy's kind; it runs only when that copy fully succeeded.
     uint64_t sequence;  // order of making, from 1

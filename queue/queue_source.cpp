@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/handle_table.h"
 #include "browser/browser_commands.h"
+#include "platform/handle_table.h"
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
@@ -34,13 +34,13 @@ HandleTable<QueueSnapshot> snapshots;
 void AddRow(const QueueOperation& operation, void* context) {
     auto* snapshot = static_cast<QueueSnapshot*>(context);
     if (snapshot->outOfMemory) return;
-    FindData row{};
-    row.creationTime = operation.queuedTime;
-    row.lastAccessTime = operation.startedTime;
-    row.lastWriteTime = operation.startedTime;
-    WideCopy(row.name, operation.destinationPath, kMaxPath);
     try {
-        snapshot->rows.push_back(row);
+        FindData row{};
+        row.creationTime = operation.queuedTime;
+        row.lastAccessTime = operation.startedTime;
+        row.lastWriteTime = operation.startedTime;
+        row.name = operation.destinationPath;
+        snapshot->rows.push_back(std::move(row));
     } catch (const std::bad_alloc&) {
         snapshot->outOfMemory = true;
     }
@@ -149,8 +149,7 @@ void AddProgress(const char16_t* path, FileInfo* info) {
     if (!theQueueSource || theQueueSource->placeIndex.load() != kListActive - 1) return;
     const std::u16string progress = ProgressText(CurrentTransferProgress());
     if (progress.empty() || !IsRunningOperation(path)) return;
-    const std::u16string text = u"[" + progress + u"] " + info->displayName;
-    WideCopy(info->displayName, text.c_str(), kMaxPath);
+    info->displayName = u"[" + progress + u"] " + info->displayName;
 }
 
 // Rows get the icon and type of their destination's extension from the Device source. No
@@ -164,13 +163,9 @@ uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
     return result;
 }
 
-// The browser may shorten the folder text in place (Up Folder) and hand it back; the
-// Queue has no folders, so every call answers a fresh "Queue". One buffer per thread: the
-// window and the listing thread both ask.
-char16_t* GetCurrentFolder() {
-    thread_local char16_t folder[6];
-    WideCopy(folder, u"Queue", 6);
-    return folder;
+// The Queue has no folders.
+std::u16string GetCurrentFolder() {
+    return u"Queue";
 }
 
 int SetCurrentFolder(const char16_t*) {

@@ -40,8 +40,8 @@ struct TakenOperation {
     int32_t kind;
     int32_t copiedKind;
     bool retried;
-    char16_t source[kMaxPath];
-    char16_t destination[kMaxPath];
+    std::u16string source;
+    std::u16string destination;
 };
 
 // Each item of a folder copy becomes a finished record of its own, in the list its result
@@ -62,20 +62,21 @@ int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
             auto copy = remoteSource.CopyFile;
             // A retried copy goes on from the partial file an earlier try left.
             const int flag = 1 | (op.retried ? kCopyContinuePartial : 0);
-            if (copy && copy(op.source, op.destination, flag)) return kOperationSucceeded;
+            if (copy && copy(op.source.c_str(), op.destination.c_str(), flag))
+                return kOperationSucceeded;
             return CopyFailed(copy != nullptr, u"Copy File Error");
         }
         case kOperationCopyFolder: {
             auto copy = remoteSource.CopyFolder;
-            if (copy && copy(op.source, op.destination, 1, FileFolderItem))
+            if (copy && copy(op.source.c_str(), op.destination.c_str(), 1, FileFolderItem))
                 return kOperationSucceeded;
             return CopyFailed(copy != nullptr, u"Copy Folder Error");
         }
         case kOperationDelete:
             // A move whose copy failed keeps its source: that may be the only copy.
             if (!mayDelete) return kOperationFailed;
-            return RunQueuedDelete(op.destination, op.copiedKind) ? kOperationSucceeded
-                                                                  : kOperationFailed;
+            return RunQueuedDelete(op.destination.c_str(), op.copiedKind) ? kOperationSucceeded
+                                                                          : kOperationFailed;
         default:
             return kOperationFailed;
     }
@@ -129,8 +130,8 @@ void WorkerMain() {
         op.kind = record->kind;
         op.copiedKind = record->copiedKind;
         op.retried = record->retried != 0;
-        WideCopy(op.source, record->sourcePath, kMaxPath);
-        WideCopy(op.destination, record->destinationPath, kMaxPath);
+        op.source = record->sourcePath;
+        op.destination = record->destinationPath;
         uint64_t sequence = record->sequence;
         bool mayDelete = record->afterCopy == 0 ||
                          (q.lastSequence == record->afterCopy &&

@@ -40,7 +40,7 @@ bool Join(const std::u16string& folder, char16_t separator, const std::u16string
     *out = folder;
     out->push_back(separator);
     out->append(name);
-    if (out->size() >= static_cast<size_t>(kMaxPath)) {
+    if (out->size() >= kPathLimitUnits) {
         SetLastErrorNumber(kErrorFilenameTooLong);
         return false;
     }

@@ -266,11 +266,11 @@ bool SnapshotError(ErrorSnapshot* out) {
 
 }  // namespace
 
-char* ToServerPath(char16_t* path, char* out) {
-    out[0] = 0;
-    if (!path) return out;
-    ToServerSeparators(path);
-    return ToNarrowText(path, out, -1, kServerPathBytes);
+std::string ToServerPath(const char16_t* path) {
+    std::string out = NarrowFromWide(path ? path : u"");
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
 }
 
 int EnsureNetwork(Place*) {

@@ -43,12 +43,8 @@ inline constexpr char16_t kCodeTlsFailed[] = u"(QTX-TLS-3)";
 // offers it: refused before the login.
 inline constexpr char16_t kCodeTlsDropped[] = u"(QTX-TLS-4)";
 
-// A server path in 8-bit form: at most 319 bytes and the terminator.
-constexpr int kServerPathBytes = 320;
-
-// Turns every '\' of path into '/' in place, then converts it into out (kServerPathBytes).
-// A path that does not fit gives the empty text. Answers out.
-char* ToServerPath(char16_t* path, char* out);
+// The 8-bit server form of path: every '\' becomes '/'.
+std::string ToServerPath(const char16_t* path);
 
 // The network for place: no connection manager is asked, so it is always there. Answers 1.
 int EnsureNetwork(Place* place);

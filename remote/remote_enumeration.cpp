@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kWideNameUnits = 1024;
 
 struct RemoteEnumeration {
     ListingEntry entry{};
@@ -91,9 +90,7 @@ void FillFindData(const ListingEntry& entry, FindData* data) {
 
     int length = entry.nameLength;
     if (length > 0 && entry.nameText[length - 1] == '\n') --length;
-    char16_t wide[kWideNameUnits];
-    ToWideText(wide, entry.nameText, kWideNameUnits, length);
-    WideCopy(data->name, wide, kMaxPath);
+    data->name = WideFromNarrow(std::string_view(entry.nameText, static_cast<size_t>(length)));
 }
 
 // An MLSD entry: exact size, UTC time and type, the name taken whole. False for the folder
@@ -112,9 +109,7 @@ bool FillFromMachineLine(const MlsdEntry& m, FindData* data, bool* isLink, int64
         m.hasSize && m.type != MlsdType::Folder ? static_cast<uint64_t>(m.size) : 0;
     data->sizeHigh = static_cast<uint32_t>(size >> 32);
     data->sizeLow = static_cast<uint32_t>(size);
-    char16_t wide[kWideNameUnits];
-    ToWideText(wide, m.name.data(), kWideNameUnits, static_cast<int>(m.name.size()));
-    WideCopy(data->name, wide, kMaxPath);
+    data->name = WideFromNarrow(m.name);
     *isLink = m.type == MlsdType::Link;
     *plainSize = m.type == MlsdType::File && m.hasSize ? m.size : -1;
     return true;
@@ -189,7 +184,7 @@ int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
         if (!ParseListingLine(&e->entry, line, length)) continue;
         FillFindData(e->entry, data);
         // "." is the folder itself: never handed out.
-        if (data->name[0] == u'.' && data->name[1] == 0) continue;
+        if (data->name == u".") continue;
         e->lastWasLink = e->entry.isFolder && e->entry.isFile;
         const bool plainFile = e->entry.isFile && !e->entry.isFolder;
         e->lastListedSize =
@@ -228,18 +223,17 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     }
 
     std::u16string wide(pattern ? pattern : u"");
-    char folder[kServerPathBytes];
-    ToServerPath(wide.data(), folder);
-    if (char* star = std::strchr(folder, '*')) *star = 0;
+    std::string folder = ToServerPath(wide.c_str());
+    if (const size_t star = folder.find('*'); star != std::string::npos) folder.resize(star);
     // A folder that did not convert, or that CWD cannot carry, must not turn into "CWD " (the
     // login folder would be listed in its place) or into a stale reply.
-    const bool converted = folder[0] != 0 || wide.empty() || wide[0] == u'*';
-    if (!converted || std::strlen(folder) > static_cast<size_t>(kFtpMaxFolderPath)) {
+    const bool converted = !folder.empty() || wide.empty() || wide[0] == u'*';
+    if (!converted || folder.size() > static_cast<size_t>(kFtpMaxFolderPath)) {
         SetPlaceError(*s.place, kCodeListFailed, "Path too long.\n");
         return kInvalidFindHandle;
     }
 
-    if (!ChangeServerFolder(h, folder)) {
+    if (!ChangeServerFolder(h, folder.c_str())) {
         const char* reply = GetLastReply(h);
         SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
         return kInvalidFindHandle;
@@ -296,19 +290,17 @@ uintptr_t RemoteGetFileInfo(const char16_t* path, uint32_t attributes, FileInfo*
     flags |= kInfoUseGivenAttributes;
     if (attributes & kAttrFolderMarker) attributes |= kAttrFolder;
     if (path[0] == u'/') {
-        char16_t copy[kMaxPath];
-        WideCopy(copy, path, kMaxPath);
-        ToDeviceSeparators(copy);
-        return RemoteGetFileInfo(copy, attributes, info, infoSize, flags);
+        std::u16string copy(path);
+        ToDeviceSeparators(copy.data());
+        return RemoteGetFileInfo(copy.c_str(), attributes, info, infoSize, flags);
     }
     if (path[0] != 0 && path[1] == u'.') {
         // A name that begins with a dot: the display name of a real lookup, the rest by the
         // given attributes.
         EntryFileInfo(path, attributes, info, infoSize, flags & ~kInfoUseGivenAttributes);
-        char16_t displayName[kMaxPath];
-        WideCopy(displayName, info->displayName, kMaxPath);
+        std::u16string displayName = std::move(info->displayName);
         uintptr_t result = EntryFileInfo(path, attributes, info, infoSize, flags);
-        WideCopy(info->displayName, displayName, kMaxPath);
+        info->displayName = std::move(displayName);
         return result;
     }
     return EntryFileInfo(path, attributes, info, infoSize, flags);

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr size_t kMaxPatternFolderUnits = 258;
-constexpr size_t kMaxDestinationUnits = 259;
+constexpr size_t kMaxPatternFolderUnits = kPathLimitUnits - 3;  // room for "/*"
+constexpr size_t kMaxDestinationUnits = kPathLimitUnits - 2;    // room for "/" and a terminator
 
 // The device's or the server's enumeration, whichever side the source folder is on.
 struct FolderWalk {
@@ -64,12 +64,12 @@ bool EndsWithSeparator(const std::u16string& path) {
     return !path.empty() && (path.back() == u'/' || path.back() == u'\\');
 }
 
-// folder "/" name; false when it does not fit into a path (a shortened path names another file).
+// folder "/" name; false when it is longer than any path the host can name.
 bool ItemPath(const std::u16string& folder, const char16_t* name, std::u16string* item) {
     *item = folder;
     if (!EndsWithSeparator(folder)) item->push_back(u'/');
     item->append(name);
-    return item->size() < static_cast<size_t>(kMaxPath);
+    return item->size() < kPathLimitUnits;
 }
 
 // Makes the destination folder. False: the folder copy fails (the code is set).
@@ -123,11 +123,12 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
 
     bool failed = false;
     do {
-        if (IsDotName(entry.name)) continue;
+        if (IsDotName(entry.name.c_str())) continue;
         std::u16string itemFrom;
         std::u16string itemTo;
-        const bool addressable = UsableName(entry.name) && ItemPath(from, entry.name, &itemFrom) &&
-                                 ItemPath(to, entry.name, &itemTo);
+        const char16_t* name = entry.name.c_str();
+        const bool addressable =
+            UsableName(name) && ItemPath(from, name, &itemFrom) && ItemPath(to, name, &itemTo);
         bool copied = false;
         if (!addressable) {
             // Never used as a path; recorded so that the user sees what was left out.

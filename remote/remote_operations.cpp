@@ -17,11 +17,11 @@ namespace {
 
 // The 8-bit server form of a path; the caller's text is left as it is.
 struct ServerPath {
-    explicit ServerPath(const char16_t* path) : wide(path ? path : u"") {
-        ToServerPath(wide.data(), narrow);
-    }
+    explicit ServerPath(const char16_t* path)
+        : wide(path ? path : u""), text(ToServerPath(wide.c_str())), narrow(text.c_str()) {}
     std::u16string wide;
-    char narrow[kServerPathBytes];
+    std::string text;
+    const char* narrow;
 };
 
 std::string LastReply(FtpHandle handle) {
@@ -32,8 +32,7 @@ std::string LastReply(FtpHandle handle) {
 // A path the command cannot carry fails here with a reason of its own: the client would refuse
 // it without a reply, and the description would be some earlier, unrelated reply.
 bool Fits(const ServerPath& p, size_t limit) {
-    size_t length = std::strlen(p.narrow);
-    return length <= limit && (length > 0 || p.wide.empty());
+    return p.text.size() <= limit && (!p.text.empty() || p.wide.empty());
 }
 
 constexpr char kPathTooLong[] = "Path too long.\n";

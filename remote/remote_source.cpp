@@ -21,7 +21,11 @@ int BuildRemoteSource(FileSource* source) {
     ClearFileSource(source);
     // MoveFile to GetFileInfo, ReportError and GetErrorText: the server operations.
     FillRemoteOperationSlots(source);
-    source->GetCurrentFolder = RemoteGetCurrentFolder;
+    // The place keeps its folder in its record; the browser gets a copy.
+    source->GetCurrentFolder = [] {
+        const char16_t* folder = RemoteGetCurrentFolder();
+        return std::u16string(folder ? folder : u"");
+    };
     source->SetCurrentFolder = RemoteSetCurrentFolder;
     source->LoadPlaces = RemoteLoadPlaces;
     source->SavePlaces = RemoteSavePlaces;

@@ -335,10 +335,10 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
                          int64_t listedSize) {
     std::u16string a(source ? source : u"");
     std::u16string b(destination ? destination : u"");
-    char from[kServerPathBytes];
-    char to[kServerPathBytes];
-    ToServerPath(a.data(), from);
-    ToServerPath(b.data(), to);
+    const std::string fromText = ToServerPath(a.c_str());
+    const std::string toText = ToServerPath(b.c_str());
+    const char* from = fromText.c_str();
+    const char* to = toText.c_str();
     const bool up = IsDeviceMarked(a.c_str());
     const bool down = IsDeviceMarked(b.c_str());
 

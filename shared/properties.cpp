@@ -56,14 +56,13 @@ int CountInto(FolderTally* tally, const FileSource* source, Sums* sums) {
     tally->size = tally->allSize = 0;
     *sums = Sums{};
     // A path the source cannot take cannot be enumerated; this also bounds the recursion.
-    if (pattern.size() >= kMaxPath || !source->FindFirst || !source->FindNext) return 0;
+    if (pattern.size() >= kPathLimitUnits || !source->FindFirst || !source->FindNext) return 0;
 
     FindData data{};
     FindHandle handle = source->FindFirst(pattern.c_str(), &data);
     if (handle == kInvalidFindHandle) return 0;
     do {
-        data.name[kMaxPath - 1] = 0;
-        if (WideEqual(data.name, u".") || WideEqual(data.name, u"..") || !data.name[0]) continue;
+        if (data.name == u"." || data.name == u".." || data.name.empty()) continue;
         if (data.attributes & kAttrFolder) {
             ++tally->folders;
             // A symbolic link is counted but never entered.
@@ -215,14 +214,10 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
                                                          : data.attributes;
         if (!s->GetFileInfo(path, given, &info, kFileInfoSize, 0x4E00)) info.iconIndex = -1;
     }
-    info.displayName[kMaxPath - 1] = 0;
     info.typeName[std::size(info.typeName) - 1] = 0;
     content.iconIndex = info.iconIndex;
 
-    char16_t normal[kMaxPath];
-    NormalizePath(normal, path, kMaxPath);
-    char16_t extension[kMaxPath] = {};
-    SplitPath(normal, nullptr, nullptr, nullptr, extension);
+    const std::u16string extension = SplitPath(NormalizePath(path)).extension;
 
     // A file's size is shown whole, rounded and exact.
     std::u16string size = SizeText((uint64_t(data.sizeHigh) << 32) | data.sizeLow);

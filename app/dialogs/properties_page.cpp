@@ -78,9 +78,9 @@ void PropertiesPage::showEvent(QShowEvent* event) {
 
 int ShowProperties(DialogRequest* request) {
     if (!request || !request->item) return 0;
-    // The row record starts with the entry's full path, and keeps what the listing said.
+    // The row record holds the entry's full path and what the listing said.
     const auto* row = static_cast<const RowRecord*>(request->item);
     const ListedEntry listed{row->attributes, RowSize(*row), row->time};
-    PropertiesPage page(DialogOwner(), row->path, currentSource.load(), &listed);
+    PropertiesPage page(DialogOwner(), row->path.c_str(), currentSource.load(), &listed);
     return page.Run() == kCommandDone ? 1 : 0;
 }

@@ -36,6 +36,6 @@ private:
     bool covered_ = false;
 };
 
-// Runs the page for request->item (a row record; its path comes first) over the current
+// Runs the page for request->item (a row record, which holds the path) over the current
 // source: 1 when it ended with Done, else 0 (also without a soft-key bar).
 int ShowProperties(DialogRequest* request);

@@ -104,7 +104,7 @@ bool SelectPage::ShowFolder(const std::u16string& folder) {
     for (char16_t& c : base)
         if (c == u'/') c = u'\\';
     if (base.empty() || base.back() != u'\\') base += u'\\';
-    if (base.size() + 1 >= kMaxPath) return false;
+    if (base.size() + 1 >= kPathLimitUnits) return false;
     std::u16string search = base + u"*";
     FindData data{};
     intptr_t handle = DeviceFindFirst(search.c_str(), &data);
@@ -118,8 +118,7 @@ bool SelectPage::ShowFolder(const std::u16string& folder) {
             return false;
     } else {
         do {
-            data.name[kMaxPath - 1] = 0;
-            QString name = QString::fromUtf16(data.name);
+            QString name = QString::fromStdU16String(data.name);
             bool isFolder = data.attributes & kAttrFolder;
             if (!isFolder && !PatternMatches(pattern_, name)) continue;
             entries.push_back({name, isFolder});
@@ -265,7 +264,8 @@ int ChooseDeviceFileForBrowser(const char16_t* title, const char16_t* filter, ui
     buffer[0] = 0;
     record.file = buffer;
     record.maxFile = uint32_t(capacity);
-    record.initialFolder = GetDocumentsFolder();
+    const std::u16string documents = GetDocumentsFolder();
+    record.initialFolder = documents.c_str();
     record.title = title;
     record.flags = flags;
     return ShowOpenFileDialog(&record);

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kEditUnits = 1024;  // the rename edit's room
+
 using Strings = std::vector<std::u16string>;
 
 class DeviceCommandsTest : public DeviceCommandsFixture {};
@@ -132,9 +134,9 @@ TEST_F(DeviceCommandsTest, RenameEditsTheWholePathWithTheNameSelected) {
         {u"\\A\\README", u"README"},
     };
     for (const auto& [path, name] : selections) {
-        char16_t edit[kMaxPath];
+        char16_t edit[kEditUnits];
         int start = -1, end = -1;
-        ASSERT_EQ(BeginRenameEdit(IndexOf(path), edit, kMaxPath, &start, &end), 1);
+        ASSERT_EQ(BeginRenameEdit(IndexOf(path), edit, kEditUnits, &start, &end), 1);
         // The name alone, never its folder or a leading separator.
         const std::u16string whole(path);
         EXPECT_EQ(std::u16string(edit), whole.substr(whole.rfind(u'\\') + 1));
@@ -148,7 +150,7 @@ TEST_F(DeviceCommandsTest, RenameEditsTheWholePathWithTheNameSelected) {
     // Refused: the ".." row, and a path that does not fit the edit field.
     char16_t small[8];
     int start = 0, end = 0;
-    EXPECT_EQ(BeginRenameEdit(0, small, kMaxPath, &start, &end), 0);
+    EXPECT_EQ(BeginRenameEdit(0, small, kEditUnits, &start, &end), 0);
     EXPECT_EQ(BeginRenameEdit(IndexOf(u"\\A\\report.txt"), small, 8, &start, &end), 0);
     EXPECT_FALSE(renaming.load());
 }
@@ -158,18 +160,18 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
     root.WriteFile("A/two.txt", "2");
     root.MakeFolder("B");
     Enter(u"\\A\\");
-    char16_t edit[kMaxPath];
+    char16_t edit[kEditUnits];
     int start = 0, end = 0;
 
     // Relative text: within the current folder; the new name is selected after the listing.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\one.txt"), edit, kMaxPath, &start, &end), 1);
+    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\one.txt"), edit, kEditUnits, &start, &end), 1);
     EndRenameEdit(IndexOf(u"\\A\\one.txt"), u"uno.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read("A/uno.txt"), "1");
     EXPECT_EQ(ui.selectedRow, IndexOf(u"\\A\\uno.txt"));
 
     // Onto an existing name: the error box, both files as they were.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\uno.txt"), edit, kMaxPath, &start, &end), 1);
+    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\uno.txt"), edit, kEditUnits, &start, &end), 1);
     EndRenameEdit(IndexOf(u"\\A\\uno.txt"), u"\\A\\two.txt");
     auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -179,12 +181,12 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
     EXPECT_EQ(Read("A/two.txt"), "2");
 
     // The text left as it was: nothing moves and nothing is reported.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\two.txt"), edit, kMaxPath, &start, &end), 1);
+    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\two.txt"), edit, kEditUnits, &start, &end), 1);
     EndRenameEdit(IndexOf(u"\\A\\two.txt"), edit);
     EXPECT_EQ(ui.Boxes().size(), 1u);
 
     // A full path moves the entry elsewhere.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\two.txt"), edit, kMaxPath, &start, &end), 1);
+    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\two.txt"), edit, kEditUnits, &start, &end), 1);
     EndRenameEdit(IndexOf(u"\\A\\two.txt"), u"\\B\\dos.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read("B/dos.txt"), "2");

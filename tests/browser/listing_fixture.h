@@ -30,7 +30,10 @@ protected:
     void Put(const std::u16string& folder, std::vector<MemoryEntry> entries) {
         Memory().folders[folder] = std::move(entries);
     }
-    void Enter(const char16_t* folder) { WideCopy(Memory().current, folder, kMaxPath); }
+    void Enter(const char16_t* folder) {
+        std::lock_guard<std::mutex> lock(Memory().mutex);
+        Memory().current = folder;
+    }
     void List() {
         RequestListing();
         WaitForListingsToEnd();

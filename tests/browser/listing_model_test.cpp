@@ -107,12 +107,15 @@ TEST_F(ListingTest, FolderEndingInParentIsCutBackInTheSourceStorage) {
     EXPECT_EQ(std::u16string(Memory().current), u"\\");
 }
 
-TEST_F(ListingTest, EntriesThatNoPathCanNameAreLeftOut) {
-    std::u16string longName(kMaxPath - 3, u'n');  // "\A\" + name does not fit
-    Put(u"\\A\\", {File(u"a\\b"), File(u"c/d"), File(longName), File(u"ok")});
-    Enter(u"\\A\\");
+TEST_F(ListingTest, EntriesThatNoPathCanNameAreLeftOutAndLongPathsAreListedWhole) {
+    const std::u16string deep = u"\\" + std::u16string(300, u'd') + u"\\";
+    const std::u16string longName(255, u'n');
+    Put(deep, {File(u"a\\b"), File(u"c/d"), File(longName), File(u"ok")});
+    Enter(deep.c_str());
     List();
-    EXPECT_EQ(Paths(), (Strings{u"\\A\\..", u"\\A\\ok"}));
+    EXPECT_EQ(Paths(), (Strings{deep + u"..", deep + longName, deep + u"ok"}));
+    ASSERT_EQ(Texts().size(), 3u);
+    EXPECT_EQ(Texts()[1], longName);
 }
 
 TEST_F(ListingTest, FilterSelectsFilesWithCaseButNeverFolders) {
@@ -275,14 +278,13 @@ TEST_F(ListingTest, EveryEntryIsListedFoldersByNameThenFiles) {
     for (int i = 0; i < 60; ++i) {
         char16_t path[32];
         FormatWide(path, 32, u"\\A\\d{}", Padded{i, 2});
-        inOrder = inOrder && WideEqual(RowAt(1 + i)->path, path) &&
-                  (RowAt(1 + i)->attributes & kAttrFolder);
+        inOrder = inOrder && RowAt(1 + i)->path == path && (RowAt(1 + i)->attributes & kAttrFolder);
     }
     for (int i = 0; i < 2000; ++i) {
         char16_t path[32];
         FormatWide(path, 32, u"\\A\\f{}.txt", Padded{i, 4});
         const RowRecord* row = RowAt(61 + i);
-        inOrder = inOrder && WideEqual(row->path, path) && row->size == static_cast<uint32_t>(i);
+        inOrder = inOrder && row->path == path && row->size == static_cast<uint32_t>(i);
     }
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(RowAt(2061), nullptr);

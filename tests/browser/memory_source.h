@@ -35,7 +35,7 @@ struct MemoryFolders {
     // Folder text as the source hands it out (ending with "\") -> its entries. A folder that
     // is missing fails FindFirst; one with no entries ends it with "no more files".
     std::map<std::u16string, std::vector<MemoryEntry>> folders;
-    char16_t current[kMaxPath] = u"\\";
+    std::u16string current = u"\\";
     bool hasFilter = false;
     std::u16string filter;
     std::u16string errorText;
@@ -57,7 +57,7 @@ struct MemoryFolders {
     void Reset() {
         std::lock_guard<std::mutex> lock(mutex);
         folders.clear();
-        WideCopy(current, u"\\", kMaxPath);
+        current = u"\\";
         hasFilter = false;
         filter.clear();
         errorText.clear();
@@ -103,7 +103,7 @@ inline void Fill(const MemoryEntry& entry, FindData* data) {
     data->attributes = entry.attributes;
     data->lastWriteTime = entry.time;
     data->sizeLow = entry.size;
-    WideCopy(data->name, entry.name.c_str(), kMaxPath);
+    data->name = entry.name;
 }
 
 inline FindHandle FindFirst(const char16_t* pattern, FindData* data) {
@@ -156,33 +156,34 @@ inline uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo
         m.infoFlags.push_back(flags);
         m.infoAttributes.push_back(attributes);
     }
-    char16_t drive[kMaxPath], folder[kMaxPath], name[kMaxPath], extension[kMaxPath];
-    SplitPath(path, drive, folder, name, extension);
+    const PathParts parts = SplitPath(std::u16string(path));
     const bool isFolder = attributes & kAttrFolderMarker;
     if (WideEqual(path, u"\\"))
         info->iconIndex = 0;
     else if (isFolder)
         info->iconIndex = 3;
     else
-        info->iconIndex = WideEqual(extension, u"txt") ? 5 : 4;
+        info->iconIndex = parts.extension == u"txt" ? 5 : 4;
     if (isFolder) {
         const char16_t* separator = WideLastSeparator(path);
-        WideCopy(info->displayName, separator ? separator + 1 : path, kMaxPath);
+        info->displayName = separator ? separator + 1 : path;
     } else {
-        WideCopy(info->displayName, name, kMaxPath);
+        info->displayName = parts.name;
     }
     return 1;
 }
 
-inline char16_t* GetCurrentFolder() {
-    return Memory().current;
+inline std::u16string GetCurrentFolder() {
+    MemoryFolders& m = Memory();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    return m.current;
 }
 
 inline int SetCurrentFolder(const char16_t* path) {
     MemoryFolders& m = Memory();
     std::lock_guard<std::mutex> lock(m.mutex);
     m.setFolders.push_back(path);
-    WideCopy(m.current, path, kMaxPath);
+    m.current = path;
     return 1;
 }
 

@@ -10,10 +10,8 @@
 
 namespace {
 
-std::u16string Normalized(const char16_t* input, size_t capacity = kMaxPath) {
-    char16_t out[kMaxPath];
-    NormalizePath(out, input, capacity);
-    return out;
+std::u16string Normalized(const char16_t* input) {
+    return NormalizePath(input);
 }
 
 struct NormalizeCase {
@@ -42,9 +40,8 @@ TEST(NormalizePath, ResolvesSeparatorsAndDotComponents) {
         {u"FILE://x", u"\\Cur\\FILE:\\x"},  // prefixes are case-sensitive: a relative name
     };
     FileSource* saved = currentSource.load();
-    static char16_t folder[kMaxPath] = u"\\Cur\\";
     FileSource source{};
-    source.GetCurrentFolder = [] { return folder; };
+    source.GetCurrentFolder = [] { return std::u16string(u"\\Cur\\"); };
     currentSource = &source;
     for (const NormalizeCase& c : cases) {
         EXPECT_EQ(Normalized(c.input), std::u16string(c.expected))
@@ -56,26 +53,23 @@ TEST(NormalizePath, ResolvesSeparatorsAndDotComponents) {
     currentSource = saved;
 }
 
-TEST(NormalizePath, WorksInPlaceAndReportsCutResults) {
-    char16_t buffer[kMaxPath] = u"file:///A//B/./c";
-    EXPECT_TRUE(NormalizePath(buffer, buffer, kMaxPath));
-    EXPECT_EQ(std::u16string(buffer), u"file://\\A\\B\\c");
-
-    char16_t small[8];
-    EXPECT_FALSE(NormalizePath(small, u"/abcdefghij", 8));
-    EXPECT_EQ(std::u16string(small), u"\\abcdef");
+TEST(NormalizePath, KeepsALongPathWhole) {
+    EXPECT_EQ(Normalized(u"file:///A//B/./c"), u"file://\\A\\B\\c");
+    // Deeper than any fixed field: every component stays.
+    std::u16string deep, expected;
+    for (int i = 0; i < 20; ++i) {
+        deep += u"/" + std::u16string(100, char16_t(u'a' + i)) + u"//.";
+        expected += u"\\" + std::u16string(100, char16_t(u'a' + i));
+    }
+    EXPECT_EQ(NormalizePath(deep + u"/x/../end"), expected + u"\\end");
 }
 
 TEST(JoinUrl, AddsTheExtensionOnlyWhenThereIsOne) {
-    char16_t out[kMaxPath];
-    EXPECT_TRUE(JoinUrl(out, u"file", u"\\Temp\\", u"a", u""));
-    EXPECT_EQ(std::u16string(out), u"file://\\Temp\\a");
-    EXPECT_TRUE(JoinUrl(out, u"file", u"\\Temp\\", u"a", u"txt"));
-    EXPECT_EQ(std::u16string(out), u"file://\\Temp\\a.txt");
+    EXPECT_EQ(JoinUrl(u"file", u"\\Temp\\", u"a", u""), u"file://\\Temp\\a");
+    EXPECT_EQ(JoinUrl(u"file", u"\\Temp\\", u"a", u"txt"), u"file://\\Temp\\a.txt");
 
-    std::u16string longName(300, u'n');
-    EXPECT_FALSE(JoinUrl(out, u"file", u"\\", longName.c_str(), u"txt"));
-    EXPECT_EQ(WideLength(out), size_t(kMaxPath - 1));
+    const std::u16string longName(300, u'n');
+    EXPECT_EQ(JoinUrl(u"file", u"\\", longName.c_str(), u"txt"), u"file://\\" + longName + u".txt");
 }
 
 TEST(Separators, ConvertInPlace) {
@@ -118,15 +112,14 @@ TEST(SplitPath, FindsDriveFolderNameAndExtension) {
         {u"", u"", u"", u"", u""},
     };
     for (const SplitCase& c : cases) {
-        char16_t drive[kMaxPath], folder[kMaxPath], name[kMaxPath], extension[kMaxPath];
-        SplitPath(c.path, drive, folder, name, extension);
+        const PathParts parts = SplitPath(std::u16string(c.path));
         const std::string label(c.path, c.path + WideLength(c.path));
-        EXPECT_EQ(std::u16string(drive), c.drive) << label;
-        EXPECT_EQ(std::u16string(folder), c.folder) << label;
-        EXPECT_EQ(std::u16string(name), c.name) << label;
-        EXPECT_EQ(std::u16string(extension), c.extension) << label;
+        EXPECT_EQ(parts.drive, c.drive) << label;
+        EXPECT_EQ(parts.folder, c.folder) << label;
+        EXPECT_EQ(parts.name, c.name) << label;
+        EXPECT_EQ(parts.extension, c.extension) << label;
     }
-    char16_t name[kMaxPath];
+    char16_t name[8];
     SplitPath(u"\\a\\b.c", nullptr, nullptr, name, nullptr);  // parts not wanted may be null
     EXPECT_EQ(std::u16string(name), u"b");
 }

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kEditUnits = 1024;  // the rename edit's room
+
 int remoteFocus = -1;
 
 class RemoteCommandsTest : public RemoteFixture {
@@ -264,9 +266,9 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     EXPECT_TRUE(OnServer(area_ + "/New Folder"));
     Focus(folder + u"New Folder");
     ASSERT_EQ(ui_.selectedRow, remoteFocus);
-    char16_t edit[kMaxPath];
+    char16_t edit[kEditUnits];
     int start = 0, end = 0;
-    ASSERT_EQ(BeginRenameEdit(ui_.selectedRow, edit, kMaxPath, &start, &end), 1);
+    ASSERT_EQ(BeginRenameEdit(ui_.selectedRow, edit, kEditUnits, &start, &end), 1);
     EXPECT_EQ(std::u16string(edit), u"New Folder");
     EndRenameEdit(ui_.selectedRow, u"named");
     WaitForListingsToEnd();
@@ -278,7 +280,7 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     Put(area_ + "/taken.txt", "taken");
     View(&remoteSource, folder);
     Focus(folder + u"mine.txt");
-    ASSERT_EQ(BeginRenameEdit(remoteFocus, edit, kMaxPath, &start, &end), 1);
+    ASSERT_EQ(BeginRenameEdit(remoteFocus, edit, kEditUnits, &start, &end), 1);
     EndRenameEdit(remoteFocus, u"taken.txt");
     ASSERT_EQ(ui_.Boxes().size(), 1u);
     EXPECT_EQ(ui_.Boxes()[0].caption, u"File System Error");

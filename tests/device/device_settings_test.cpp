@@ -162,7 +162,7 @@ TEST_F(DeviceSettings, StoredTextsWithoutTheirEndAreCutInsideTheirFields) {
     Build();
     EXPECT_EQ(size_t(kFilterNameUnits - 1), WideLength(deviceSource.GetPlace(0)));
     EXPECT_EQ(size_t(kFilterPatternUnits - 1), WideLength(deviceSource.GetPlaceFilter(0)));
-    EXPECT_EQ(size_t(kFilterFolderUnits - 1), WideLength(deviceSource.GetCurrentFolder()));
+    EXPECT_EQ(size_t(kFilterFolderUnits - 1), deviceSource.GetCurrentFolder().size());
 }
 
 TEST_F(DeviceSettings, AtMostThirtyOneFiltersAndNoNewOneBeyond) {
@@ -214,44 +214,76 @@ TEST_F(DeviceSettings, CurrentFolderPerIsolatedFilterOrShared) {
     FileSource& s = deviceSource;
     while (s.DeletePlace(0)) {
     }
-    EXPECT_EQ(u"\\", std::u16string(s.GetCurrentFolder()));
+    EXPECT_EQ(u"\\", s.GetCurrentFolder());
 
     InstallFilter(0, new FilterRecord(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
     InstallFilter(1, new FilterRecord(MakeFilter(u"shared 1")));
     InstallFilter(2, new FilterRecord(MakeFilter(u"shared 2")));
 
     s.placeIndex = 7;  // names no filter: back to filter 0, which is isolated
-    EXPECT_EQ(u"\\own\\", std::u16string(s.GetCurrentFolder()));
+    EXPECT_EQ(u"\\own\\", s.GetCurrentFolder());
     EXPECT_EQ(0, s.placeIndex);
 
     s.placeIndex = 1;
     EXPECT_EQ(1, s.SetCurrentFolder(u"\\music\\"));
     s.placeIndex = 2;
-    EXPECT_EQ(u"\\music\\", std::u16string(s.GetCurrentFolder()));
+    EXPECT_EQ(u"\\music\\", s.GetCurrentFolder());
     s.placeIndex = 0;
-    EXPECT_EQ(u"\\own\\", std::u16string(s.GetCurrentFolder()));
+    EXPECT_EQ(u"\\own\\", s.GetCurrentFolder());
 
-    // The browser shortens the answered buffer in place and hands it back.
+    // The browser shortens the answered copy and hands it back.
     s.placeIndex = 2;
-    char16_t* folder = s.GetCurrentFolder();
-    folder[1] = 0;
-    s.SetCurrentFolder(folder);
+    std::u16string folder = s.GetCurrentFolder();
+    folder.resize(1);
+    s.SetCurrentFolder(folder.c_str());
     s.placeIndex = 1;
-    EXPECT_EQ(u"\\", std::u16string(s.GetCurrentFolder()));
+    EXPECT_EQ(u"\\", s.GetCurrentFolder());
 
     s.DeletePlace(0);
     s.placeIndex = 7;  // filter 0 is shared now
-    EXPECT_EQ(u"\\", std::u16string(s.GetCurrentFolder()));
+    EXPECT_EQ(u"\\", s.GetCurrentFolder());
     EXPECT_EQ(0, s.placeIndex);
 }
 
+TEST_F(DeviceSettings, AnIsolatedFolderTooLongForItsFieldIsKeptWholeAndNeverStoredCut) {
+    Build();
+    FileSource& s = deviceSource;
+    while (s.DeletePlace(0)) {
+    }
+    InstallFilter(0, new FilterRecord(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
+    s.placeIndex = 0;
+    const std::u16string deep = u"\\" + std::u16string(400, u'd') + u"\\";
+    s.SetCurrentFolder(deep.c_str());
+    EXPECT_EQ(deep, s.GetCurrentFolder());
+
+    // Saved: the field keeps the last folder that fitted, and the user is told once.
+    EXPECT_EQ(1, s.SavePlaces());
+    EXPECT_EQ(1, s.SavePlaces());
+    auto boxes = ui.Boxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(u"File Filter", boxes[0].caption);
+    EXPECT_EQ(
+        u"The folder of the filter 'own' is too long to be remembered. The filter will "
+        u"start in '\\own\\' next time.",
+        boxes[0].text);
+    Build();
+    EXPECT_EQ(u"\\own\\", s.GetCurrentFolder());
+
+    // A folder that fits again is stored as usual.
+    s.SetCurrentFolder(u"\\short\\");
+    EXPECT_EQ(1, s.SavePlaces());
+    Build();
+    EXPECT_EQ(u"\\short\\", s.GetCurrentFolder());
+    EXPECT_EQ(1u, ui.Boxes().size());
+}
+
 TEST_F(DeviceSettings, DocumentsFolderIsADevicePathOrTheRoot) {
-    EXPECT_EQ(u"\\Documents\\", std::u16string(GetDocumentsFolder()));
+    EXPECT_EQ(u"\\Documents\\", GetDocumentsFolder());
     SetHostDocumentsFolder(root.path());
-    EXPECT_EQ(u"\\", std::u16string(GetDocumentsFolder()));
+    EXPECT_EQ(u"\\", GetDocumentsFolder());
     TempFolder outside;
     SetHostDocumentsFolder(outside.path());
-    EXPECT_EQ(u"\\", std::u16string(GetDocumentsFolder()));
+    EXPECT_EQ(u"\\", GetDocumentsFolder());
 }
 
 // The filter editor: records what it was given and applies a scripted edit.
@@ -309,7 +341,7 @@ TEST_F(DeviceDialogs, EditingAnIsolatedFilterKeepsItsFolder) {
     EXPECT_EQ(u"*.txt", std::u16string(f->pattern));
     EXPECT_EQ(u"\\deep\\down\\", std::u16string(f->folder));
     EXPECT_EQ(1, f->isolatedFileSystem);
-    EXPECT_EQ(u"\\deep\\down\\", std::u16string(deviceSource.GetCurrentFolder()));
+    EXPECT_EQ(u"\\deep\\down\\", deviceSource.GetCurrentFolder());
 }
 
 TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {

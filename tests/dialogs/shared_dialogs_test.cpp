@@ -82,7 +82,7 @@ private slots:
         core->Root().WriteFile("t/sub/c.txt", std::string(5, 'c'));
         core->Root().WriteFile("t/sub/deeper/d.txt", std::string(7, 'd'));
         RowRecord row{};
-        std::u16string(u"\\t").copy(row.path, 2);
+        row.path = u"\\t";
         QString text;
         OnNextDialog([&](DialogPage* page) {
             QCOMPARE(page->windowTitle(), QStringLiteral("File Properties"));
@@ -96,7 +96,7 @@ private slots:
                  qPrintable(text));
         QVERIFY(text.endsWith(QStringLiteral("\n DIR")));
 
-        std::u16string(u"\\t\\a.txt").copy(row.path, 8);
+        row.path = u"\\t\\a.txt";
         OnNextDialog([&](DialogPage* page) {
             text = qobject_cast<PropertiesPage*>(page)->Text();
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // Back

@@ -288,7 +288,9 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
     ScriptedFtpServer server;
     for (int i = 0; i < 16; ++i) server.Reply("350 go on\r\n");
     Connect(server);
-    const std::string p249(249, 'a'), p250(250, 'b'), p251(251, 'c');
+    // Folder and file commands carry paths as long as the host allows, and no longer.
+    const std::string folderFits(kFtpMaxFolderPath, 'b'), folderTooLong(kFtpMaxFolderPath + 1, 'c');
+    const std::string fileFits(kFtpMaxFilePath, 'a'), fileTooLong(kFtpMaxFilePath + 1, 'b');
     EXPECT_EQ(SendSimpleCommand(handle(), "PREV"), 0);  // leaves "350 go on"
     struct {
         int (*op)(FtpHandle, const char*);
@@ -296,10 +298,10 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
         const std::string& fits;
         const std::string& tooLong;
     } const table[] = {
-        {MakeServerFolder, "MKD", p250, p251},
-        {ChangeServerFolder, "CWD", p250, p251},
-        {RemoveServerFolder, "RMD", p250, p251},
-        {DeleteServerFile, "DELE", p249, p250},
+        {MakeServerFolder, "MKD", folderFits, folderTooLong},
+        {ChangeServerFolder, "CWD", folderFits, folderTooLong},
+        {RemoveServerFolder, "RMD", folderFits, folderTooLong},
+        {DeleteServerFile, "DELE", fileFits, fileTooLong},
     };
     Commands expected{"PREV"};
     for (const auto& row : table) {
@@ -309,12 +311,12 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
         row.op(handle(), row.fits.c_str());
         expected.push_back(std::string(row.verb) + " " + row.fits);
     }
-    EXPECT_EQ(RenameOnServer(handle(), p250.c_str(), "x"), 0);
-    EXPECT_EQ(RenameOnServer(handle(), "x", p250.c_str()), 0);
+    EXPECT_EQ(RenameOnServer(handle(), fileTooLong.c_str(), "x"), 0);
+    EXPECT_EQ(RenameOnServer(handle(), "x", fileTooLong.c_str()), 0);
     EXPECT_EQ(Reply(), "Path too long.\n");
-    (void)RenameOnServer(handle(), p249.c_str(), p249.c_str());
-    expected.push_back("RNFR " + p249);
-    expected.push_back("RNTO " + p249);
+    (void)RenameOnServer(handle(), fileFits.c_str(), fileFits.c_str());
+    expected.push_back("RNFR " + fileFits);
+    expected.push_back("RNTO " + fileFits);
     // A command is sent whole or not at all: never cut to some shorter command.
     const std::string text300(300, 'z');
     SendSimpleCommand(handle(), text300.c_str());

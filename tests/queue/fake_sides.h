@@ -33,6 +33,9 @@ inline std::string Narrow(const char16_t* text) {
     for (; *text; ++text) out.push_back(static_cast<char>(*text));  // tests use ASCII paths
     return out;
 }
+inline std::string Narrow(const std::u16string& text) {
+    return Narrow(text.c_str());
+}
 
 inline std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -167,8 +170,7 @@ inline FindHandle FindFirstIn(const char16_t* pattern, FindData* data, bool serv
     for (const std::string& name : names) {
         FindData row{};
         row.attributes = name == ".." ? 0x20000010u : AttributesOf(folder + "/" + name, server);
-        std::u16string wide = Wide(name);
-        std::copy(wide.begin(), wide.end(), row.name);
+        row.name = Wide(name);
         listing->rows.push_back(row);
     }
     *data = listing->rows[0];

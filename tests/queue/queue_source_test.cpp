@@ -30,11 +30,7 @@ TEST_F(QueueSourceTest, BuildsTheQueueView) {
     EXPECT_EQ(queueSource.GetPlace(-1), nullptr);
     EXPECT_EQ(fake::Narrow(queueSource.GetPlaceFilter(9)), "*");
 
-    // The browser may shorten the folder text in place; the next answer is "Queue" again.
-    char16_t* folder = queueSource.GetCurrentFolder();
-    EXPECT_EQ(fake::Narrow(folder), "Queue");
-    folder[0] = 0;
-    EXPECT_EQ(fake::Narrow(queueSource.GetCurrentFolder()), "Queue");
+    EXPECT_EQ(queueSource.GetCurrentFolder(), u"Queue");
 }
 
 TEST_F(QueueSourceTest, SlotsThatDoNoWorkAnswerAsTheBrowserExpects) {
@@ -132,14 +128,14 @@ TEST_F(QueueSourceTest, RowsTakeTheirIconsFromTheDeviceWithoutOpeningAnything) {
 TEST_F(QueueSourceTest, TheRunningOperationShowsItsProgress) {
     deviceSource.GetFileInfo = [](const char16_t*, uint32_t, FileInfo* info, uint32_t,
                                   uint32_t) -> uintptr_t {
-        WideCopy(info->displayName, u"big", kMaxPath);
+        info->displayName = u"big";
         return 1;
     };
     auto shown = [](int place, const char16_t* path) {
         queueSource.placeIndex = place;
         FileInfo info{};
         queueSource.GetFileInfo(path, 0, &info, kFileInfoSize, kInfoDisplayName);
-        return fake::Narrow(info.displayName);
+        return fake::Narrow(info.displayName.c_str());
     };
     fake::WriteFile(world.Device("big.bin"), "x");
     world.Block("big");

@@ -23,8 +23,8 @@ TEST_F(MoveTest, MovingADeviceFileDeletesItAfterTheUpload) {
     std::vector<QueueOperation> done = Records(kListSuccessful);
     ASSERT_EQ(done.size(), 2u);
     EXPECT_EQ(done[1].kind, kOperationDelete);
-    EXPECT_EQ(fake::Narrow(done[1].destinationPath), "file://\\m.txt");
-    EXPECT_EQ(done[1].sourcePath[0], u'\0');
+    EXPECT_EQ(done[1].destinationPath, u"file://\\m.txt");
+    EXPECT_TRUE(done[1].sourcePath.empty());
 }
 
 TEST_F(MoveTest, AFailedCopyKeepsTheSourceAndReportsOnlyTheCopy) {

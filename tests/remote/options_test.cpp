@@ -41,7 +41,8 @@ TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndFillsThePlaceSlots) {
     EXPECT_EQ(remoteSource.largeIcons.load(), 0);
     EXPECT_EQ(remoteSource.showParent.load(), 0);
     EXPECT_EQ(remoteSource.showExtensions.load(), 0);
-    EXPECT_EQ(remoteSource.GetCurrentFolder, RemoteGetCurrentFolder);
+    ASSERT_NE(remoteSource.GetCurrentFolder, nullptr);
+    EXPECT_EQ(remoteSource.GetCurrentFolder(), std::u16string(RemoteGetCurrentFolder()));
     EXPECT_EQ(remoteSource.SetCurrentFolder, RemoteSetCurrentFolder);
     EXPECT_EQ(remoteSource.LoadPlaces, RemoteLoadPlaces);
     EXPECT_EQ(remoteSource.SavePlaces, RemoteSavePlaces);

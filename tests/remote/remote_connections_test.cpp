@@ -14,22 +14,12 @@
 
 namespace {
 
-TEST(ToServerPath, TurnsSeparatorsInPlaceAndGivesNothingForAnOverlongPath) {
-    std::u16string path = u"\\pub\\a.txt";
-    char out[kServerPathBytes];
-    EXPECT_STREQ(ToServerPath(path.data(), out), "/pub/a.txt");
-    EXPECT_EQ(path, u"/pub/a.txt");
-
-    std::u16string same = u"/pub/a.txt";
-    EXPECT_STREQ(ToServerPath(same.data(), out), "/pub/a.txt");
-
-    std::u16string longPath = u"/" + std::u16string(399, u'x');
-    EXPECT_STREQ(ToServerPath(longPath.data(), out), "");
-    // 319 bytes fit; a two-byte character past them does not.
-    std::u16string edge = u"/" + std::u16string(318, u'y');
-    EXPECT_EQ(std::string(ToServerPath(edge.data(), out)).size(), 319u);
-    edge.push_back(u'\u00e9');
-    EXPECT_STREQ(ToServerPath(edge.data(), out), "");
+TEST(ToServerPath, TurnsSeparatorsAndKeepsALongPathWhole) {
+    EXPECT_EQ(ToServerPath(u"\\pub\\a.txt"), "/pub/a.txt");
+    EXPECT_EQ(ToServerPath(u"/pub/a.txt"), "/pub/a.txt");
+    // Past any fixed field: 1,000 units and a two-byte character, every byte kept.
+    const std::u16string longPath = u"/" + std::u16string(999, u'x') + u"\\\u00e9";
+    EXPECT_EQ(ToServerPath(longPath.c_str()), "/" + std::string(999, 'x') + "/\xc3\xa9");
 }
 
 using RemoteConnections = RemoteFixture;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ftp/ftp_client.h"
+#include "ftp/ftp_commands.h"
 #include "ftp/listing_parser.h"
 #include "platform/last_error.h"
 #include "tests/remote/remote_fixture.h"
@@ -114,9 +115,13 @@ TEST_F(RemoteEnumeration, AnEmptyFolderHasNoMoreFilesAndAMissingOneFails) {
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     EXPECT_EQ(ErrorText(), "(QTX-FFF-1) " + place_->errorText);
 
-    // A folder too long to change to is never listed as some other folder.
+    // A folder the server cannot change to is never listed as some other folder; one longer
+    // than any path of this host is refused before it is sent.
     std::u16string deep = u"/" + std::u16string(300, u'd') + u"/*";
     EXPECT_EQ(remoteSource.FindFirst(deep.c_str(), &data), kInvalidFindHandle);
+    EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
+    std::u16string past = u"/" + std::u16string(kFtpMaxFolderPath, u'd') + u"/*";
+    EXPECT_EQ(remoteSource.FindFirst(past.c_str(), &data), kInvalidFindHandle);
     EXPECT_EQ(ErrorText(), "(QTX-FFF-1) Path too long.\n");
 }
 
@@ -263,10 +268,10 @@ TEST(RemoteFileInfo, DecidesByNameAndGivenAttributes) {
     FileInfo info{};
     uint32_t flags = kInfoDisplayName | kInfoTypeName | kInfoSmallIcon;
     RemoteGetFileInfo(u"/pub/readme.txt", 0, &info, sizeof info, flags);
-    EXPECT_EQ(Narrow(info.displayName), "readme");
+    EXPECT_EQ(Narrow(info.displayName.c_str()), "readme");
     EXPECT_EQ(Narrow(info.typeName), "File");
     RemoteGetFileInfo(u"/pub/sub", kAttrFolderMarker | kAttrFolder, &info, sizeof info, flags);
-    EXPECT_EQ(Narrow(info.displayName), "sub");
+    EXPECT_EQ(Narrow(info.displayName.c_str()), "sub");
     EXPECT_EQ(Narrow(info.typeName), "Folder");
 }
 

@@ -83,6 +83,9 @@ inline std::vector<QueueLine> QueueList(int list) {
 inline std::string Narrow(const char16_t* text) {
     return text ? NarrowFromWide(text) : std::string("(null)");
 }
+inline std::string Narrow(const std::u16string& text) {
+    return NarrowFromWide(text);
+}
 
 inline std::string CodeOf(const Place& place) {
     return place.errorCode ? NarrowFromWide(place.errorCode) : std::string();

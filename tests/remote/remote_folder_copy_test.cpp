@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ftp/ftp_commands.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 
@@ -121,7 +122,7 @@ TEST_F(RemoteFolderCopy, DestinationFoldersThatCannotBeMade) {
 
     device_.WriteFile("src/a.txt", "A");
     // A refusal other than "550" (which would mean that the folder is there).
-    std::string tooLong = area + "/" + std::string(220, 'd');  // fits a path, not an MKD
+    std::string tooLong = area + "/" + std::string(kFtpMaxFolderPath, 'd');  // past any path
     EXPECT_EQ(CopyFolder(u"file://\\src", W(tooLong)), 0);
     EXPECT_EQ(ErrorText(), "(QTX-CP-2) Path too long.\n");
 }

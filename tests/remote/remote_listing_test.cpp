@@ -162,13 +162,13 @@ TEST_P(RemoteListing, RowsKeepTheListingsAttributesSizeAndTime) {
     // Properties shows what the listing said.
     const ListedEntry bigEntry{rows[4].attributes, RowSize(rows[4]), rows[4].time};
     const std::string file = NarrowFromWide(
-        BuildPropertiesContent(rows[4].path, &remoteSource, false, &bigEntry).text.c_str());
+        BuildPropertiesContent(rows[4].path.c_str(), &remoteSource, false, &bigEntry).text.c_str());
     EXPECT_NE(file.find("File Type: File\r"), std::string::npos) << file;
     EXPECT_NE(file.find("File Size: 50.0 MiB (52,428,800 bytes)\r"), std::string::npos) << file;
     EXPECT_NE(file.find("Modified: 2001-09-09 "), std::string::npos) << file;
     const ListedEntry folderEntry{rows[2].attributes, 0, rows[2].time};
     PropertiesContent folder =
-        BuildPropertiesContent(rows[2].path, &remoteSource, true, &folderEntry);
+        BuildPropertiesContent(rows[2].path.c_str(), &remoteSource, true, &folderEntry);
     const std::string folderText = NarrowFromWide(folder.text.c_str());
     EXPECT_TRUE(folder.isFolder);
     EXPECT_EQ(folderText.rfind("Folder: notes.txt\rType: Folder\r", 0), 0u) << folderText;

@@ -123,8 +123,7 @@ void FillTree(const TreeEntry& e, FindData* data) {
     data->attributes = e.attributes;
     data->sizeLow = e.size;
     data->sizeHigh = e.sizeHigh;
-    std::u16string name = e.name;
-    name.copy(data->name, name.size());
+    data->name = e.name;
 }
 
 FindHandle TreeFindFirst(const char16_t* pattern, FindData* data) {

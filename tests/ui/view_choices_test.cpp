@@ -42,7 +42,7 @@ private slots:
             window_->Model()->index(RowOf(QStringLiteral("deep"))));
         window_->RunCommand(kCmdOpen);
         Settle();
-        QCOMPARE(QString::fromUtf16(deviceSource.GetCurrentFolder()),
+        QCOMPARE(QString::fromStdU16String(deviceSource.GetCurrentFolder()),
                  QStringLiteral("\\docs\\deep\\"));
         StopWindow();
 
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(window_->ListView()->viewMode(), QListView::IconMode);
         QCOMPARE(deviceSource.placeIndex.load(), 1);
         QCOMPARE(window_->Places()->CurrentIndex(), 1);
-        QCOMPARE(QString::fromUtf16(deviceSource.GetCurrentFolder()),
+        QCOMPARE(QString::fromStdU16String(deviceSource.GetCurrentFolder()),
                  QStringLiteral("\\docs\\deep\\"));
         window_->RunCommand(kCmdSmallIcons);
         StopWindow();
