@@ -54,10 +54,10 @@ void InstallPlace(const std::string& address, const std::string& user,
     WideCopy(r.connectionName, u"Bench", kPlaceNameUnits);
     WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
     WideCopy(r.hostName, WideFromNarrow(host).c_str(), kPlaceHostUnits);
-    WideCopy(r.userName, WideFromNarrow(user).c_str(), kPlaceUserUnits);
-    WideCopy(r.password, WideFromNarrow(password).c_str(), kPlacePasswordUnits);
-    WideCopy(r.currentFolder, u"/", kPlaceFolderUnits);
-    WideCopy(r.startFolder, u"/", kPlaceFolderUnits);
+    r.userName = WideFromNarrow(user).c_str();
+    r.password = WideFromNarrow(password).c_str();
+    r.currentFolder = u"/";
+    r.startFolder = u"/";
     r.port = static_cast<uint32_t>(port);
     r.passiveMode = 1;
     r.autoReconnect = 1;

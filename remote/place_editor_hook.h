@@ -11,10 +11,12 @@ struct PlaceEditorRecord {
     void* moduleInstance;
     char16_t connectionName[128];  // at most 127 characters
     char16_t hostName[128];
-    char16_t userName[64];
-    char16_t password[64];
-    char16_t startFolder[260];
-    char16_t currentFolder[260];  // carried through unchanged
+    // Room for logins and folders as long as servers and Linux take (the stored record's
+    // fields are shorter: see remote/place_record.h).
+    char16_t userName[1024];
+    char16_t password[1024];
+    char16_t startFolder[4097];
+    char16_t currentFolder[4097];  // a new place's; an edited place keeps its own
     uint32_t port;
     uint32_t timeout;
     uint8_t passiveMode;

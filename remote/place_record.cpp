@@ -1,6 +1,9 @@
 #include "remote/place_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -25,52 +28,88 @@ uint32_t GetWord(const uint8_t* in) {
     return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
 }
 
-// A text field: the units up to the terminator; the rest of the field is written as zeros so
-// that no stale bytes (of an earlier, longer text) reach the store.
-template <size_t N>
-void PutText(uint8_t* image, size_t offset, const char16_t (&field)[N]) {
-    char16_t clean[N] = {};
-    for (size_t i = 0; i < N - 1 && field[i] != 0; ++i) clean[i] = field[i];
-    PutUnits(image + offset, clean, N);
+// Offsets of the stored image (see place_record.h).
+constexpr size_t kConnectionNameAt = 0;
+constexpr size_t kMatchPatternAt = 520;
+constexpr size_t kHostNameAt = 648;
+constexpr size_t kUserNameAt = 1168;
+constexpr size_t kPasswordAt = 1296;
+constexpr size_t kCurrentFolderAt = 1424;
+constexpr size_t kStartFolderAt = 1944;
+constexpr size_t kPassiveModeAt = 2464;
+constexpr size_t kRememberFolderAt = 2465;
+constexpr size_t kPortAt = 2468;
+constexpr size_t kTimeoutAt = 2472;
+constexpr size_t kAutoReconnectAt = 2476;
+static_assert(kConnectionNameAt + 2 * kPlaceNameUnits == kMatchPatternAt);
+static_assert(kMatchPatternAt + 2 * kPlacePatternUnits == kHostNameAt);
+static_assert(kHostNameAt + 2 * kPlaceHostUnits == kUserNameAt);
+static_assert(kUserNameAt + 2 * kPlaceUserUnits == kPasswordAt);
+static_assert(kPasswordAt + 2 * kPlacePasswordUnits == kCurrentFolderAt);
+static_assert(kCurrentFolderAt + 2 * kPlaceFolderUnits == kStartFolderAt);
+static_assert(kStartFolderAt + 2 * kPlaceFolderUnits == kPassiveModeAt);
+static_assert(kAutoReconnectAt + 4 + 12 == kPlaceRecordSize);
+
+// A text field: the units up to the terminator (the caller checked that they fit); the rest of
+// the field is written as zeros so that no stale bytes reach the store.
+void PutText(uint8_t* image, size_t offset, std::u16string_view text, size_t units) {
+    std::u16string clean(units, u'\0');
+    for (size_t i = 0; i < units - 1 && i < text.size() && text[i] != 0; ++i) clean[i] = text[i];
+    PutUnits(image + offset, clean.data(), units);
+}
+
+// A field without its terminator is cut at the field's end.
+std::u16string GetText(const uint8_t* image, size_t offset, size_t units) {
+    std::u16string field(units, u'\0');
+    GetUnits(image + offset, field.data(), units);
+    field.resize(std::min(field.find(u'\0'), units - 1));
+    return field;
 }
 
 template <size_t N>
-void GetText(const uint8_t* image, size_t offset, char16_t (&field)[N]) {
-    GetUnits(image + offset, field, N);
-    field[N - 1] = 0;  // a field without its terminator is cut at the field's end
+void GetArray(const uint8_t* image, size_t offset, char16_t (&field)[N]) {
+    std::u16string text = GetText(image, offset, N);
+    std::copy(text.begin(), text.end(), field);
+    field[text.size()] = 0;
 }
 
 }  // namespace
 
-void SerializePlaceRecord(const PlaceRecord& r, uint8_t (&image)[kPlaceRecordSize]) {
+bool SerializePlaceRecord(const PlaceRecord& r, uint8_t (&image)[kPlaceRecordSize]) {
     std::memset(image, 0, sizeof image);
-    PutText(image, offsetof(PlaceRecord, connectionName), r.connectionName);
-    PutText(image, offsetof(PlaceRecord, matchPattern), r.matchPattern);
-    PutText(image, offsetof(PlaceRecord, hostName), r.hostName);
-    PutText(image, offsetof(PlaceRecord, userName), r.userName);
+    if (!FitsPlaceField(r.currentFolder, kPlaceFolderUnits) ||
+        !FitsPlaceField(r.startFolder, kPlaceFolderUnits))
+        return false;
+    PutText(image, kConnectionNameAt, r.connectionName, kPlaceNameUnits);
+    PutText(image, kMatchPatternAt, r.matchPattern, kPlacePatternUnits);
+    PutText(image, kHostNameAt, r.hostName, kPlaceHostUnits);
+    // A longer user name is kept beside the record; the field stays empty then.
+    if (FitsPlaceField(r.userName, kPlaceUserUnits))
+        PutText(image, kUserNameAt, r.userName, kPlaceUserUnits);
     // password: left zero-filled; the credential store holds it.
-    PutText(image, offsetof(PlaceRecord, currentFolder), r.currentFolder);
-    PutText(image, offsetof(PlaceRecord, startFolder), r.startFolder);
-    image[offsetof(PlaceRecord, passiveMode)] = r.passiveMode;
-    image[offsetof(PlaceRecord, rememberFolder)] = r.rememberFolder;
-    PutWord(image + offsetof(PlaceRecord, port), r.port);
-    PutWord(image + offsetof(PlaceRecord, timeout), r.timeout);
-    image[offsetof(PlaceRecord, autoReconnect)] = r.autoReconnect;
+    PutText(image, kCurrentFolderAt, r.currentFolder, kPlaceFolderUnits);
+    PutText(image, kStartFolderAt, r.startFolder, kPlaceFolderUnits);
+    image[kPassiveModeAt] = r.passiveMode;
+    image[kRememberFolderAt] = r.rememberFolder;
+    PutWord(image + kPortAt, r.port);
+    PutWord(image + kTimeoutAt, r.timeout);
+    image[kAutoReconnectAt] = r.autoReconnect;
     // reserved bytes and the three run-time words: zeros
+    return true;
 }
 
 void ParsePlaceRecord(const uint8_t (&image)[kPlaceRecordSize], PlaceRecord* r) {
-    std::memset(r, 0, sizeof *r);
-    GetText(image, offsetof(PlaceRecord, connectionName), r->connectionName);
-    GetText(image, offsetof(PlaceRecord, matchPattern), r->matchPattern);
-    GetText(image, offsetof(PlaceRecord, hostName), r->hostName);
-    GetText(image, offsetof(PlaceRecord, userName), r->userName);
-    GetText(image, offsetof(PlaceRecord, password), r->password);
-    GetText(image, offsetof(PlaceRecord, currentFolder), r->currentFolder);
-    GetText(image, offsetof(PlaceRecord, startFolder), r->startFolder);
-    r->passiveMode = image[offsetof(PlaceRecord, passiveMode)];
-    r->rememberFolder = image[offsetof(PlaceRecord, rememberFolder)];
-    r->port = GetWord(image + offsetof(PlaceRecord, port));
-    r->timeout = GetWord(image + offsetof(PlaceRecord, timeout));
-    r->autoReconnect = image[offsetof(PlaceRecord, autoReconnect)];
+    *r = PlaceRecord{};
+    GetArray(image, kConnectionNameAt, r->connectionName);
+    GetArray(image, kMatchPatternAt, r->matchPattern);
+    GetArray(image, kHostNameAt, r->hostName);
+    r->userName = GetText(image, kUserNameAt, kPlaceUserUnits);
+    r->password = GetText(image, kPasswordAt, kPlacePasswordUnits);
+    r->currentFolder = GetText(image, kCurrentFolderAt, kPlaceFolderUnits);
+    r->startFolder = GetText(image, kStartFolderAt, kPlaceFolderUnits);
+    r->passiveMode = image[kPassiveModeAt];
+    r->rememberFolder = image[kRememberFolderAt];
+    r->port = GetWord(image + kPortAt);
+    r->timeout = GetWord(image + kTimeoutAt);
+    r->autoReconnect = image[kAutoReconnectAt];
 }

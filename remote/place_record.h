@@ -23,51 +23,43 @@ constexpr size_t kPlaceUserUnits = 64;
 constexpr size_t kPlacePasswordUnits = 64;
 constexpr size_t kPlaceFolderUnits = 260;
 
+// The stored image, byte by byte (offsets; texts are UTF-16 with a terminator in the field):
+//   connection name 0 (260 units), match pattern 520 (64), host 648 (260), user 1168 (64),
+//   password 1296 (64, always zeros: the password lives in the credential store; a legacy
+//   image with text here is read as its password), current folder 1424 (260), start folder
+//   1944 (260), passive 2464, remember folder 2465, reserved 2466 (2), port 2468 (32 bits),
+//   time-out 2472 (32 bits), reconnect 2476, reserved 2477 (3), three run-time words 2480
+//   (zeros on disk).
+//
+// In memory the user name, password and folders are whole, as long as the system allows: a
+// user name too long for its field is kept beside the record (remote/place_security.h), and a
+// folder too long for its field is refused when the record is saved, never cut.
 struct PlaceRecord {
     char16_t connectionName[kPlaceNameUnits];   // first member: GetPlace hands out the name
     char16_t matchPattern[kPlacePatternUnits];  // always "*"
     char16_t hostName[kPlaceHostUnits];
-    char16_t userName[kPlaceUserUnits];
-    // In memory: the password. In the stored image: always zeros (the password lives in the
-    // credential store); a legacy image with text here is read as its password.
-    char16_t password[kPlacePasswordUnits];
-    char16_t currentFolder[kPlaceFolderUnits];  // '/' separators
-    char16_t startFolder[kPlaceFolderUnits];
-    uint8_t passiveMode;     // 1 PASV, 0 PORT
-    uint8_t rememberFolder;  // "Remember Current Folder"
-    uint8_t reserved1[2];
-    uint32_t port;
-    uint32_t timeout;       // connection time-out in seconds, 0: 30 s (PlaceTimeoutMilliseconds)
-    uint8_t autoReconnect;  // "Automatically Reconnect"
-    uint8_t reserved2[3];
-    // The stored image keeps three 32-bit run-time words here (connection, error code, error
-    // text). They mean nothing on disk: written as zeros, ignored when read. The live values
-    // are the members of Place.
-    uint32_t runtimeWords[3];
+    std::u16string userName;
+    std::u16string password;
+    std::u16string currentFolder;  // '/' separators
+    std::u16string startFolder;
+    uint8_t passiveMode = 0;     // 1 PASV, 0 PORT
+    uint8_t rememberFolder = 0;  // "Remember Current Folder"
+    uint32_t port = 0;
+    uint32_t timeout = 0;  // connection time-out in seconds, 0: 30 s (PlaceTimeoutMilliseconds)
+    uint8_t autoReconnect = 0;  // "Automatically Reconnect"
 };
 
-static_assert(sizeof(PlaceRecord) == kPlaceRecordSize);
-static_assert(offsetof(PlaceRecord, connectionName) == 0);
-static_assert(offsetof(PlaceRecord, matchPattern) == 520);
-static_assert(offsetof(PlaceRecord, hostName) == 648);
-static_assert(offsetof(PlaceRecord, userName) == 1168);
-static_assert(offsetof(PlaceRecord, password) == 1296);
-static_assert(offsetof(PlaceRecord, currentFolder) == 1424);
-static_assert(offsetof(PlaceRecord, startFolder) == 1944);
-static_assert(offsetof(PlaceRecord, passiveMode) == 2464);
-static_assert(offsetof(PlaceRecord, rememberFolder) == 2465);
-static_assert(offsetof(PlaceRecord, reserved1) == 2466);
-static_assert(offsetof(PlaceRecord, port) == 2468);
-static_assert(offsetof(PlaceRecord, timeout) == 2472);
-static_assert(offsetof(PlaceRecord, autoReconnect) == 2476);
-static_assert(offsetof(PlaceRecord, reserved2) == 2477);
-static_assert(offsetof(PlaceRecord, runtimeWords) == 2480);
+// Whether a text fits its record field of units (with the terminator).
+inline bool FitsPlaceField(const std::u16string& text, size_t units) {
+    return text.size() < units;
+}
 
 // The stored image of record: little-endian on every machine, password and run-time words
-// zero-filled, reserved bytes zero.
-void SerializePlaceRecord(const PlaceRecord& record, uint8_t (&image)[kPlaceRecordSize]);
+// zero-filled, reserved bytes zero; a user name longer than its field leaves it empty. False
+// (no image) when a folder is too long for its field.
+[[nodiscard]] bool SerializePlaceRecord(const PlaceRecord& record,
+                                        uint8_t (&image)[kPlaceRecordSize]);
 // Reads a stored image into record (password included, when a legacy image holds one).
-// Reserved bytes and run-time words come out as zeros.
 void ParsePlaceRecord(const uint8_t (&image)[kPlaceRecordSize], PlaceRecord* record);
 
 // A place's security choice (kept beside the record, remote/place_security.h).
@@ -128,6 +120,9 @@ struct Place {
     // Window thread only: the user was told that the password could not be stored (told once
     // per change of the password).
     bool passwordUnkeptTold = false;
+    // Window thread only: the user was told that its folder is too long to be saved (told once
+    // per edit of the place).
+    bool folderTooLongTold = false;
 
     // The security choice and the certificate trust, guarded by trustLock: the window thread
     // edits and saves them while a connecting thread reads them or records an answer. The

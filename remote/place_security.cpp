@@ -3,11 +3,13 @@
 #include <string>
 
 #include "platform/text.h"
+#include "platform/wide_text.h"
 #include "remote/place_table.h"
 
 const char16_t kPlaceSecurityKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Place Security\\";
 const char16_t kTrustedCertificatesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Trusted Certificates\\";
 const char16_t kPlaceTlsUsedKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Place TLS Used\\";
+const char16_t kPlaceUserNamesKey[] = u"\\Software\\Tavrix\\Ftp\\2.0\\Place User Names\\";
 
 namespace {
 
@@ -72,6 +74,12 @@ void WriteList(const StoreKey& key, int index, const PlaceRecord& r, const std::
 
 }  // namespace
 
+void LoadPlaceUserName(int index, PlaceRecord* r) {
+    if (!r->userName.empty()) return;  // the record's own field holds it
+    std::string name;
+    if (ReadFor(kPlaceUserNamesKey, index, *r, &name)) r->userName = WideFromNarrow(name);
+}
+
 void LoadPlaceSecurity(int index, Place* place) {
     std::string choice, fingerprint;
     uint8_t security = kSecurityTlsIfOffered;
@@ -91,8 +99,21 @@ void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places) {
     StoreKey choices = StoreCreateKey(kPlaceSecurityKey, 0, nullptr);
     StoreKey trusted = StoreCreateKey(kTrustedCertificatesKey, 0, nullptr);
     StoreKey used = StoreCreateKey(kPlaceTlsUsedKey, 0, nullptr);
+    StoreKey users = StoreCreateKey(kPlaceUserNamesKey, 0, nullptr);
     int n = 0;
     for (const auto& place : places) {
+        if (users) {
+            // Filed under the key the stored record gives (its user field is empty then).
+            if (!FitsPlaceField(place->record.userName, kPlaceUserUnits)) {
+                PlaceRecord stored;
+                WideCopy(stored.connectionName, place->record.connectionName, kPlaceNameUnits);
+                WideCopy(stored.hostName, place->record.hostName, kPlaceHostUnits);
+                stored.port = place->record.port;
+                WriteList(users, n, stored, NarrowFromWide(place->record.userName));
+            } else {
+                (void)StoreDeleteValue(users, ValueName(n).c_str());  // may not exist
+            }
+        }
         uint8_t security;
         std::string fingerprint;
         bool tlsUsed;
@@ -124,5 +145,6 @@ void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places) {
         if (choices) (void)StoreDeleteValue(choices, ValueName(i).c_str());
         if (trusted) (void)StoreDeleteValue(trusted, ValueName(i).c_str());
         if (used) (void)StoreDeleteValue(used, ValueName(i).c_str());
+        if (users) (void)StoreDeleteValue(users, ValueName(i).c_str());
     }
 }

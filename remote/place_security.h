@@ -6,6 +6,9 @@
 //   "\Software\Tavrix\Ftp\2.0\Trusted Certificates\" value "n": the fingerprint of place n
 //   "\Software\Tavrix\Ftp\2.0\Place TLS Used\"       value "n": "1" once place n logged in
 //                                                       over TLS (no value: never)
+//   "\Software\Tavrix\Ftp\2.0\Place User Names\"     value "n": the whole user name of place n
+//                                                       when it is too long for the record's
+//                                                       field (which is left empty then)
 // All are lists of strings: the place's connection name, host, port and user (the key its
 // password has), then the choice ("0", "1" or "2"), the SHA-256 fingerprint or "1". They are
 // written in the same transaction as the places, so they move with a place when an earlier
@@ -22,9 +25,14 @@
 extern const char16_t kPlaceSecurityKey[];
 extern const char16_t kTrustedCertificatesKey[];
 extern const char16_t kPlaceTlsUsedKey[];
+extern const char16_t kPlaceUserNamesKey[];
+
+// Puts the user name kept beside stored record index into r, when r's own field is empty and
+// the value names this place. Before the place's other values are read (they are keyed by it).
+void LoadPlaceUserName(int index, PlaceRecord* r);
 
 // Reads place index's choice, fingerprint and TLS history into place (defaults when none fits).
 void LoadPlaceSecurity(int index, Place* place);
-// Writes the choices, fingerprints and TLS histories of places 0..n-1 and removes the values past
-// them. Called inside the places' SettingsBatch.
+// Writes the choices, fingerprints, TLS histories and long user names of places 0..n-1 and removes
+// the values past them. Called inside the places' SettingsBatch.
 void SavePlaceSecurity(const std::vector<std::shared_ptr<Place>>& places);

@@ -11,6 +11,7 @@
 #include "ftp/ftp_connection.h"
 #include "platform/credentials.h"
 #include "platform/settings_store.h"
+#include "platform/text.h"
 #include "platform/ui_services.h"
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
@@ -32,6 +33,11 @@ void WipeUnits(char16_t* units, size_t count) {
     for (size_t i = 0; i < count; ++i) p[i] = 0;
 }
 
+void WipeText(std::u16string& text) {
+    WipeUnits(text.data(), text.size());
+    text.clear();
+}
+
 void ValueName(int index, char16_t (&name)[12]) {
     FormatWide(name, 12, u"{}", index);
 }
@@ -39,6 +45,10 @@ void ValueName(int index, char16_t (&name)[12]) {
 void ToServerForm(char16_t* path) {
     for (; *path; ++path)
         if (*path == u'\\') *path = u'/';
+}
+
+void ToServerForm(std::u16string& path) {
+    std::replace(path.begin(), path.end(), u'\\', u'/');
 }
 
 CredentialKey KeyOf(const PlaceRecord& r) {
@@ -102,38 +112,97 @@ bool ProtectPassword(Place& place) {
     return true;
 }
 
-// Says which places' passwords could not be stored, once for each change of them: a password
-// that is lost at the end of the run must not be lost without a word.
-void TellUnkeptPasswords(const std::vector<std::shared_ptr<Place>>& unkept) {
+// A warning that names the places in list whose told flag is not set yet, and sets it: each
+// place is named once for each change of what the warning is about.
+void TellOnce(const std::vector<std::shared_ptr<Place>>& list, bool Place::*told,
+              const std::u16string& before, const std::u16string& after, const char16_t* caption) {
     std::u16string names;
-    for (const auto& place : unkept) {
-        if (place->passwordUnkeptTold) continue;
-        place->passwordUnkeptTold = true;
+    for (const auto& place : list) {
+        if ((*place).*told) continue;
+        (*place).*told = true;
         names += u"\r'" + std::u16string(place->record.connectionName) + u"'";
     }
     if (names.empty()) return;
-    std::u16string text =
-        u"The password of these places could not be stored, neither in the desktop's keyring "
-        u"nor in the program's owner-only credentials file:\r" +
-        names +
-        u"\r\rIt is kept until the program ends, and the next save tries again. After a "
-        u"restart the program asks for it when it connects.";
+    const std::u16string text = before + names + after;
     Ui().beep(kBoxIconWarning);
-    Ui().messageBox(text.c_str(), u"Password Not Stored - Ftp Brisvane", kBoxOk | kBoxIconWarning);
+    Ui().messageBox(text.c_str(), caption, kBoxOk | kBoxIconWarning);
+}
+
+// A password that is lost at the end of the run must not be lost without a word.
+void TellUnkeptPasswords(const std::vector<std::shared_ptr<Place>>& unkept) {
+    TellOnce(unkept, &Place::passwordUnkeptTold,
+             u"The password of these places could not be stored, neither in the desktop's "
+             u"keyring nor in the program's owner-only credentials file:\r",
+             u"\r\rIt is kept until the program ends, and the next save tries again. After a "
+             u"restart the program asks for it when it connects.",
+             u"Password Not Stored - Ftp Brisvane");
 }
 
 void AddKey(std::vector<CredentialKey>* keys, const CredentialKey& key) {
     if (std::find(keys->begin(), keys->end(), key) == keys->end()) keys->push_back(key);
 }
 
-// Adds the key of the stored record named name, if it is one, to keys.
-void AddStoredKey(const StoreKey& key, const char16_t* name, std::vector<CredentialKey>* keys) {
+// Reads stored record index (with the user name kept beside it). False: none there.
+bool ReadStoredRecord(const StoreKey& key, int index, PlaceRecord* r) {
+    char16_t name[12];
+    ValueName(index, name);
     uint8_t image[kPlaceRecordSize];
     uint32_t type = 0, size = sizeof image;
-    if (!StoreQueryValue(key, name, &type, image, &size) || size != kPlaceRecordSize) return;
+    if (!StoreQueryValue(key, name, &type, image, &size) || size != kPlaceRecordSize) return false;
+    ParsePlaceRecord(image, r);
+    std::memset(image, 0, sizeof image);
+    LoadPlaceUserName(index, r);
+    return true;
+}
+
+// Adds the key of stored record index, if there is one, to keys.
+void AddStoredKey(const StoreKey& key, int index, std::vector<CredentialKey>* keys) {
     PlaceRecord r{};
-    ParsePlaceRecord(image, &r);
-    AddKey(keys, KeyOf(r));
+    if (ReadStoredRecord(key, index, &r)) AddKey(keys, KeyOf(r));
+    WipeText(r.password);
+}
+
+// The stored image of place, as stored record index. A folder too long for the record is
+// never cut: the record keeps the folder it had (or "/"), and *tooLong is set.
+void PlaceImage(const StoreKey& key, int index, const Place& place,
+                uint8_t (&image)[kPlaceRecordSize], bool* tooLong) {
+    PlaceRecord r{};
+    {
+        std::lock_guard<std::mutex> hold(placeTextMutex);
+        WideCopy(r.connectionName, place.record.connectionName, kPlaceNameUnits);
+        WideCopy(r.matchPattern, place.record.matchPattern, kPlacePatternUnits);
+        WideCopy(r.hostName, place.record.hostName, kPlaceHostUnits);
+        r.userName = place.record.userName;
+        r.currentFolder = place.record.currentFolder;
+        r.startFolder = place.record.startFolder;
+        r.passiveMode = place.record.passiveMode;
+        r.rememberFolder = place.record.rememberFolder;
+        r.port = place.record.port;
+        r.timeout = place.record.timeout;
+        r.autoReconnect = place.record.autoReconnect;
+    }
+    *tooLong = !SerializePlaceRecord(r, image);
+    if (!*tooLong) return;
+    PlaceRecord old{};
+    const bool same = ReadStoredRecord(key, index, &old) &&
+                      std::u16string_view(old.connectionName) == r.connectionName &&
+                      std::u16string_view(old.hostName) == r.hostName;
+    WipeText(old.password);
+    for (auto [folder, before] : {std::pair{&r.currentFolder, &old.currentFolder},
+                                  std::pair{&r.startFolder, &old.startFolder}})
+        if (!FitsPlaceField(*folder, kPlaceFolderUnits)) *folder = same ? *before : u"/";
+    (void)SerializePlaceRecord(r, image);
+}
+
+// A folder that is not saved must not go without a word either.
+void TellFoldersTooLong(const std::vector<std::shared_ptr<Place>>& places) {
+    TellOnce(places, &Place::folderTooLongTold,
+             u"The folder of these places is too long to be saved with the place (a saved "
+             u"place holds at most " +
+                 WideFromNarrow(std::to_string(kPlaceFolderUnits - 1)) + u" characters):\r",
+             u"\r\rEach place keeps its folder until the program ends; the saved place keeps "
+             u"the folder it had.",
+             u"Folder Not Saved - Ftp Brisvane");
 }
 
 std::vector<std::shared_ptr<Place>> Snapshot() {
@@ -150,13 +219,13 @@ void FillEditor(PlaceEditorRecord* e, const Place& place) {
     const PlaceRecord& r = place.record;
     WideCopy(e->connectionName, r.connectionName, std::size(e->connectionName));
     WideCopy(e->hostName, r.hostName, std::size(e->hostName));
-    WideCopy(e->userName, r.userName, std::size(e->userName));
+    WideCopy(e->userName, r.userName.c_str(), std::size(e->userName));
     {
         std::lock_guard<std::mutex> hold(place.trustLock);
-        WideCopy(e->password, r.password, std::size(e->password));
+        WideCopy(e->password, r.password.c_str(), std::size(e->password));
     }
-    WideCopy(e->startFolder, r.startFolder, std::size(e->startFolder));
-    WideCopy(e->currentFolder, r.currentFolder, std::size(e->currentFolder));
+    WideCopy(e->startFolder, r.startFolder.c_str(), std::size(e->startFolder));
+    WideCopy(e->currentFolder, r.currentFolder.c_str(), std::size(e->currentFolder));
     e->rememberFolder = r.rememberFolder;
     e->port = r.port;
     e->passiveMode = r.passiveMode;
@@ -193,12 +262,15 @@ void TakeFromEditor(Place& place, const PlaceEditorRecord& e) {
     std::lock_guard<std::mutex> trust(place.trustLock);
     WideCopy(r->connectionName, e.connectionName, std::size(e.connectionName));
     WideCopy(r->hostName, e.hostName, std::size(e.hostName));
-    WideCopy(r->userName, e.userName, std::size(e.userName));
-    WideCopy(r->password, e.password, std::size(e.password));
+    r->userName = e.userName;
+    WipeText(r->password);
+    r->password = e.password;
     place.passwordKnown = true;  // the user saw the field: even empty is a choice
     place.rememberAnsweredPassword = false;
-    WideCopy(r->startFolder, e.startFolder, std::size(e.startFolder));
-    WideCopy(r->currentFolder, e.currentFolder, std::size(e.currentFolder));
+    r->startFolder = e.startFolder;
+    // The editor carries the current folder only for a new place: an edited place keeps its
+    // own whole (the editor's copy may be shorter).
+    if (r->currentFolder.empty()) r->currentFolder = e.currentFolder;
     r->rememberFolder = e.rememberFolder;
     r->port = e.port;
     r->passiveMode = e.passiveMode;
@@ -218,7 +290,7 @@ std::shared_ptr<Place> CurrentPlaceResetting() {
 
 Place::~Place() {
     ReleaseConnection(*this);
-    WipeUnits(record.password, std::size(record.password));
+    WipeText(record.password);
 }
 
 void ReleaseBrowsingConnection(Place& place) {
@@ -244,11 +316,12 @@ int RemoteLoadPlaces() {
         PlaceRecord& r = place->record;
         ParsePlaceRecord(image, &r);
         std::memset(image, 0, sizeof image);
-        if (r.rememberFolder == 0) WideCopy(r.currentFolder, r.startFolder, kPlaceFolderUnits);
+        LoadPlaceUserName(n, &r);
+        if (r.rememberFolder == 0) r.currentFolder = r.startFolder;
         WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
 
         place->savedCredential = KeyOf(r);
-        if (r.password[0] != 0) {
+        if (!r.password.empty()) {
             // Saved in plain text by an older version: that text is the password; the next
             // save moves it into the credential store and zeroes the stored field.
             place->passwordDirty = true;
@@ -256,7 +329,7 @@ int RemoteLoadPlaces() {
         } else {
             std::u16string password;
             if (LookupCredential(*place->savedCredential, &password)) {
-                WideCopy(r.password, password.c_str(), kPlacePasswordUnits);
+                r.password = password;
                 place->passwordKnown = true;
             }
             WipeUnits(password.data(), password.size());
@@ -268,11 +341,7 @@ int RemoteLoadPlaces() {
     // What an interrupted save left: passwords that no stored place names. Every stored record
     // counts, loaded or not.
     std::vector<CredentialKey> stored;
-    for (int n = 0; n < kPlaceTableSize; ++n) {
-        char16_t name[12];
-        ValueName(n, name);
-        AddStoredKey(key, name, &stored);
-    }
+    for (int n = 0; n < kPlaceTableSize; ++n) AddStoredKey(key, n, &stored);
     SettleCredentials(stored);
     // An orphan the file keeps now is pruned at the next load.
     (void)PruneCredentialFile(stored);
@@ -305,6 +374,7 @@ int RemoteSavePlaces() {
 
     // The list in one transaction, so a kill leaves the old list or the new one. The keys the
     // old list named and the new one does not are noted in the same transaction.
+    std::vector<std::shared_ptr<Place>> tooLongFolders;
     {
         SettingsBatch batch;
         StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
@@ -313,16 +383,18 @@ int RemoteSavePlaces() {
         int n = 0;
         for (const auto& place : places) {
             uint8_t image[kPlaceRecordSize];
-            SerializePlaceRecord(place->record, image);
+            bool tooLong = false;
+            PlaceImage(key, n, *place, image, &tooLong);
+            if (tooLong) tooLongFolders.push_back(place);
             char16_t name[12];
+            AddStoredKey(key, n, &old);
             ValueName(n++, name);
-            AddStoredKey(key, name, &old);
             if (!StoreSetValue(key, name, kStoreBinary, image, sizeof image)) return 0;
         }
         for (int i = n;; ++i) {
             char16_t name[12];
             ValueName(i, name);
-            AddStoredKey(key, name, &old);
+            AddStoredKey(key, i, &old);
             if (!StoreDeleteValue(key, name)) break;
         }
         SavePlaceSecurity(places);
@@ -333,6 +405,7 @@ int RemoteSavePlaces() {
         if (!batch.Commit()) return 0;
     }
     SettleCredentials(used);
+    TellFoldersTooLong(tooLongFolders);
     return 1;
 }
 
@@ -382,6 +455,7 @@ int RemoteEditPlace(int index) {
     }
     place->passwordDirty = true;
     place->passwordUnkeptTold = false;
+    place->folderTooLongTold = false;
     WipeUnits(editor.password, std::size(editor.password));
     return 1;
 }
@@ -413,12 +487,13 @@ const char16_t* RemoteGetPlaceFilter(int index) {
 }
 
 char16_t* RemoteGetCurrentFolder() {
-    // The caller may shorten the text in place and hand it back with SetCurrentFolder.
-    thread_local char16_t copy[kPlaceFolderUnits];
+    // The caller may shorten the text in place and hand it back with SetCurrentFolder. Whole:
+    // as long as the server's path is.
+    thread_local std::u16string copy;
     std::shared_ptr<Place> place = CurrentPlaceResetting();
     std::lock_guard<std::mutex> hold(placeTextMutex);
-    WideCopy(copy, place ? place->record.currentFolder : fallbackFolder, kPlaceFolderUnits);
-    return copy;
+    copy = place ? place->record.currentFolder : std::u16string(fallbackFolder);
+    return copy.data();
 }
 
 int RemoteSetCurrentFolder(const char16_t* folder) {
@@ -432,7 +507,7 @@ int RemoteSetCurrentFolder(const char16_t* folder) {
     }
     {
         std::lock_guard<std::mutex> hold(placeTextMutex);
-        WideCopy(place->record.currentFolder, folder, kPlaceFolderUnits);
+        place->record.currentFolder = folder;
         ToServerForm(place->record.currentFolder);
     }
     if (place->record.rememberFolder == 1) RemoteSavePlaces();

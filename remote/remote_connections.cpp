@@ -363,8 +363,7 @@ namespace {
 enum class TrustOutcome { AskedAndTrusted, TrustedByAnother, Refused };
 
 // Users that log in without a password of their own: anonymous FTP, or no user at all.
-bool LogsInWithoutPassword(const char16_t* user) {
-    std::u16string u = user;
+bool LogsInWithoutPassword(std::u16string u) {
     for (char16_t& c : u)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     return u.empty() || u == u"anonymous" || u == u"ftp";
@@ -378,7 +377,7 @@ bool HavePassword(Place& place, PlaceLock* lock) {
     std::u16string name, host, user;
     {
         std::lock_guard<std::mutex> trust(place.trustLock);
-        if (place.passwordKnown || place.record.password[0] != 0 ||
+        if (place.passwordKnown || !place.record.password.empty() ||
             LogsInWithoutPassword(place.record.userName))
             return true;
         name = place.record.connectionName;
@@ -400,7 +399,7 @@ bool HavePassword(Place& place, PlaceLock* lock) {
                 // for the one asked about.
                 taken = user == place.record.userName && host == place.record.hostName;
                 if (taken) {
-                    WideCopy(place.record.password, answer.password.c_str(), kPlacePasswordUnits);
+                    place.record.password = answer.password;
                     place.passwordKnown = true;
                     place.rememberAnsweredPassword = answer.remember;
                 }

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(int(made->passiveMode), 1);
         QCOMPARE(int(made->rememberFolder), 1);
         QCOMPARE(int(made->autoReconnect), 1);
-        QCOMPARE(Text(made->startFolder), QStringLiteral("/"));
+        QCOMPARE(Text(made->startFolder.c_str()), QStringLiteral("/"));
     }
 
     void nameWithoutTheHostIsNeverChanged() {
@@ -215,8 +215,8 @@ private slots:
             page->Command(kCommandDone);
         });
         QCOMPARE(RemoteEditPlace(0), 1);
-        QCOMPARE(Text(SavedPlace(0)->userName), QStringLiteral("anonymous"));
-        QCOMPARE(Text(SavedPlace(0)->password), Text(AnonymousPassword()));
+        QCOMPARE(Text(SavedPlace(0)->userName.c_str()), QStringLiteral("anonymous"));
+        QCOMPARE(Text(SavedPlace(0)->password.c_str()), Text(AnonymousPassword()));
         QVERIFY(Text(AnonymousPassword()).contains(u'@'));
     }
 
@@ -262,7 +262,7 @@ private slots:
         const PlaceRecord* p = SavedPlace(0);
         QCOMPARE(p->port, 70000u);
         QCOMPARE(p->timeout, 0u);
-        QCOMPARE(Text(p->startFolder), QStringLiteral("/pub/"));
+        QCOMPARE(Text(p->startFolder.c_str()), QStringLiteral("/pub/"));
         QCOMPARE(int(p->passiveMode), 0);
         QCOMPARE(int(p->autoReconnect), 0);
         QCOMPARE(int(p->rememberFolder), 1);

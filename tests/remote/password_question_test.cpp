@@ -20,7 +20,7 @@ protected:
         const PlaceRecord& r = place_->record;
         ASSERT_TRUE(ForgetCredential({r.connectionName, r.hostName, r.port, r.userName}));
         std::lock_guard<std::mutex> hold(place_->trustLock);
-        place_->record.password[0] = 0;
+        place_->record.password.clear();
         place_->passwordKnown = false;
     }
 };
@@ -76,7 +76,7 @@ TEST_F(PasswordQuestion, AnonymousAndUserlessPlacesAreNotAsked) {
         ScriptedFtpServer recorder;
         recorder.Reply("331 any password\r\n").Reply("530 no\r\n");
         ForgetPassword();
-        WideCopy(place_->record.userName, user, kPlaceUserUnits);
+        place_->record.userName = user;
         place_->record.port = static_cast<uint32_t>(recorder.port());
         EXPECT_EQ(remoteSource.CreateFolder(u"/x", nullptr), 0);
         EXPECT_TRUE(ui_.passwordQuestions.empty());

@@ -23,7 +23,7 @@ std::u16string Name(int index) {
 
 void StoreRecord(int index, const PlaceRecord& r) {
     uint8_t image[kPlaceRecordSize];
-    SerializePlaceRecord(r, image);
+    EXPECT_TRUE(SerializePlaceRecord(r, image));
     StoreKey key = StoreCreateKey(kPlacesKey, 0, nullptr);
     ASSERT_NE(key, nullptr);
     ASSERT_TRUE(StoreSetValue(key, Name(index).c_str(), kStoreBinary, image, sizeof image));

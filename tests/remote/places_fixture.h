@@ -47,9 +47,9 @@ inline PlaceRecord SampleRecord(const char16_t* name) {
     WideCopy(r.connectionName, name, kPlaceNameUnits);
     WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
     WideCopy(r.hostName, u"ftp.host.test", kPlaceHostUnits);
-    WideCopy(r.userName, u"alice", kPlaceUserUnits);
-    WideCopy(r.currentFolder, u"/stored/current/", kPlaceFolderUnits);
-    WideCopy(r.startFolder, u"/start/", kPlaceFolderUnits);
+    r.userName = u"alice";
+    r.currentFolder = u"/stored/current/";
+    r.startFolder = u"/start/";
     r.passiveMode = 1;
     r.rememberFolder = 1;
     r.port = 2121;

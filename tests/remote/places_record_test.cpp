@@ -42,10 +42,10 @@ PlaceRecord GoldenRecord() {
     WideCopy(r.connectionName, u"Work \u00e9\u4e2d", kPlaceNameUnits);
     WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
     WideCopy(r.hostName, u"ftp.example.org", kPlaceHostUnits);
-    WideCopy(r.userName, u"bob", kPlaceUserUnits);
-    WideCopy(r.password, u"hunter2", kPlacePasswordUnits);
-    WideCopy(r.currentFolder, u"/pub/incoming/", kPlaceFolderUnits);
-    WideCopy(r.startFolder, u"/pub/", kPlaceFolderUnits);
+    r.userName = u"bob";
+    r.password = u"hunter2";
+    r.currentFolder = u"/pub/incoming/";
+    r.startFolder = u"/pub/";
     r.passiveMode = 1;
     r.rememberFolder = 0;
     r.port = 0x0001F0A5;
@@ -58,13 +58,10 @@ PlaceRecord GoldenRecord() {
 
 TEST(PlaceRecordImage, WritesTheGoldenBytesWithPasswordAndRuntimeWordsZeroed) {
     PlaceRecord r = GoldenRecord();
-    // Junk that must not reach the store: after a terminator, in reserved bytes, run-time words.
+    // Junk that must not reach the store: after a terminator.
     r.hostName[40] = u'X';
-    r.reserved1[0] = 0xAA;
-    r.reserved2[2] = 0xBB;
-    r.runtimeWords[0] = 0xDEADBEEF;
     uint8_t image[kPlaceRecordSize];
-    SerializePlaceRecord(r, image);
+    ASSERT_TRUE(SerializePlaceRecord(r, image));
     std::vector<uint8_t> expected = GoldenImage();
     for (size_t i = 0; i < kPlaceRecordSize; ++i) ASSERT_EQ(image[i], expected[i]) << "byte " << i;
 }
@@ -89,7 +86,6 @@ TEST(PlaceRecordImage, ReadsBackEveryFieldAndALegacyPassword) {
     EXPECT_EQ(r.port, 0x0001F0A5u);
     EXPECT_EQ(r.timeout, 3000u);
     EXPECT_EQ(r.autoReconnect, 1);
-    EXPECT_EQ(r.runtimeWords[0], 0u);
 }
 
 TEST(PlaceRecordImage, AFieldWithoutTerminatorIsCutAtItsEnd) {
@@ -99,6 +95,29 @@ TEST(PlaceRecordImage, AFieldWithoutTerminatorIsCutAtItsEnd) {
     std::memcpy(image, golden.data(), sizeof image);
     PlaceRecord r;
     ParsePlaceRecord(image, &r);
-    EXPECT_EQ(WideLength(r.userName), 63u);
+    EXPECT_EQ(r.userName.size(), 63u);
     EXPECT_EQ(r.password[0], 0);
+}
+
+// In memory the texts are whole. A user name too long for its field leaves the field empty
+// (it is kept beside the record); a folder too long for its field is refused, never cut.
+TEST(PlaceRecordImage, LongTextsAreLeftOutOrRefusedNeverCut) {
+    PlaceRecord r = GoldenRecord();
+    r.userName = std::u16string(300, u'n');
+    uint8_t image[kPlaceRecordSize];
+    ASSERT_TRUE(SerializePlaceRecord(r, image));
+    PlaceRecord back;
+    ParsePlaceRecord(image, &back);
+    EXPECT_EQ(back.userName, u"");
+    EXPECT_EQ(back.currentFolder, r.currentFolder);
+
+    for (auto folder : {&PlaceRecord::currentFolder, &PlaceRecord::startFolder}) {
+        PlaceRecord deep = GoldenRecord();
+        deep.*folder = u"/" + std::u16string(258, u'd');  // 259 units: fits
+        ASSERT_TRUE(SerializePlaceRecord(deep, image));
+        ParsePlaceRecord(image, &back);
+        EXPECT_EQ(back.*folder, deep.*folder);
+        deep.*folder += u"/";  // 260 units: no room for the terminator
+        EXPECT_FALSE(SerializePlaceRecord(deep, image));
+    }
 }

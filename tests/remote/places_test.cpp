@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "tests/remote/places_fixture.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/support/scripted_ui.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void StoreRaw(const char16_t* name, const void* data, uint32_t size) {
 
 void StoreRecord(int index, const PlaceRecord& r) {
     uint8_t image[kPlaceRecordSize];
-    SerializePlaceRecord(r, image);
+    EXPECT_TRUE(SerializePlaceRecord(r, image));
     StoreRaw(Name(index).c_str(), image, sizeof image);
 }
 
@@ -330,7 +331,7 @@ TEST_F(PlacesTest, ALegacyPlainPasswordIsReadAndSavedProtected) {
     StoreRecord(0, legacy);
     // Write the plain-text password into the stored image by hand (old versions did).
     uint8_t image[kPlaceRecordSize];
-    SerializePlaceRecord(legacy, image);
+    ASSERT_TRUE(SerializePlaceRecord(legacy, image));
     const char16_t plain[] = u"old-plain";
     for (size_t i = 0; plain[i]; ++i) {
         image[1296 + 2 * i] = static_cast<uint8_t>(plain[i]);
@@ -444,4 +445,47 @@ TEST_F(PlacesTest, StartingRemovesPasswordsWithoutPlacesAndStaleTemporaryFiles) 
     struct stat st {};
     EXPECT_NE(stat(stale.c_str(), &st), 0);
     EXPECT_EQ(TempFolder::ReadFile(other), "the user's own");
+}
+
+// A user name and password of 300 characters go through the editor, the store and a restart
+// whole: the name beside the record, the password in the credential store. A current folder
+// deeper than the record holds is kept in memory; saving refuses it with a box (once) and the
+// stored record keeps the folder it had, never a cut one.
+TEST_F(PlacesTest, LongLoginsAndFoldersAreKeptWholeOrRefused) {
+    const std::u16string user(300, u'u');
+    const std::u16string password = std::u16string(299, u'p') + u"\u00e9";
+    static const std::u16string* editUser;
+    static const std::u16string* editPassword;
+    editUser = &user;
+    editPassword = &password;
+    placeEditorHook = ScriptedEditor;
+    editorAction = [](PlaceEditorRecord* r, int) {
+        WideCopy(r->userName, editUser->c_str(), std::size(r->userName));
+        WideCopy(r->password, editPassword->c_str(), std::size(r->password));
+    };
+    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteSavePlaces(), 1);
+    EXPECT_EQ(StoredRecord(0).userName, u"");
+    RemoteLoadPlaces();
+    ASSERT_NE(PlaceAt(0), nullptr);
+    EXPECT_EQ(PlaceAt(0)->record.userName, user);
+    EXPECT_EQ(PlaceAt(0)->record.password, password);
+
+    ScriptedUi ui;
+    remoteSource.placeIndex = 0;
+    PlaceAt(0)->record.rememberFolder = 1;
+    ASSERT_EQ(RemoteSetCurrentFolder(u"/kept/"), 1);
+    std::u16string deep;
+    while (deep.size() < 1000) deep += u"/folder-with-a-long-name";
+    EXPECT_EQ(RemoteSetCurrentFolder(deep.c_str()), 1);  // saves: refused, said so
+    EXPECT_EQ(RemoteSetCurrentFolder((deep + u"/more").c_str()), 1);
+    EXPECT_EQ(Text(RemoteGetCurrentFolder()), deep + u"/more");
+    EXPECT_EQ(StoredRecord(0).currentFolder, u"/kept/");
+    auto boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(NarrowFromWide(boxes[0].text).find("too long to be saved"), std::string::npos);
+    // The rest of the place is saved as ever: the user name still comes back whole.
+    RemoteLoadPlaces();
+    EXPECT_EQ(PlaceAt(0)->record.userName, user);
+    EXPECT_EQ(PlaceAt(0)->record.currentFolder, u"/kept/");
 }

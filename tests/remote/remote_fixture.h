@@ -46,10 +46,10 @@ inline std::shared_ptr<Place> InstallPlace(const PlaceSettings& s) {
     WideCopy(r.connectionName, s.name.c_str(), kPlaceNameUnits);
     WideCopy(r.matchPattern, u"*", kPlacePatternUnits);
     WideCopy(r.hostName, WideFromNarrow(s.address).c_str(), kPlaceHostUnits);
-    WideCopy(r.userName, WideFromNarrow(s.user).c_str(), kPlaceUserUnits);
-    WideCopy(r.password, WideFromNarrow(s.password).c_str(), kPlacePasswordUnits);
-    WideCopy(r.currentFolder, u"/", kPlaceFolderUnits);
-    WideCopy(r.startFolder, u"/", kPlaceFolderUnits);
+    r.userName = WideFromNarrow(s.user).c_str();
+    r.password = WideFromNarrow(s.password).c_str();
+    r.currentFolder = u"/";
+    r.startFolder = u"/";
     r.port = static_cast<uint32_t>(s.port);
     r.passiveMode = s.passive ? 1 : 0;
     r.autoReconnect = s.autoReconnect ? 1 : 0;

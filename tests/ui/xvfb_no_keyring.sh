@@ -3,7 +3,8 @@
 # can be reached: no session bus address, and no dbus-launch on the PATH to start one for the
 # display (libsecret then fails with a spawn error). A place for a pyftpdlib server on loopback
 # is added by keys and saved; its password goes to the owner-only credentials file. A new start
-# of the program logs in with it, without asking, and lists the server's file.
+# of the program logs in with it, without asking, and lists the server's file. With the file
+# gone, the next start asks for the password before it logs in and remembers it.
 # Usage: xvfb_no_keyring.sh BRISVANE SHOT.png
 # Exit 77 (skipped) without xvfb-run, xdotool or pyftpdlib.
 set -u
@@ -54,6 +55,25 @@ xdotool search --onlyvisible --name '^Password$' >/dev/null 2>&1 && fail "the pa
 [ "$(grep -c 'logged in' "$work/ftpd.log")" -gt "$logins" ] || fail "no login after the restart"
 keys Down                       # the one row, "fetch"
 copy_row_to_device fetch.dat
+snap -restarted
+
+# 3. The stored password gone: the next start asks for it before the login (the Password page),
+# and "Remember" stores it again.
+kill "$pid" && wait "$pid" 2>/dev/null
+pid=
+rm -f "$work/config/credentials"
+logins=$(grep -c 'logged in' "$work/ftpd.log")
+start_program env PATH="$work/bin"
+keys F1                         # "Remote"
+wait_window '^Password$'
+snap -asked
+[ "$(grep -c 'logged in' "$work/ftpd.log")" = "$logins" ] || fail "logged in before the password was given"
+type_text secret-pass
+keys Tab space                  # "Remember"
+keys F1                         # Done
+target=
+wait_title '(insecure) / - Ftp Brisvane'
+[ -f "$work/config/credentials" ] || fail "the remembered password was not stored"
 
 if command -v import >/dev/null 2>&1; then
     import -window root "$shot" || fail "no screenshot"
