@@ -8,7 +8,7 @@
 std::u16string GetDocumentsFolder() {
     std::u16string path;
     if (!HostToDevicePath(HostDocumentsFolder(), &path) || path.empty() || path[0] != u'\\')
-        path = u"\\";
+        return std::u16string(1, u'\\');
     if (path.back() != u'\\') path += u'\\';
     return path;
 }

@@ -94,12 +94,12 @@ TEST_F(DeepPathsTest, PropertiesDeleteAndRenameWorkInADeepFolder) {
     Run(kCmdDelete);
     EXPECT_FALSE(Exists(folder + "/gone.txt"));
 
-    // Rename: the edit holds the whole path, and the entry moves in its deep folder.
+    // Rename: the edit starts from the name alone, and the entry stays in its deep folder.
     const int row = IndexOf(device + u"\\keep.txt");
     std::u16string edit(kPathLimitUnits + 1, u'\0');
     int start = 0, end = 0;
     ASSERT_EQ(BeginRenameEdit(row, edit.data(), int(edit.size()), &start, &end), 1);
-    EXPECT_EQ(std::u16string(edit.c_str()), device + u"\\keep.txt");
+    EXPECT_EQ(std::u16string(edit.c_str()), u"keep.txt");
     EndRenameEdit(row, u"kept.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read(folder + "/kept.txt"), "12345");
