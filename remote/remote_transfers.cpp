@@ -211,7 +211,8 @@ int SendFrom(FtpHandle handle, const LocalFileStamp& local, const char* heldAs, 
 // name that attempt used; anything not left by it (a server file this program did not write, a
 // local file changed since, a server without SIZE) is sent whole.
 int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* serverPath,
-                   const std::string& server, bool mayContinue, std::string* localFailure) {
+                   const std::string& server, bool mayContinue, bool newTarget,
+                   std::string* localFailure) {
     std::string heldAs = mayContinue ? OwnPartialUpload(server, serverPath, local) : "";
     const bool resume = !heldAs.empty();
     if (resume) {
@@ -224,7 +225,7 @@ int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* se
         // directly.
         const bool renamable = temporary.size() <= static_cast<size_t>(kFtpMaxFilePath) &&
                                std::strlen(serverPath) <= static_cast<size_t>(kFtpMaxFilePath);
-        const int holds = renamable ? ServerHoldsFile(handle, serverPath) : 0;
+        const int holds = renamable && !newTarget ? ServerHoldsFile(handle, serverPath) : 0;
         if (holds < 0) return 0;
         heldAs = holds ? temporary : serverPath;
     }
@@ -258,7 +259,9 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 // sent: the device file of an upload; null for a download (into hostFile).
 int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
                             const std::string& hostFile, const char* serverPath,
-                            const char16_t* code, int64_t listedSize, bool mayContinue) {
+                            const char16_t* code, int64_t listedSize, int flag) {
+    const bool mayContinue = (flag & kCopyContinuePartial) != 0;
+    const bool newTarget = (flag & kCopyNewTarget) != 0;
     const bool upload = sent != nullptr;
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
@@ -290,7 +293,7 @@ int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
         std::string localFailure;
         if (!upload) (*transfer.handle())->expectedSize = listedSize;
         done = upload ? UploadResuming(transfer.handle(), *sent, serverPath, server, mayContinue,
-                                       &localFailure)
+                                       newTarget, &localFailure)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, mayContinue,
                                           listedSize, &localFailure);
         // A download that stopped before asking the server must not pass its size on to the
@@ -430,9 +433,8 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
         const LocalFileStamp sent{
             hostFile, static_cast<int64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-        return TransferOnOwnConnection(s, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1,
-                                       (flag & kCopyContinuePartial) != 0);
+        return TransferOnOwnConnection(s, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1, flag);
     }
     return TransferOnOwnConnection(s, nullptr, hostFile, from, kCodeDownloadFailed, listedSize,
-                                   (flag & kCopyContinuePartial) != 0);
+                                   flag);
 }

@@ -85,6 +85,33 @@ TEST_F(ReplacingUpload, ReplacesByteExactAndStoresNewFilesDirectly) {
     }
 }
 
+// A folder upload replaces the files an existing server folder holds the same way; into a
+// folder it has just made, every file goes straight.
+TEST_F(ReplacingUpload, FolderUploadsReplaceThroughHiddenNames) {
+    ASSERT_TRUE(StartOwnServer(FtpServerKind::Pyftpdlib)) << own_->skipReason();
+    own_->PutFile("kept/a.bin", kOld);
+    for (const char* folder : {"kept", "made"}) {
+        device_.WriteFile(std::string(folder) + "/a.bin", Bytes(kSize));
+        device_.WriteFile(std::string(folder) + "/b.bin", Bytes(10));
+        const std::u16string from = u"file://\\" + W(folder);
+        ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, from.c_str(),
+                                   W(std::string("/") + folder).c_str(), kListPending),
+                  1);
+    }
+    ASSERT_TRUE(WaitForQueueIdle(60000));
+    EXPECT_TRUE(QueueList(kListFailed).empty()) << ErrorText();
+    for (const std::string folder : {"kept", "made"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(OwnFile(folder + "/a.bin") == Bytes(kSize));
+        EXPECT_TRUE(OwnFile(folder + "/b.bin") == Bytes(10));
+        EXPECT_EQ(Names(own_->root() + "/" + folder), (std::vector<std::string>{"a.bin", "b.bin"}));
+    }
+    const std::vector<std::string> renames = LogLines(*own_, "RNTO ");
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_NE(renames[0].find("RNTO " + own_->root() + "/kept/a.bin 250"), std::string::npos)
+        << renames[0];
+}
+
 TEST_F(ReplacingUpload, CutUploadKeepsTheOldFileAndItsRetryResumes) {
     FtpServerOptions faults;
     faults.cutFirstUploadAfter = kCutAt;
