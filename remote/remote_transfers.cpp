@@ -46,7 +46,8 @@ bool HostFileOf(const std::u16string& markedPath, std::string* host) {
 // two runs apart.
 std::string PartName(const std::string& folder, const char* kind) {
     static std::atomic<unsigned> counter{0};
-    return folder + "/.brisvane-" + kind + std::to_string(getpid()) + "-" +
+    const char* separator = !folder.empty() && folder.back() == '/' ? "" : "/";
+    return folder + separator + ".brisvane-" + kind + std::to_string(getpid()) + "-" +
            std::to_string(++counter) + ".part";
 }
 

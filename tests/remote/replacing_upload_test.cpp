@@ -180,7 +180,7 @@ TEST_F(ReplacingUpload, ServerThatRefusesTheRename) {
         EXPECT_EQ(names[0].rfind(".brisvane-upload-", 0), 0u) << names[0];
         EXPECT_TRUE(OwnFile(names[0]) == Bytes(kSize));
         EXPECT_NE(ErrorText().find("could not replace"), std::string::npos) << ErrorText();
-        EXPECT_NE(ErrorText().find(names[0]), std::string::npos) << ErrorText();
+        EXPECT_NE(ErrorText().find("\"/" + names[0] + "\""), std::string::npos) << ErrorText();
     }
 }
 
