@@ -13,9 +13,14 @@ using Key = std::pair<std::string, std::string>;
 // goes for each new one. Forgetting an entry only costs a retry its resume, never a file.
 constexpr size_t kMostEntries = 1024;
 
+struct Partial {
+    LocalFileStamp local;
+    std::string heldAs;
+};
+
 struct Record {
     std::mutex lock;
-    std::map<Key, LocalFileStamp> entries;
+    std::map<Key, Partial> entries;
 };
 
 Record& Partials() {
@@ -26,20 +31,21 @@ Record& Partials() {
 }  // namespace
 
 void RememberPartialUpload(const std::string& server, const std::string& serverPath,
-                           const LocalFileStamp& local) {
+                           const LocalFileStamp& local, const std::string& heldAs) {
     Record& r = Partials();
     std::lock_guard<std::mutex> hold(r.lock);
     if (r.entries.size() >= kMostEntries && !r.entries.count({server, serverPath}))
         r.entries.erase(r.entries.begin());
-    r.entries[{server, serverPath}] = local;
+    r.entries[{server, serverPath}] = Partial{local, heldAs};
 }
 
-bool IsOwnPartialUpload(const std::string& server, const std::string& serverPath,
-                        const LocalFileStamp& local) {
+std::string OwnPartialUpload(const std::string& server, const std::string& serverPath,
+                             const LocalFileStamp& local) {
     Record& r = Partials();
     std::lock_guard<std::mutex> hold(r.lock);
     const auto found = r.entries.find({server, serverPath});
-    return found != r.entries.end() && found->second == local;
+    if (found == r.entries.end() || !(found->second.local == local)) return {};
+    return found->second.heldAs;
 }
 
 void ForgetPartialUpload(const std::string& server, const std::string& serverPath) {

@@ -15,10 +15,12 @@ struct LocalFileStamp {
     bool operator==(const LocalFileStamp&) const = default;
 };
 
-// server names the login (address and user), serverPath the file as the STOR named it.
+// server names the login (address and user), serverPath the upload's target, heldAs the file
+// the STOR named: the target itself, or the hidden file that replaces an existing target.
 void RememberPartialUpload(const std::string& server, const std::string& serverPath,
-                           const LocalFileStamp& local);
-// True when a failed upload of local, unchanged since, left the server's file.
-[[nodiscard]] bool IsOwnPartialUpload(const std::string& server, const std::string& serverPath,
-                                      const LocalFileStamp& local);
+                           const LocalFileStamp& local, const std::string& heldAs);
+// Where a failed upload of local to serverPath, unchanged since, left its server file; empty
+// when none did.
+[[nodiscard]] std::string OwnPartialUpload(const std::string& server, const std::string& serverPath,
+                                           const LocalFileStamp& local);
 void ForgetPartialUpload(const std::string& server, const std::string& serverPath);

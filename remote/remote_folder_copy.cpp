@@ -72,8 +72,10 @@ bool ItemPath(const std::u16string& folder, const char16_t* name, std::u16string
     return item->size() < kPathLimitUnits;
 }
 
-// Makes the destination folder. False: the folder copy fails (the code is set).
-bool MakeDestination(const std::u16string& destination) {
+// Makes the destination folder. False: the folder copy fails (the code is set). *madeOnServer:
+// a server folder was made just now, so that no file of the copy is there yet.
+bool MakeDestination(const std::u16string& destination, bool* madeOnServer) {
+    *madeOnServer = false;
     if (const char16_t* devicePath = DevicePathOf(destination.c_str())) {
         std::u16string folder(devicePath);
         if (folder.size() <= kMaxDestinationUnits) {
@@ -90,7 +92,10 @@ bool MakeDestination(const std::u16string& destination) {
         return false;
     }
     std::u16string folder = destination + u"/";
-    if (RemoteCreateFolder(folder.c_str(), nullptr)) return true;
+    if (RemoteCreateFolder(folder.c_str(), nullptr)) {
+        *madeOnServer = true;
+        return true;
+    }
     // "550": taken to mean that the folder is there already.
     if (CurrentPlaceErrorText().rfind("550", 0) == 0) return true;
     SetCurrentPlaceErrorCode(kCodeFolderCopyServerFolder);
@@ -110,7 +115,8 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
         sourceFolder = devicePath;
     }
 
-    if (!MakeDestination(to)) return 0;
+    bool madeOnServer = false;
+    if (!MakeDestination(to, &madeOnServer)) return 0;
 
     FindData entry{};
     if (!walk.First(sourceFolder, &entry)) {
@@ -142,7 +148,10 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
             // Files, and server links (copied as what they lead to; RETR fails on a folder).
             SetLastErrorNumber(0);
             const int64_t listedSize = walk.ListedSize();
-            copied = RemoteCopyFileOfSize(itemFrom.c_str(), itemTo.c_str(), flag, listedSize) != 0;
+            // An upload into the folder just made need not ask whether it replaces a file.
+            copied =
+                RemoteCopyFileOfSize(itemFrom.c_str(), itemTo.c_str(),
+                                     flag | (madeOnServer ? kCopyNewTarget : 0), listedSize) != 0;
             if (!copied && GetLastErrorNumber() == kErrorAccessDenied) {
                 int answer =
                     Ui().messageBox(u"The file already exists, would you like to overwrite?",

@@ -10,13 +10,18 @@
 
 #include "browser/file_source.h"
 
+// Bit of the copy flag, beside the queue's kCopyContinuePartial: the upload's target is in a
+// server folder made just now, so the server is not asked whether it holds one.
+constexpr int kCopyNewTarget = 4;
+
 int RemoteMoveFile(const char16_t* source, const char16_t* destination);
 int RemoteDeleteFile(const char16_t* path);
 int RemoveRemoteFolder(const char16_t* path);
 // flag: kCopyContinuePartial (queue/operation_queue.h) lets a download go on from the partial
 // file that a failed attempt left, and an upload from what its failed attempt left on the
-// server (remote/partial_uploads.h); its other bits have no effect (an existing destination is
-// replaced).
+// server (remote/partial_uploads.h); kCopyNewTarget tells that an upload's target cannot exist
+// yet; its other bits have no effect. An existing destination is replaced, and only once the
+// new file is complete: until then it is written under a hidden name beside the destination.
 int RemoteCopyFile(const char16_t* source, const char16_t* destination, int flag);
 // RemoteCopyFile for a caller that knows a download's size from a listing (-1: unknown), so
 // that the server is not asked for it again. The download must still bring exactly that size.

@@ -46,7 +46,8 @@ bool HostFileOf(const std::u16string& markedPath, std::string* host) {
 // two runs apart.
 std::string PartName(const std::string& folder, const char* kind) {
     static std::atomic<unsigned> counter{0};
-    return folder + "/.brisvane-" + kind + std::to_string(getpid()) + "-" +
+    const char* separator = !folder.empty() && folder.back() == '/' ? "" : "/";
+    return folder + separator + ".brisvane-" + kind + std::to_string(getpid()) + "-" +
            std::to_string(++counter) + ".part";
 }
 
@@ -156,40 +157,94 @@ int DownloadReplacing(FtpHandle handle, const std::string& destination, const ch
     return 1;
 }
 
-// Sends a device file to the server. A retry (mayContinue) goes on from what the server holds
-// (REST+STOR) only when an earlier attempt's STOR was taken by the server, so that its file is
-// the start of this one, the local file is unchanged since, and the server's file is shorter.
-// Anything else is sent whole from the first byte, never appended to: a server file this
-// program did not write, a refused REST or continued STOR, a server without SIZE.
-int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* serverPath,
-                   const std::string& server, bool mayContinue) {
+// Whether the server holds a file at path: 1 yes, 0 no (550 to SIZE), -1 the exchange broke.
+// A server that refuses SIZE otherwise is taken as holding one, so that the upload takes the
+// safe way. In image mode: some servers refuse SIZE in ASCII mode, and the upload sets it anyway.
+int ServerHoldsFile(FtpHandle handle, const char* path) {
+    if ((*handle)->transferType != 'I' && !SendSimpleCommand(handle, "TYPE I")) return -1;
+    int64_t size = -1;
+    if (QueryServerSize(handle, path, &size)) return 1;
+    const std::string reply = LastReply(handle);
+    if (reply.rfind("550", 0) == 0) return 0;
+    return (reply[0] == '4' || reply[0] == '5') && (*handle)->socketHandle > 0 ? 1 : -1;
+}
+
+// Puts the complete upload held at temporary over target. A server that refuses to rename onto
+// an existing file has the old one deleted first: the new one is complete by now.
+bool PutInPlace(FtpHandle handle, const std::string& temporary, const char* target) {
+    const std::string from = "RNFR " + temporary;
+    if (!SendCommand(handle, from.c_str(), '3', *handle)) return false;
+    const std::string to = std::string("RNTO ") + target;
+    if (SendCommand(handle, to.c_str(), '2', *handle)) return true;
+    if ((*handle)->socketHandle <= 0) return false;
+    return DeleteServerFile(handle, target) && RenameOnServer(handle, temporary.c_str(), target);
+}
+
+// Sends local to heldAs on the server. A retry (offset from the caller) goes on from what the
+// server holds (REST+STOR) only when an earlier attempt's STOR was taken by the server, so that
+// its file is the start of this one, the local file is unchanged since, and the server's file is
+// shorter. Anything else is sent whole from the first byte, never appended to.
+int SendFrom(FtpHandle handle, const LocalFileStamp& local, const char* heldAs, bool resume) {
     int64_t offset = 0;
-    if (mayContinue && IsOwnPartialUpload(server, serverPath, local)) {
-        // In image mode: some servers take SIZE only there.
-        if (!SendSimpleCommand(handle, "TYPE I")) return 0;
+    if (resume) {
         int64_t held = -1;
-        if (QueryServerSize(handle, serverPath, &held) && held > 0 && held < local.size) {
+        if (QueryServerSize(handle, heldAs, &held) && held > 0 && held < local.size) {
             const int restart = AskRestart(handle, held);
             if (restart < 0) return 0;
             if (restart > 0) offset = held;
         }
     }
-    // From the first byte the server's file is truncated: what it held is no longer ours.
-    if (offset == 0) ForgetPartialUpload(server, serverPath);
-    int done = UploadFile(handle, local.path.c_str(), serverPath, 'I', offset);
+    int done = UploadFile(handle, local.path.c_str(), heldAs, 'I', offset);
     const char refusal = LastReply(handle)[0];
     if (!done && offset > 0 && !(*handle)->transferAccepted && (*handle)->socketHandle > 0 &&
         (refusal == '4' || refusal == '5')) {
         // REST was taken but the STOR after it refused (proftpd, unless told to allow it,
         // answers 451): the whole file goes again.
-        ForgetPartialUpload(server, serverPath);
-        done = UploadFile(handle, local.path.c_str(), serverPath, 'I', 0);
+        done = UploadFile(handle, local.path.c_str(), heldAs, 'I', 0);
     }
-    if (done)
-        ForgetPartialUpload(server, serverPath);
-    else if ((*handle)->transferAccepted)
-        RememberPartialUpload(server, serverPath, local);
     return done;
+}
+
+// Sends a device file to the server. A new file is stored under its own name. An existing one is
+// only replaced once the new one is complete: the upload goes to a hidden name beside it, is
+// checked, and is then renamed over it, so that a refused, broken or short upload leaves the
+// old file as it was. A retry goes on from what its failed attempt left (SendFrom), under the
+// name that attempt used; anything not left by it (a server file this program did not write, a
+// local file changed since, a server without SIZE) is sent whole.
+int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* serverPath,
+                   const std::string& server, bool mayContinue, bool newTarget,
+                   std::string* localFailure) {
+    std::string heldAs = mayContinue ? OwnPartialUpload(server, serverPath, local) : "";
+    const bool resume = !heldAs.empty();
+    if (resume) {
+        // In image mode: some servers take SIZE only there.
+        if (!SendSimpleCommand(handle, "TYPE I")) return 0;
+    } else {
+        ForgetPartialUpload(server, serverPath);
+        const std::string temporary = PartName(FolderOf(serverPath), "upload-");
+        // RNFR and RNTO carry shorter paths than STOR: a target too long for them is stored
+        // directly.
+        const bool renamable = temporary.size() <= static_cast<size_t>(kFtpMaxFilePath) &&
+                               std::strlen(serverPath) <= static_cast<size_t>(kFtpMaxFilePath);
+        const int holds = renamable && !newTarget ? ServerHoldsFile(handle, serverPath) : 0;
+        if (holds < 0) return 0;
+        heldAs = holds ? temporary : serverPath;
+    }
+    const bool replacing = heldAs != serverPath;
+    int done = SendFrom(handle, local, heldAs.c_str(), resume);
+    if (!done) {
+        // A refused STOR touched nothing: a record of an earlier attempt still holds.
+        if ((*handle)->transferAccepted) RememberPartialUpload(server, serverPath, local, heldAs);
+        return 0;
+    }
+    ForgetPartialUpload(server, serverPath);
+    if (replacing && !PutInPlace(handle, heldAs, serverPath)) {
+        // The new file stays, complete, under its hidden name; the old one may be gone.
+        *localFailure = "The file was sent completely as \"" + heldAs +
+                        "\" but could not replace the file on the server: " + LastReply(handle);
+        return 0;
+    }
+    return 1;
 }
 
 // The FTP client's progress hook, on the worker: into the queue's progress.
@@ -205,7 +260,9 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 // sent: the device file of an upload; null for a download (into hostFile).
 int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
                             const std::string& hostFile, const char* serverPath,
-                            const char16_t* code, int64_t listedSize, bool mayContinue) {
+                            const char16_t* code, int64_t listedSize, int flag) {
+    const bool mayContinue = (flag & kCopyContinuePartial) != 0;
+    const bool newTarget = (flag & kCopyNewTarget) != 0;
     const bool upload = sent != nullptr;
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
@@ -236,7 +293,8 @@ int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
         }
         std::string localFailure;
         if (!upload) (*transfer.handle())->expectedSize = listedSize;
-        done = upload ? UploadResuming(transfer.handle(), *sent, serverPath, server, mayContinue)
+        done = upload ? UploadResuming(transfer.handle(), *sent, serverPath, server, mayContinue,
+                                       newTarget, &localFailure)
                       : DownloadReplacing(transfer.handle(), hostFile, serverPath, mayContinue,
                                           listedSize, &localFailure);
         // A download that stopped before asking the server must not pass its size on to the
@@ -376,9 +434,8 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
         const LocalFileStamp sent{
             hostFile, static_cast<int64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-        return TransferOnOwnConnection(s, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1,
-                                       (flag & kCopyContinuePartial) != 0);
+        return TransferOnOwnConnection(s, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1, flag);
     }
     return TransferOnOwnConnection(s, nullptr, hostFile, from, kCodeDownloadFailed, listedSize,
-                                   (flag & kCopyContinuePartial) != 0);
+                                   flag);
 }

@@ -2,9 +2,11 @@
 // The Remote source against a real pyftpdlib server on 127.0.0.1: a fresh settings store, a
 // temporary device root, the scripted screen, the Remote source built, and one place per test
 // pointing at the suite's server.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,20 @@ inline std::string Narrow(const std::u16string& text) {
 
 inline std::string CodeOf(const Place& place) {
     return place.errorCode ? NarrowFromWide(place.errorCode) : std::string();
+}
+
+// Names in folder (without "." and ".."), sorted.
+inline std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool Exists(const std::string& path) {

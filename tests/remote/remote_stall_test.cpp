@@ -2,7 +2,6 @@
 // part-way: each copy or listing fails within the place's time-out with its code and a text that
 // says what went wrong, the device file that was there stays byte for byte, and nothing is left
 // beside it or in the listing folder. In-server copies never touch their target on failure.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,20 +16,6 @@
 #include "tests/support/scripted_ftp_server.h"
 
 namespace {
-
-// Names in folder (without "." and ".."), sorted.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The Remote source with one place on a scripted server, whose time-out is 1 s.
 class RemoteStall : public ::testing::Test {

@@ -21,6 +21,9 @@ struct FtpServerOptions {
     long long cutFirstUploadAfter = 0;
     bool refuseFirstUpload = false;
     bool refuseRestartedUpload = false;
+    // pyftpdlib only: RNTO is refused (553) onto an existing file ("existing"), or always
+    // ("all"); empty: never.
+    std::string refuseRename;
     bool allowAnonymous = false;  // "anonymous" may also log in, to look but not to change
     int passivePortLow = 0;       // 0: the harness's range, 61000-65000 (above the kernel's
     int passivePortHigh = 0;      // ephemeral ports, so the servers never search long for one)

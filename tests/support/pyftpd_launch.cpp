@@ -36,6 +36,8 @@ LaunchResult LaunchPyftpdlib(const FtpServerOptions& options, const std::string&
                     {"--cut-first-upload", std::to_string(options.cutFirstUploadAfter)});
     if (options.refuseFirstUpload) argv.push_back("--refuse-first-upload");
     if (options.refuseRestartedUpload) argv.push_back("--refuse-restarted-upload");
+    if (!options.refuseRename.empty())
+        argv.insert(argv.end(), {"--refuse-rename", options.refuseRename});
     if (options.allowAnonymous) argv.push_back("--anonymous");
     if (options.ipv6) argv.insert(argv.end(), {"--host", "::1"});
     if (!options.tlsCertificate.empty())

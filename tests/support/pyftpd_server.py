@@ -21,7 +21,7 @@ def watch_parent(parent):
 
 
 def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_upload=False,
-                refuse_restarted_upload=False):
+                refuse_restarted_upload=False, refuse_rename=""):
     from pyftpdlib.filesystems import AbstractedFS
 
     pending_cut = [cut_fraction]
@@ -95,6 +95,15 @@ def with_faults(base, cut_fraction, refuse_rest, cut_upload_bytes=0, refuse_uplo
                 return None
             return base.ftp_STOR(self, file, mode)
 
+        def ftp_RNTO(self, path):
+            # As servers whose file system will not rename onto an existing file, or that
+            # allow no renames at all.
+            if refuse_rename == "all" or (refuse_rename == "existing" and os.path.exists(path)):
+                self._rnfr = None
+                self.respond("553 Rename refused for the test.")
+                return None
+            return base.ftp_RNTO(self, path)
+
         def ftp_REST(self, line):
             if refuse_rest:
                 self.respond("502 Command REST not implemented.")
@@ -145,6 +154,8 @@ def main():
     parser.add_argument("--refuse-first-upload", action="store_true")
     # A STOR after REST is refused (451).
     parser.add_argument("--refuse-restarted-upload", action="store_true")
+    # RNTO is refused (553) onto an existing file, or always.
+    parser.add_argument("--refuse-rename", choices=["existing", "all"], default="")
     parser.add_argument("--anonymous", action="store_true")
     parser.add_argument("--host", choices=["127.0.0.1", "::1"], default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -200,10 +211,10 @@ def main():
         # A fixed range keeps the server fast under connection churn.
         handler.passive_ports = range(args.passive_low, args.passive_high + 1)
     if (args.cut_first_download > 0 or args.refuse_rest or args.cut_first_upload > 0
-            or args.refuse_first_upload or args.refuse_restarted_upload):
+            or args.refuse_first_upload or args.refuse_restarted_upload or args.refuse_rename):
         handler = with_faults(handler, args.cut_first_download, args.refuse_rest,
                               args.cut_first_upload, args.refuse_first_upload,
-                              args.refuse_restarted_upload)
+                              args.refuse_restarted_upload, args.refuse_rename)
 
     try:
         server = FTPServer((args.host, args.port), handler)

@@ -73,6 +73,17 @@ sized_fail() {
     exit 1
 }
 
+# Waits up to 10 s for a shell test to hold.
+wait_for() {
+    i=0
+    while [ $i -lt 100 ]; do
+        eval "$1" && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    return 1
+}
+
 # Keys go to the window named last: there is no window manager to move the focus.
 target=
 focus() {

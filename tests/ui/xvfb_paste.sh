@@ -26,16 +26,6 @@ mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-paste-XXXXXX)
 . "$here/xvfb_keys.sh"
 fail() { sized_fail "$@"; }
-# Waits up to 10 s for a shell test to hold.
-wait_for() {
-    i=0
-    while [ $i -lt 100 ]; do
-        eval "$1" && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    return 1
-}
 
 # Device rows: the folder "over", then the files "mover" and "report".
 mkdir -p "$work/root/over" "$work/config" "$work/runtime" "$work/server"
