@@ -136,13 +136,22 @@ private slots:
         QCOMPARE(window_->BusyStrip()->findChild<QLabel*>()->text(),
                  QStringLiteral("Waiting for the server..."));
         QVERIFY(!WaitForListingsToEnd(0));
-        const QString title = window_->windowTitle();
+        // The title's connection mark comes and goes with the connection's state (checked a
+        // few times a second): the folder part is what Back must leave alone.
+        const auto folderTitle = [this] {
+            QString title = window_->windowTitle();
+            for (const QString& mark :
+                 {QStringLiteral("(insecure) "), QStringLiteral("\U0001F512 ")})
+                if (title.startsWith(mark)) title.remove(0, mark.size());
+            return title;
+        };
+        const QString title = folderTitle();
 
         QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
         QVERIFY(WaitForListingsToEnd(5000));
         QCoreApplication::processEvents();
         QTRY_VERIFY(!window_->BusyStrip()->isVisible());
-        QCOMPARE(window_->windowTitle(), title);  // Back did not leave the folder
+        QCOMPARE(folderTitle(), title);  // Back did not leave the folder
 
         // The place goes; the loopback place lists again.
         serverPort = server_->port();
