@@ -12,15 +12,10 @@ program=$1
 shot=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
-    for tool in xvfb-run xdotool; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-    done
-    /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null ||
-        { echo "skipped: pyftpdlib is missing for /usr/bin/python3"; exit 77; }
-    BRISVANE_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-        sh "$0" "$@"
-fi
+xvfb_screen=800x600
+xvfb_tools=""
+xvfb_modules="pyftpdlib"
+. "$here/xvfb_enter.sh"
 
 work=$(mktemp -d /tmp/brisvane-no-keyring-XXXXXX)
 . "$here/xvfb_keys.sh"

@@ -6,13 +6,12 @@ set -u
 program=$1
 shot=$2
 
-if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
-    for tool in xvfb-run xdotool; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-    done
-    BRISVANE_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-        sh "$0" "$@"
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+
+xvfb_screen=800x600
+xvfb_tools=""
+xvfb_modules=""
+. "$here/xvfb_enter.sh"
 
 work=$(mktemp -d /tmp/brisvane-smoke-XXXXXX)
 pid=

@@ -12,15 +12,10 @@ shots=$2
 size=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${BRISVANE_SMOKE_INNER:-}" ]; then
-    for tool in xvfb-run xdotool import; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-    done
-    /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null ||
-        { echo "skipped: pyftpdlib is missing for /usr/bin/python3"; exit 77; }
-    BRISVANE_SMOKE_INNER=1 exec xvfb-run -a -s "-screen 0 ${size}x24 -nolisten tcp" \
-        sh "$0" "$@"
-fi
+xvfb_screen=$size
+xvfb_tools="import"
+xvfb_modules="pyftpdlib"
+. "$here/xvfb_enter.sh"
 
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/brisvane-upload-XXXXXX)
