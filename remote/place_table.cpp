@@ -4,7 +4,7 @@
 
 std::array<std::shared_ptr<Place>, kPlaceTableSize> placeTable;
 std::mutex placeTableMutex;
-char16_t fallbackFolder[kFallbackFolderUnits] = u"\\";
+std::u16string fallbackFolder = u"\\";
 
 std::shared_ptr<Place> PlaceAt(int index) {
     if (index < 0 || index >= kPlaceTableSize) return nullptr;

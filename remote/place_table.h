@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "remote/place_record.h"
 
@@ -16,8 +17,7 @@ constexpr int kPlaceTableSize = 32;
 extern std::array<std::shared_ptr<Place>, kPlaceTableSize> placeTable;
 extern std::mutex placeTableMutex;  // guards the slots (not the places' contents)
 
-constexpr size_t kFallbackFolderUnits = 260;
-extern char16_t fallbackFolder[kFallbackFolderUnits];  // initially "\"
+extern std::u16string fallbackFolder;  // the Remote folder with no place; initially "\"
 
 // The place in slot index, or null when the slot is empty or index is outside 0..31.
 std::shared_ptr<Place> PlaceAt(int index);

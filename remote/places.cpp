@@ -42,11 +42,6 @@ void ValueName(int index, char16_t (&name)[12]) {
     FormatWide(name, 12, u"{}", index);
 }
 
-void ToServerForm(char16_t* path) {
-    for (; *path; ++path)
-        if (*path == u'\\') *path = u'/';
-}
-
 void ToServerForm(std::u16string& path) {
     std::replace(path.begin(), path.end(), u'\\', u'/');
 }
@@ -492,7 +487,7 @@ char16_t* RemoteGetCurrentFolder() {
     thread_local std::u16string copy;
     std::shared_ptr<Place> place = CurrentPlaceResetting();
     std::lock_guard<std::mutex> hold(placeTextMutex);
-    copy = place ? place->record.currentFolder : std::u16string(fallbackFolder);
+    copy = place ? place->record.currentFolder : fallbackFolder;
     return copy.data();
 }
 
@@ -501,7 +496,7 @@ int RemoteSetCurrentFolder(const char16_t* folder) {
     std::shared_ptr<Place> place = CurrentPlaceResetting();
     if (!place) {
         std::lock_guard<std::mutex> hold(placeTextMutex);
-        WideCopy(fallbackFolder, folder, kFallbackFolderUnits);
+        fallbackFolder = folder;
         ToServerForm(fallbackFolder);
         return 1;
     }

@@ -25,7 +25,7 @@ protected:
         std::string error;
         ASSERT_TRUE(StoreOpenDatabase(folder.path(), folder.path() + "/volatile", &error)) << error;
         ClearFileSource(&remoteSource);
-        WideCopy(fallbackFolder, u"\\", kFallbackFolderUnits);
+        fallbackFolder.assign(1, u'\\');
         placeEditorHook = nullptr;
         RemoteLoadOptions();
         RemoteLoadPlaces();
