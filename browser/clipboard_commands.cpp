@@ -174,6 +174,15 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
             source->GetAttributes(from.c_str(), 0, &data) && !(data.attributes & kAttrFolder) &&
             EntryExists(source, to.c_str()))
             return ReplaceByMove(source, from, to);
+        // A cut server file onto a taken name: asked as the mode says, then the queue copies it
+        // over the old one (through a hidden name) and deletes the original only after that.
+        if (!SourceCan(source, kSourceOnDevice) && origin.source == side && origin.path == from &&
+            !origin.isFolder && EntryExists(source, to.c_str())) {
+            if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
+            if (!QueueMove(false, from, to)) return Pasted::Nothing;
+            ForgetClipboard();
+            return Pasted::Queued;
+        }
         if (DestinationTaken(source, to, u"Move File Error")) return Pasted::Nothing;
         if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
             ReportSourceError(source, u"Move File Error");

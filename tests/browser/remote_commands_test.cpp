@@ -419,6 +419,34 @@ TEST_F(RemoteCommandsTest, PasteAcrossViewsAsksAsTheModeSays) {
     ui_.answers.clear();
 }
 
+TEST_F(RemoteCommandsTest, CutPasteOntoATakenServerNameAsksThenReplaces) {
+    Mkdir(area_ + "/src");
+    Mkdir(area_ + "/dst");
+    const std::u16string src = W(area_ + "/src/");
+    const std::u16string dst = W(area_ + "/dst/");
+    remoteSource.confirmMode = 1;  // asks before any overwrite
+    for (int answer : {kAnswerCancel, kAnswerYes}) {
+        SCOPED_TRACE(answer);
+        Put(area_ + "/src/m.txt", "moved");
+        Put(area_ + "/dst/m.txt", "old");
+        View(&remoteSource, src);
+        Focus(src + u"m.txt");
+        Run(kCmdCut);
+        View(&remoteSource, dst);
+        ui_.boxes.clear();
+        ui_.answers.clear();
+        ui_.Answer(answer);
+        Run(kCmdPaste);
+        Drain();
+        ASSERT_EQ(ui_.Boxes().size(), 1u);
+        EXPECT_EQ(ui_.Boxes()[0].caption, u"Confirm Overwrite");
+        const bool replaced = answer == kAnswerYes;
+        EXPECT_EQ(ServerFile(area_ + "/dst/m.txt"), replaced ? "moved" : "old");
+        EXPECT_EQ(OnServer(area_ + "/src/m.txt"), !replaced);
+    }
+    ui_.answers.clear();
+}
+
 TEST_F(RemoteCommandsTest, PasteIntoTheServerFoldersOwnFolderMakesNamedCopies) {
     Put(area_ + "/f.txt", "f");
     Put(area_ + "/f (copy).txt", "taken");
