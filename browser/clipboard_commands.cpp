@@ -140,7 +140,7 @@ bool KindClash(FileSource* source, const std::u16string& to, bool isFolder,
 }
 
 // A cut device file pasted onto an existing name: replaced when the mode allows (through a
-// temporary file, so a failed copy leaves the old file), then the original is deleted.
+// temporary file, so a failed copy leaves the old file), then the cut file is deleted.
 Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::u16string& to) {
     if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
     if (KindClash(source, to, false, u"Move File Error")) return Pasted::Nothing;
@@ -149,7 +149,7 @@ Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::
         return Pasted::Nothing;
     }
     if (!source->DeleteFile || !source->DeleteFile(from.c_str())) {
-        // The copy is in place; the original stays and the box says why.
+        // The copy is in place; the cut file stays and the box says why.
         ReportSourceError(source, u"Delete Error");
         return Pasted::Done;
     }
@@ -158,7 +158,7 @@ Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::
 }
 
 // Paste after Cut. Within one side the source moves the entry; across sides the queue copies
-// it and deletes the original only once the copy succeeded.
+// it and deletes the cut entry only once the copy succeeded.
 Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
                 const std::u16string& to, int* kind) {
     if (side == source) {
@@ -175,7 +175,7 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
             EntryExists(source, to.c_str()))
             return ReplaceByMove(source, from, to);
         // A cut server file onto a taken name: asked as the mode says, then the queue copies it
-        // over the old one (through a hidden name) and deletes the original only after that.
+        // over the old one (through a hidden name) and deletes the cut file only after that.
         if (!SourceCan(source, kSourceOnDevice) && origin.source == side && origin.path == from &&
             !origin.isFolder && EntryExists(source, to.c_str())) {
             if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;

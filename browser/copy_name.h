@@ -1,5 +1,5 @@
 #pragma once
-// The name of a copy made in the folder of its original: "NAME (copy).EXT", then
+// The name of a copy made in the folder of the entry it copies: "NAME (copy).EXT", then
 // "NAME (copy 2).EXT" and on, as desktop file managers name them.
 #include <string>
 

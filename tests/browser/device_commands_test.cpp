@@ -215,7 +215,7 @@ TEST_F(DeviceCommandsTest, CopyAndPasteCopiesAtOnceBetweenDeviceFolders) {
     Run(kCmdCopy);
     EXPECT_EQ(ui.clipboard, u"\\A\\f.txt");
 
-    // In its own folder the copy takes a free name beside the original.
+    // In its own folder the copy takes a free name beside the copied file.
     Run(kCmdPaste);
     EXPECT_EQ(Read("A/f (copy).txt"), "content");
     EXPECT_EQ(Read("A/f.txt"), "content");

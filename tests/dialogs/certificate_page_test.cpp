@@ -39,8 +39,8 @@ private slots:
         ClearDialogHandlers();
     }
 
-    // From a phone-sized window up, the page fits its window: nothing reaches past its right
-    // edge (there is no sideways scrolling), and the whole fingerprint is shown, wrapped.
+    // From the smallest window (240x320) up, the page fits its window: nothing reaches past its
+    // right edge (there is no sideways scrolling), and the whole fingerprint is shown, wrapped.
     void pageFitsItsWindow_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("240x320") << QSize(240, 320);

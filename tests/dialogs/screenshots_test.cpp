@@ -1,4 +1,4 @@
-// Every dialog page in both platform forms, from a phone-sized window (240x320) through the
+// Every dialog page in both platform forms, from the smallest window (240x320) through the
 // default size to a desktop one: no caption, check box or list is narrower than its text
 // needs, nothing reaches past the page's right edge, and a screenshot of each goes to
 // $BRISVANE_SCREENSHOT_DIR (default /tmp/brisvane-shots) for a look by eye.

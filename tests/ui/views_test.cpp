@@ -494,7 +494,7 @@ private slots:
         QVERIFY(!QFile::exists(at("cp.txt")));
         QVERIFY(RowTexts().contains(QStringLiteral("cp")));
 
-        // Copy, then Paste one folder up: a copy, the original stays.
+        // Copy, then Paste one folder up: a copy, the copied folder stays.
         FocusRow(QStringLiteral("cp"));
         Key(Qt::Key_C, Qt::ControlModifier);
         Key(Qt::Key_Escape);

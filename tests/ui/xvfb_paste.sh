@@ -51,7 +51,7 @@ wait_for 'cmp -s "$work/root/report.txt" "$work/root/over/report.txt"' ||
     fail "Replace did not replace over/report.txt"
 shot replaced
 
-# Back to the root and paste there: a copy beside the original.
+# Back to the root and paste there: a copy beside the copied file.
 keys Escape
 sleep 0.5
 keys ctrl+v
