@@ -84,21 +84,8 @@ bool ClipboardEntryKind(FileSource* side, const std::u16string& path, bool* isFo
     return true;
 }
 
-// Separators of either kind, and runs of them, count as one "\\".
-std::u16string PathKey(const std::u16string& path) {
-    std::u16string key;
-    for (char16_t c : path) {
-        if (IsPathSeparator(c)) {
-            if (!key.empty() && key.back() == u'\\') continue;
-            c = u'\\';
-        }
-        key.push_back(c);
-    }
-    return key;
-}
-
 bool SamePath(const std::u16string& a, const std::u16string& b) {
-    return PathKey(a) == PathKey(b);
+    return SeparatorKey(a) == SeparatorKey(b);
 }
 
 // Whether the list shows a row for path, or the placeholder of an empty or failed folder

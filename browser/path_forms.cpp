@@ -121,3 +121,15 @@ char16_t* ToServerSeparators(char16_t* path) {
     }
     return path;
 }
+
+std::u16string SeparatorKey(std::u16string_view path) {
+    std::u16string key;
+    for (char16_t c : path) {
+        if (c == u'\\' || c == u'/') {
+            if (!key.empty() && key.back() == u'\\') continue;
+            c = u'\\';
+        }
+        key.push_back(c);
+    }
+    return key;
+}

@@ -3,6 +3,7 @@
 // operation queue, which needs to know which end of a copy is the device.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // "file://" in front of a device path marks it as the device end of a copy.
 constexpr char16_t kDeviceMarker[] = u"file://";
@@ -26,3 +27,7 @@ std::u16string JoinUrl(const char16_t* scheme, const char16_t* folder, const cha
 // In place: every "/" becomes "\" (device form), or every "\" becomes "/" (server form).
 char16_t* ToDeviceSeparators(char16_t* path);
 char16_t* ToServerSeparators(char16_t* path);
+
+// The path with one "\\" for each run of separators of either kind, so that two spellings of
+// one path compare equal.
+std::u16string SeparatorKey(std::u16string_view path);

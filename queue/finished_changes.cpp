@@ -8,21 +8,10 @@
 
 namespace {
 
-bool IsSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-// The path with "/" for every run of separators and none at the end.
+// The path's separator key with none at the end.
 std::u16string Key(std::u16string_view path) {
-    std::u16string key;
-    for (char16_t c : path) {
-        if (IsSeparator(c)) {
-            if (!key.empty() && key.back() == u'/') continue;
-            c = u'/';
-        }
-        key.push_back(c);
-    }
-    while (!key.empty() && key.back() == u'/') key.pop_back();
+    std::u16string key = SeparatorKey(path);
+    if (!key.empty() && key.back() == u'\\') key.pop_back();
     return key;
 }
 
@@ -43,7 +32,7 @@ void Visit(const QueueOperation& operation, void* context) {
     if (marked != search->onDevice) return;
     if (marked) path.remove_prefix(marker.size());
     std::u16string key = Key(path);
-    const size_t separator = key.rfind(u'/');
+    const size_t separator = key.rfind(u'\\');
     if (separator == std::u16string::npos) return;
     key.resize(separator);
     search->found = key == search->folder;
