@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "ftp/ftp_connection.h"
-#include "ftp/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace ftp_detail {
 

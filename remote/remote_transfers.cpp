@@ -19,7 +19,7 @@
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_client.h"
-#include "ftp/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "platform/device_files.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
