@@ -18,6 +18,8 @@
 #include "platform/credential_backends.h"
 #include "platform/credentials.h"
 #include "platform/diagnostics.h"
+#include "platform/unique_dir.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -78,29 +80,28 @@ void WipeEntries(std::vector<FileEntry>& entries) {
 // by this user is not trusted (false); broken lines are skipped.
 bool ReadFileEntries(std::vector<FileEntry>* entries) {
     entries->clear();
-    int fd = open(CredentialFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(open(CredentialFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         if (errno == ENOENT) return true;
         ConsolePrintf("credentials: cannot open the credentials file (%s)\n", strerror(errno));
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
         ConsolePrintf("credentials: the credentials file is not a file of this user; ignored\n");
-        close(fd);
         return false;
     }
-    if (st.st_mode & 077) fchmod(fd, 0600);  // someone widened it: close it again
+    if (st.st_mode & 077) fchmod(fd.get(), 0600);  // someone widened it: close it again
     std::string content;
     char buffer[4096];
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        ssize_t n = read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         content.append(buffer, static_cast<size_t>(n));
     }
     std::memset(buffer, 0, sizeof buffer);
-    close(fd);
+    fd.reset();
 
     std::string_view rest(content);
     bool first = true;
@@ -192,20 +193,21 @@ bool NameUnnamed(int fd, const std::string& path, std::string* named) {
 // written leaves nothing behind; else it is a named temporary file from the start.
 bool WriteTemporary(const std::string& folder, const std::string& path, const std::string& content,
                     std::string* named) {
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        fchmod(fd, 0600);
-        bool ok = WriteAll(fd, content) && fsync(fd) == 0 && NameUnnamed(fd, path, named);
-        if (close(fd) == 0 && ok) return true;
+    UniqueFd fd(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd) {
+        fchmod(fd.get(), 0600);
+        bool ok = WriteAll(fd.get(), content) && fsync(fd.get()) == 0 &&
+                  NameUnnamed(fd.get(), path, named);
+        if (fd.Close() == 0 && ok) return true;
         if (ok) unlink(named->c_str());
         // Then as a named file (no /proc to name it by, say).
     }
     *named = path + ".XXXXXX";
-    fd = mkostemp(named->data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    fchmod(fd, 0600);
-    bool ok = WriteAll(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    fd.reset(mkostemp(named->data(), O_CLOEXEC));
+    if (!fd) return false;
+    fchmod(fd.get(), 0600);
+    bool ok = WriteAll(fd.get(), content) && fsync(fd.get()) == 0;
+    ok = fd.Close() == 0 && ok;
     if (!ok) unlink(named->c_str());
     return ok;
 }
@@ -303,19 +305,18 @@ bool FilePrune(const std::vector<NarrowCredentialKey>& keep) {
 
 void FileRemoveStaleTemporaries() {
     std::string folder = ConfigFolder();
-    DIR* dir = opendir(folder.c_str());
+    const UniqueDir dir(opendir(folder.c_str()));
     if (!dir) return;
     const std::string prefix = "credentials.";
-    while (dirent* entry = readdir(dir)) {
+    while (dirent* entry = readdir(dir.get())) {
         std::string_view name(entry->d_name);
         if (name.size() != prefix.size() + kTempSuffixLength ||
             name.substr(0, prefix.size()) != prefix || !IsTempSuffix(name.substr(prefix.size())))
             continue;
         struct stat st {};
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || st.st_uid != getuid())
             continue;
-        unlinkat(dirfd(dir), entry->d_name, 0);
+        unlinkat(dirfd(dir.get()), entry->d_name, 0);
     }
-    closedir(dir);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/device_host.h"
 #include "platform/last_error.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -83,13 +84,10 @@ bool CopyContent(int in, int out) {
 // Copies one host file; see DeviceCopyFile.
 bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool failIfExists) {
     // Non-blocking, so a pipe as the source is refused below instead of waiting for a writer.
-    int in = open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return FailErrno(errno, hostFrom);
+    UniqueFd in(open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in) return FailErrno(errno, hostFrom);
     struct stat src;
-    if (fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
-        close(in);
-        return Fail(kErrorAccessDenied);
-    }
+    if (fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) return Fail(kErrorAccessDenied);
     struct stat dst;
     bool destinationExists = stat(hostTo.c_str(), &dst) == 0;
     if (destinationExists) {
@@ -102,35 +100,28 @@ bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool f
             refusal = kErrorSharingViolation;
         else if (!S_ISREG(dst.st_mode) || access(hostTo.c_str(), W_OK) != 0)
             refusal = kErrorAccessDenied;
-        if (refusal) {
-            close(in);
-            return Fail(refusal);
-        }
+        if (refusal) return Fail(refusal);
     }
 
     // The content goes to a temporary file beside the destination and is renamed over it
     // only when complete, so a failed copy (a full disk) leaves the old destination whole.
     std::string temp = HostParentFolder(hostTo) + "/.brisvane-copy-XXXXXX";
-    int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        int err = errno;
-        close(in);
-        return FailErrno(err, hostTo);
-    }
-    bool ok = CopyContent(in, out);
+    UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
+    if (!out) return FailErrno(errno, hostTo);
+    bool ok = CopyContent(in.get(), out.get());
     int err = ok ? 0 : errno;
-    close(in);
+    in.reset();
     if (ok) {
-        fchmod(out, src.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+        fchmod(out.get(), src.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
         // A copy keeps the last write time.
         struct timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
-        futimens(out, times);
-        if (destinationExists && fsync(out) != 0) {
+        futimens(out.get(), times);
+        if (destinationExists && fsync(out.get()) != 0) {
             ok = false;
             err = errno;
         }
     }
-    if (close(out) != 0 && ok) {
+    if (out.Close() != 0 && ok) {
         ok = false;
         err = errno;
     }

@@ -23,6 +23,7 @@
 #include "platform/handle_table.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
+#include "platform/unique_dir.h"
 
 namespace {
 
@@ -187,13 +188,10 @@ bool WildcardMatch(const char* pattern, const char* name) {
 
 struct FindRecord {
     std::mutex mutex;  // one reader at a time
-    DIR* dir = nullptr;
+    UniqueDir dir;
     std::string pattern;  // empty: every entry
     bool inRom = false;
     WriteRule writeRule = WriteRule::kAsk;  // FolderWriteRule of the folder
-    ~FindRecord() {
-        if (dir) closedir(dir);
-    }
 };
 
 HandleTable<FindRecord> findRecords;
@@ -202,13 +200,13 @@ HandleTable<FindRecord> findRecords;
 bool NextEntry(FindRecord& record, FindData* data) {
     for (;;) {
         errno = 0;
-        struct dirent* entry = readdir(record.dir);
+        struct dirent* entry = readdir(record.dir.get());
         if (!entry) return false;
         const char* name = entry->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
         if (!record.pattern.empty() && !WildcardMatch(record.pattern.c_str(), name)) continue;
         // Entries that vanish between the listing and the query are left out.
-        if (!FillAttributes(dirfd(record.dir), name, record.inRom, data, record.writeRule))
+        if (!FillAttributes(dirfd(record.dir.get()), name, record.inRom, data, record.writeRule))
             continue;
         data->name = WideFromNarrow(name);
         if (name[0] == '.') data->attributes |= kAttrHidden;
@@ -262,15 +260,15 @@ intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
         SetLastErrorNumber(kErrorFileNotFound);
         return -1;
     }
-    record->dir = opendir(hostFolder.c_str());
+    record->dir.reset(opendir(hostFolder.c_str()));
     if (!record->dir) {
         int err = errno;
         SetLastErrorNumber(err == ENOENT || err == ENOTDIR ? kErrorPathNotFound
                                                            : ErrorNumberFromErrno(err));
         return -1;
     }
-    record->inRom = ReadOnlyMount(dirfd(record->dir), nullptr);
-    if (!record->inRom) record->writeRule = FolderWriteRule(dirfd(record->dir));
+    record->inRom = ReadOnlyMount(dirfd(record->dir.get()), nullptr);
+    if (!record->inRom) record->writeRule = FolderWriteRule(dirfd(record->dir.get()));
     if (!NextEntry(*record, data)) {
         // A folder with no entries at all has no more files; a name pattern that matches
         // nothing found no file.

@@ -13,23 +13,25 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/text.h"
-
-struct StoreKeyRecord {
-    std::string path;  // "\A\B\", always ending in "\"
-    bool isVolatile;
-};
+#include "platform/unique_fd.h"
 
 namespace {
 
 // Recursive: a SettingsBatch holds it for its whole life, and the writes inside take it again.
 std::recursive_mutex storeMutex;
 using StoreLock = std::lock_guard<std::recursive_mutex>;
-sqlite3* mainDb = nullptr;
-sqlite3* volatileDb = nullptr;
+// An open database, closed once when its owner lets go of it.
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+Database mainDb;
+Database volatileDb;
 
 // The open batch, touched only by the thread holding storeMutex for it.
 int batchDepth = 0;
@@ -56,7 +58,7 @@ bool MakeFolders(const std::string& folder, std::string* error) {
 
 // shared: the folder may be shared with other users (the runtime folder falls back to /tmp),
 // so the file must be a plain file of ours, never a link someone else planted.
-sqlite3* OpenOne(const std::string& folder, const std::string& fileName, bool shared,
+Database OpenOne(const std::string& folder, const std::string& fileName, bool shared,
                  std::string* error) {
     if (folder.empty()) {
         *error = "No folder is given for the settings database.";
@@ -65,21 +67,21 @@ sqlite3* OpenOne(const std::string& folder, const std::string& fileName, bool sh
     if (!MakeFolders(folder, error)) return nullptr;
     std::string file = folder + "/" + fileName;
     // Created owner-only before SQLite sees it; SQLite gives its journal files the same mode.
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), 0600);
-    if (fd < 0) {
+    UniqueFd fd(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (shared ? O_NOFOLLOW : 0), 0600));
+    if (!fd) {
         *error = "Cannot open " + file + ": " + strerror(errno);
         return nullptr;
     }
     struct stat st;
-    bool foreign = shared && (fstat(fd, &st) != 0 || st.st_uid != geteuid());
-    close(fd);
+    bool foreign = shared && (fstat(fd.get(), &st) != 0 || st.st_uid != geteuid());
+    fd.reset();
     if (foreign) {
         *error = "The settings database " + file + " belongs to another user.";
         return nullptr;
     }
-    sqlite3* db = nullptr;
+    sqlite3* opened = nullptr;
     int rc = sqlite3_open_v2(
-        file.c_str(), &db,
+        file.c_str(), &opened,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (shared ? SQLITE_OPEN_NOFOLLOW : 0),
         nullptr);
     const char* schema =
@@ -88,14 +90,14 @@ sqlite3* OpenOne(const std::string& folder, const std::string& fileName, bool sh
         "CREATE TABLE IF NOT EXISTS keys(path TEXT PRIMARY KEY NOT NULL);"
         "CREATE TABLE IF NOT EXISTS vals(key TEXT NOT NULL, name TEXT NOT NULL,"
         " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, name));";
+    Database db(opened);  // SQLite may hand out a handle even when opening failed
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db.get(), 5000);
+        rc = sqlite3_exec(db.get(), schema, nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
         *error = "Cannot use the settings database " + file + ": " +
-                 (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
+                 (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
         return nullptr;
     }
     return db;
@@ -141,11 +143,11 @@ std::string ValueName(const char16_t* name) {
 }
 
 sqlite3* DatabaseOf(const StoreKey& key) {
-    return key->isVolatile ? volatileDb : mainDb;
+    return key.isVolatile() ? volatileDb.get() : mainDb.get();
 }
 
 bool InBatch(sqlite3* db) {
-    return batchDepth > 0 && db && db == mainDb;
+    return batchDepth > 0 && db && db == mainDb.get();
 }
 
 // Before a write to db: joins the open batch, beginning its transaction on the first write.
@@ -176,9 +178,9 @@ void NoteWrite(sqlite3* db, bool ok) {
 bool EndBatch(bool commit) {
     bool ok = commit && !batchFailed;
     if (batchBegun && mainDb) {
-        if (ok) ok = sqlite3_exec(mainDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!sqlite3_get_autocommit(mainDb))
-            sqlite3_exec(mainDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (ok) ok = sqlite3_exec(mainDb.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!sqlite3_get_autocommit(mainDb.get()))
+            sqlite3_exec(mainDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     batchBegun = false;
     batchFailed = false;
@@ -195,15 +197,15 @@ bool StoreOpenDatabase(const std::string& configFolder, const std::string& volat
         EndBatch(false);
         batchFailed = true;  // the batch's writes belonged to the database closed here
     }
-    sqlite3_close(mainDb);
-    sqlite3_close(volatileDb);
+    // The old databases close before the new ones open: they may be the same files.
+    mainDb.reset();
+    volatileDb.reset();
     mainDb = OpenOne(configFolder, "registry.sqlite3", false, &reason);
     // Named for the user: the runtime folder may be a shared one.
     std::string volatileName = "brisvane-volatile-" + std::to_string(geteuid()) + ".sqlite3";
     volatileDb = mainDb ? OpenOne(volatileFolder, volatileName, true, &reason) : nullptr;
     if (!volatileDb) {
-        sqlite3_close(mainDb);
-        mainDb = nullptr;
+        mainDb.reset();
         if (error) *error = reason;
         return false;
     }
@@ -216,16 +218,15 @@ void StoreCloseDatabase() {
         EndBatch(false);
         batchFailed = true;  // the batch's writes belonged to the database closed here
     }
-    sqlite3_close(mainDb);
-    sqlite3_close(volatileDb);
-    mainDb = volatileDb = nullptr;
+    mainDb.reset();
+    volatileDb.reset();
 }
 
 StoreKey StoreOpenKey(const char16_t* path) {
     std::string keyPath = KeyPath(path);
     StoreLock lock(storeMutex);
-    if (KeyExists(mainDb, keyPath)) return StoreKey(new StoreKeyRecord{keyPath, false});
-    if (KeyExists(volatileDb, keyPath)) return StoreKey(new StoreKeyRecord{keyPath, true});
+    if (KeyExists(mainDb.get(), keyPath)) return StoreKey(keyPath, false);
+    if (KeyExists(volatileDb.get(), keyPath)) return StoreKey(keyPath, true);
     return nullptr;
 }
 
@@ -235,13 +236,13 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     if (!mainDb || !volatileDb) return nullptr;
     // An existing key keeps where it lives: the option only applies to a new key.
     for (bool isVolatile : {false, true}) {
-        if (KeyExists(isVolatile ? volatileDb : mainDb, keyPath)) {
+        if (KeyExists(isVolatile ? volatileDb.get() : mainDb.get(), keyPath)) {
             if (created) *created = false;
-            return StoreKey(new StoreKeyRecord{keyPath, isVolatile});
+            return StoreKey(keyPath, isVolatile);
         }
     }
     bool isVolatile = (options & kStoreVolatile) != 0;
-    sqlite3* db = isVolatile ? volatileDb : mainDb;
+    sqlite3* db = isVolatile ? volatileDb.get() : mainDb.get();
     // The key and its missing parents come in one transaction: the batch's, or their own.
     bool own = !InBatch(db);
     if (!JoinBatch(db)) return nullptr;
@@ -260,7 +261,7 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     }
     if (!ok) return nullptr;
     if (created) *created = true;
-    return StoreKey(new StoreKeyRecord{keyPath, isVolatile});
+    return StoreKey(keyPath, isVolatile);
 }
 
 bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, void* data,
@@ -268,7 +269,8 @@ bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, 
     if (!key || (data && !size)) return false;
     StoreLock lock(storeMutex);
     Statement s(DatabaseOf(key), "SELECT type, data FROM vals WHERE key=?1 AND name=?2");
-    if (!s.ok() || s.Text(1, key->path).Text(2, ValueName(name)).Step() != SQLITE_ROW) return false;
+    if (!s.ok() || s.Text(1, key.path()).Text(2, ValueName(name)).Step() != SQLITE_ROW)
+        return false;
     uint32_t storedType = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 0));
     const void* bytes = sqlite3_column_blob(s.get(), 1);
     uint32_t storedSize = static_cast<uint32_t>(sqlite3_column_bytes(s.get(), 1));
@@ -297,7 +299,7 @@ bool StoreSetValue(const StoreKey& key, const char16_t* name, uint32_t type, con
         NoteWrite(db, false);
         return false;
     }
-    s.Text(1, key->path).Text(2, ValueName(name));
+    s.Text(1, key.path()).Text(2, ValueName(name));
     sqlite3_bind_int64(s.get(), 3, type);
     if (size)
         sqlite3_bind_blob(s.get(), 4, data, static_cast<int>(size), SQLITE_TRANSIENT);
@@ -315,13 +317,9 @@ bool StoreDeleteValue(const StoreKey& key, const char16_t* name) {
     if (!JoinBatch(db)) return false;
     Statement s(db, "DELETE FROM vals WHERE key=?1 AND name=?2");
     // A value that is not there fails the delete, not the batch.
-    bool ok = s.ok() && s.Text(1, key->path).Text(2, ValueName(name)).Step() == SQLITE_DONE;
+    bool ok = s.ok() && s.Text(1, key.path()).Text(2, ValueName(name)).Step() == SQLITE_DONE;
     NoteWrite(db, ok);
     return ok && sqlite3_changes(db) > 0;
-}
-
-void StoreKeyCloser::operator()(StoreKeyRecord* key) const {
-    delete key;
 }
 
 SettingsBatch::SettingsBatch() {

@@ -2,21 +2,35 @@
 // The settings store: keys holding named values with a type and bytes, kept in SQLite.
 // A write is its own transaction unless a SettingsBatch of the writing thread is open; then it
 // joins the batch's. Value sizes are kept exactly as written.
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
 
 constexpr uint32_t kStoreBinary = 3;
 constexpr uint32_t kStoreNumber = 4;  // 32-bit number; one-byte switches keep size 1
 constexpr uint32_t kStoreMultiString = 7;
 constexpr uint32_t kStoreVolatile = 1;  // option of StoreCreateKey: gone at logout
 
-struct StoreKeyRecord;
-struct StoreKeyCloser {
-    void operator()(StoreKeyRecord* key) const;
+// An open key: which key, in which database. Empty when opening failed. A plain value: the
+// store keeps nothing open for it.
+class StoreKey {
+public:
+    StoreKey() = default;
+    StoreKey(std::nullptr_t) {}
+    StoreKey(std::string path, bool isVolatile)
+        : path_(std::move(path)), isVolatile_(isVolatile), open_(true) {}
+
+    explicit operator bool() const { return open_; }
+    friend bool operator==(const StoreKey& key, std::nullptr_t) { return !key.open_; }
+    const std::string& path() const { return path_; }  // "\A\B\", always ending in "\"
+    bool isVolatile() const { return isVolatile_; }
+
+private:
+    std::string path_;
+    bool isVolatile_ = false;
+    bool open_ = false;
 };
-// An open key, closed when its owner lets go of it; empty when opening failed.
-using StoreKey = std::unique_ptr<StoreKeyRecord, StoreKeyCloser>;
 
 // Opens (creating when needed) the database in configFolder (registry.sqlite3) and the
 // volatile one in volatileFolder. Fails with a readable reason.

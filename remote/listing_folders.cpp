@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unique_dir.h"
+
 namespace {
 
 constexpr char kPrefix[] = "brisvane-listing-";
@@ -31,23 +33,19 @@ bool ProcessExists(pid_t pid) {
 
 // Empties the folder name (files only, no links followed) and removes it.
 void RemoveFolder(int base, const char* name) {
-    const int fd = openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
+    UniqueFd fd(openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return;
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_uid != getuid()) {
-        close(fd);
-        return;
+    if (fstat(fd.get(), &st) != 0 || st.st_uid != getuid()) return;
+    {
+        const UniqueDir folder = OpenDir(fd);
+        if (!folder) return;
+        while (const dirent* entry = readdir(folder.get())) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            unlinkat(dirfd(folder.get()), entry->d_name, 0);
+        }
     }
-    DIR* folder = fdopendir(fd);
-    if (!folder) {
-        close(fd);
-        return;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        unlinkat(dirfd(folder), entry->d_name, 0);
-    }
-    closedir(folder);
     unlinkat(base, name, AT_REMOVEDIR);
 }
 
@@ -58,17 +56,13 @@ std::string ListingFolderPattern(const std::string& base) {
 }
 
 void RemoveStaleListingFolders(const std::string& base) {
-    const int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* folder = fdopendir(fd);
-    if (!folder) {
-        close(fd);
-        return;
-    }
-    while (const dirent* entry = readdir(folder)) {
+    UniqueFd fd(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return;
+    const UniqueDir folder = OpenDir(fd);
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder.get())) {
         const pid_t pid = PidOf(entry->d_name);
         if (pid == 0 || pid == getpid() || ProcessExists(pid)) continue;
-        RemoveFolder(dirfd(folder), entry->d_name);
+        RemoveFolder(dirfd(folder.get()), entry->d_name);
     }
-    closedir(folder);
 }
