@@ -24,7 +24,7 @@ std::u16string DeviceFolder() {
 bool FilterTracksItsFolder() {
     const int index = deviceSource.placeIndex.load();
     if (index < 0 || index >= kFilterTableSlots) return false;
-    const FilterRecord* filter = filterTable[index].load();
+    const FilterRecord* filter = SharedDeviceFilters().At(index);
     return filter && filter->isolatedFileSystem && filter->trackLastFolder;
 }
 

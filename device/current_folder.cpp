@@ -1,93 +1,67 @@
 #include "device/current_folder.h"
 
-#include <map>
-#include <mutex>
-
 #include "device/device_filters.h"
 #include "device/device_options.h"
+#include "device/filter_record.h"
 #include "platform/wide_text.h"
 
-namespace {
-
-std::mutex foldersMutex;
-// The folder of every filter that is not isolated, and of the view without filters.
-std::u16string sharedDeviceFolder = u"\\";
-// Filter folders too long for their record's field, by record.
-struct LongFolder {
-    std::u16string folder;
-    bool asked = false;
-};
-std::map<const FilterRecord*, LongFolder> longFilterFolders;
-
-// The isolated filter that chooses the folder, or null for the shared folder.
-FilterRecord* ChosenFilter() {
-    FileSource* source = DeviceSourceInstance();
-    int index = source->placeIndex.load();
-    if (index < 0 || index >= kFilterTableSlots || !filterTable[index].load()) {
-        index = 0;
-        source->placeIndex = 0;
-    }
-    FilterRecord* filter = filterTable[index].load();
-    return filter && filter->isolatedFileSystem ? filter : nullptr;
+std::u16string FilterFolders::Shared() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shared_;
 }
 
-}  // namespace
-
-namespace device {
-
-std::u16string GetCurrentFolder() {
-    if (FilterRecord* filter = ChosenFilter()) return FilterFolder(filter);
-    std::lock_guard<std::mutex> lock(foldersMutex);
-    return sharedDeviceFolder;
+void FilterFolders::SetShared(const std::u16string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shared_ = folder;
 }
 
-int SetCurrentFolder(const char16_t* path) {
-    if (!path) return 1;
-    if (FilterRecord* filter = ChosenFilter()) {
-        SetFilterFolder(filter, path);
-    } else {
-        std::lock_guard<std::mutex> lock(foldersMutex);
-        sharedDeviceFolder = path;
-    }
-    return 1;
+std::u16string FilterFolders::Of(const FilterRecord* record) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = long_.find(record);
+    return found != long_.end() ? found->second.folder : std::u16string(record->folder);
 }
 
-std::u16string FilterFolder(const FilterRecord* record) {
-    std::lock_guard<std::mutex> lock(foldersMutex);
-    const auto found = longFilterFolders.find(record);
-    return found != longFilterFolders.end() ? found->second.folder : std::u16string(record->folder);
-}
-
-void SetFilterFolder(FilterRecord* record, const std::u16string& folder) {
-    std::lock_guard<std::mutex> lock(foldersMutex);
+void FilterFolders::Set(FilterRecord* record, const std::u16string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (folder.size() < static_cast<size_t>(kFilterFolderUnits)) {
         WideCopy(record->folder, folder.c_str(), kFilterFolderUnits);
-        longFilterFolders.erase(record);
+        long_.erase(record);
     } else {
-        LongFolder& kept = longFilterFolders[record];
+        LongFolder& kept = long_[record];
         if (kept.folder != folder) kept = {folder, false};
     }
 }
 
-void CarryFilterFolder(const FilterRecord* from, FilterRecord* to) {
-    std::lock_guard<std::mutex> lock(foldersMutex);
-    const auto found = longFilterFolders.find(from);
-    if (found == longFilterFolders.end()) return;
-    longFilterFolders[to] = found->second;
+void FilterFolders::Carry(const FilterRecord* from, const FilterRecord* to) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = long_.find(from);
+    if (found == long_.end()) return;
+    long_[to] = found->second;
 }
 
-void ForgetFilterFolder(const FilterRecord* record) {
-    std::lock_guard<std::mutex> lock(foldersMutex);
-    longFilterFolders.erase(record);
+void FilterFolders::Forget(const FilterRecord* record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    long_.erase(record);
 }
 
-bool FilterFolderTooLong(const FilterRecord* record, bool* firstAsk) {
-    std::lock_guard<std::mutex> lock(foldersMutex);
-    const auto found = longFilterFolders.find(record);
-    if (found == longFilterFolders.end()) return false;
+bool FilterFolders::TooLong(const FilterRecord* record, bool* firstAsk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = long_.find(record);
+    if (found == long_.end()) return false;
     if (firstAsk) *firstAsk = !found->second.asked;
     found->second.asked = true;
     return true;
+}
+
+namespace device {
+
+std::u16string GetCurrentFolder() {
+    return SharedDeviceFilters().CurrentFolder(DeviceSourceInstance()->placeIndex);
+}
+
+int SetCurrentFolder(const char16_t* path) {
+    if (path) SharedDeviceFilters().SetCurrentFolder(DeviceSourceInstance()->placeIndex, path);
+    return 1;
 }
 
 }  // namespace device

@@ -1,6 +1,6 @@
 #include "device/device_dialog_hooks.h"
 
-#include <new>
+#include <memory>
 
 #include "device/current_folder.h"
 #include "device/device_filters.h"
@@ -26,11 +26,13 @@ int EditDeviceFilter(int index) {
 
     FilterEditorRecord editor{};
     editor.size = sizeof editor;
-    FilterRecord* existing = filterTable[index].load();
+    DeviceFilters& filters = SharedDeviceFilters();
+    FilterFolders& folders = filters.Folders();
+    const FilterRecord* existing = filters.At(index);
     if (existing) {
         WideCopy(editor.name, existing->name, kEditedNameUnits);
         WideCopy(editor.pattern, existing->pattern, kEditedPatternUnits);
-        editor.folder = device::FilterFolder(existing);
+        editor.folder = folders.Of(existing);
         editor.trackLastFolder = existing->trackLastFolder;
         editor.isolatedFileSystem = existing->isolatedFileSystem;
     } else {
@@ -52,24 +54,18 @@ int EditDeviceFilter(int index) {
     editor.pattern[kFilterEditorPatternUnits - 1] = 0;
     // A fresh record replaces the old one, so a listing reading the old pattern never sees a
     // half-written one.
-    auto* record = new (std::nothrow) FilterRecord{};
-    if (!record) return 0;
+    auto record = std::make_unique<FilterRecord>();
     if (existing) {
         *record = *existing;  // an existing filter keeps its own folder
-        device::CarryFilterFolder(existing, record);
+        folders.Carry(existing, record.get());
     } else {
-        device::SetFilterFolder(record, editor.folder);
+        folders.Set(record.get(), editor.folder);
     }
     WideCopy(record->name, editor.name, kEditedNameUnits);
     WideCopy(record->pattern, editor.pattern, kEditedPatternUnits);
     record->trackLastFolder = editor.trackLastFolder ? 1 : 0;
     record->isolatedFileSystem = editor.isolatedFileSystem ? 1 : 0;
-    if (!InstallFilter(index, record)) {
-        device::ForgetFilterFolder(record);
-        delete record;
-        return 0;
-    }
-    return 1;
+    return filters.Install(index, std::move(record)) ? 1 : 0;
 }
 
 int ShowDeviceOptions(DialogRequest* request) {

@@ -12,8 +12,6 @@
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
-std::atomic<FilterRecord*> filterTable[kFilterTableSlots];
-
 const BuiltInFilter kBuiltInFilters[kBuiltInFilterCount] = {
     {u"All Files", u"*"},
     {u"Common Files Types",
@@ -32,15 +30,6 @@ const BuiltInFilter kBuiltInFilters[kBuiltInFilterCount] = {
 };
 
 namespace {
-
-// Records that left the table while the listing thread may still read them.
-std::vector<std::unique_ptr<FilterRecord>> retired;
-
-void Retire(FilterRecord* record) {
-    if (!record) return;
-    device::ForgetFilterFolder(record);
-    retired.emplace_back(record);
-}
 
 void ValueName(int index, char16_t* out) {
     std::u16string digits;
@@ -87,7 +76,7 @@ const char16_t* WholeBuiltInPattern(const FilterRecord& record) {
     return nullptr;
 }
 
-FilterRecord* LoadStored(const StoreKey& key, int index) {
+std::unique_ptr<FilterRecord> LoadStored(const StoreKey& key, int index, FilterFolders& folders) {
     char16_t name[16];
     ValueName(index, name);
     uint32_t type = 0;
@@ -99,58 +88,70 @@ FilterRecord* LoadStored(const StoreKey& key, int index) {
     if (!StoreQueryValue(key, name, &type, record.get(), &size) || size != kFilterRecordSize)
         return nullptr;
     EndTexts(record.get());
-    if (!record->trackLastFolder) device::SetFilterFolder(record.get(), GetDocumentsFolder());
-    return record.release();
+    if (!record->trackLastFolder) folders.Set(record.get(), GetDocumentsFolder());
+    return record;
 }
 
 }  // namespace
 
-int FilterCount() {
+FilterRecord* DeviceFilters::At(int index) const {
+    if (index < 0 || index >= kFilterTableSlots) return nullptr;
+    return slots_[index].load();
+}
+
+int DeviceFilters::Count() const {
     int n = 0;
-    while (n < kFilterTableSlots && filterTable[n].load()) ++n;
+    while (n < kFilterTableSlots && slots_[n].load()) ++n;
     return n;
 }
 
-bool InstallFilter(int index, FilterRecord* record) {
-    if (!record || index < 0 || index >= kMaxFilters || index > FilterCount()) return false;
-    EndTexts(record);
-    Retire(filterTable[index].exchange(record));
+void DeviceFilters::Retire(FilterRecord* record) {
+    // The record stays in records_ until the next load or unload.
+    if (record) folders_.Forget(record);
+}
+
+bool DeviceFilters::Install(int index, std::unique_ptr<FilterRecord> record) {
+    if (!record || index < 0 || index >= kMaxFilters || index > Count()) {
+        if (record) folders_.Forget(record.get());
+        return false;
+    }
+    EndTexts(record.get());
+    records_.push_back(std::move(record));
+    Retire(slots_[index].exchange(records_.back().get()));
     return true;
 }
 
-int UnloadDeviceFilters() {
-    while (device::DeletePlace(0)) {
+void DeviceFilters::Unload() {
+    while (Delete(0)) {
     }
-    // Called at the end and before a load, when no listing reads the old records any more.
-    retired.clear();
-    return 1;
+    records_.clear();
 }
 
-namespace device {
-
-int LoadPlaces() {
-    UnloadDeviceFilters();
+int DeviceFilters::Load() {
+    Unload();
     int n = 0;
     if (StoreKey key = StoreOpenKey(kDeviceFiltersKey)) {
         // Values past the table's room are left in the store untouched.
         while (n < kMaxFilters) {
-            FilterRecord* record = LoadStored(key, n);
+            std::unique_ptr<FilterRecord> record = LoadStored(key, n, folders_);
             if (!record) break;
-            filterTable[n] = record;
+            records_.push_back(std::move(record));
+            slots_[n] = records_.back().get();
             ++n;
         }
     }
     for (int row = n; row < kBuiltInFilterCount; ++row, ++n) {
-        auto* record = new FilterRecord{};
+        auto record = std::make_unique<FilterRecord>();
         WideCopy(record->name, kBuiltInFilters[row].name, kFilterNameUnits);
         CopyPattern(record->pattern, kBuiltInFilters[row].pattern);
-        filterTable[n] = record;
-        device::SetFilterFolder(record, GetDocumentsFolder());
+        folders_.Set(record.get(), GetDocumentsFolder());
+        records_.push_back(std::move(record));
+        slots_[n] = records_.back().get();
     }
     return 0;
 }
 
-int SavePlaces() {
+int DeviceFilters::Save() {
     // One transaction: a kill or a failed write leaves the old list or the new one, never a
     // mix of the two (a filter twice, or one lost).
     SettingsBatch batch;
@@ -159,13 +160,13 @@ int SavePlaces() {
     char16_t name[16];
     int i = 0;
     for (; i < kFilterTableSlots; ++i) {
-        FilterRecord* record = filterTable[i].load();
+        FilterRecord* record = slots_[i].load();
         if (!record) break;
         ValueName(i, name);
         // The stored field keeps the last folder that fitted; cutting a longer one would name
         // another folder.
         bool firstAsk = false;
-        if (record->trackLastFolder && device::FilterFolderTooLong(record, &firstAsk) && firstAsk) {
+        if (record->trackLastFolder && folders_.TooLong(record, &firstAsk) && firstAsk) {
             const std::u16string text = FormattedWide(
                 u"The folder of the filter '{}' is too long to be remembered. The filter will "
                 u"start in '{}' next time.",
@@ -181,26 +182,87 @@ int SavePlaces() {
     return batch.Commit() ? 1 : 0;
 }
 
-int DeletePlace(int index) {
-    if (index < 0 || index >= kFilterTableSlots || !filterTable[index].load()) return 0;
-    Retire(filterTable[index].load());
-    for (int i = index; i + 1 < kFilterTableSlots; ++i) filterTable[i] = filterTable[i + 1].load();
-    filterTable[kFilterTableSlots - 1] = nullptr;
+int DeviceFilters::Delete(int index) {
+    if (index < 0 || index >= kFilterTableSlots || !slots_[index].load()) return 0;
+    Retire(slots_[index].load());
+    for (int i = index; i + 1 < kFilterTableSlots; ++i) slots_[i] = slots_[i + 1].load();
+    slots_[kFilterTableSlots - 1] = nullptr;
     return 1;
 }
 
-const char16_t* GetPlace(int index) {
-    if (index < 0 || index >= kFilterTableSlots) return nullptr;
-    FilterRecord* record = filterTable[index].load();
+const char16_t* DeviceFilters::Name(int index) const {
+    const FilterRecord* record = At(index);
     return record ? record->name : nullptr;
 }
 
-const char16_t* GetPlaceFilter(int index) {
-    if (index < 0 || index >= kFilterTableSlots) return nullptr;
-    FilterRecord* record = filterTable[index].load();
+const char16_t* DeviceFilters::Pattern(int index) const {
+    const FilterRecord* record = At(index);
     if (!record) return nullptr;
     const char16_t* whole = WholeBuiltInPattern(*record);
     return whole ? whole : record->pattern;
+}
+
+FilterRecord* DeviceFilters::Chosen(std::atomic<int32_t>& placeIndex) {
+    int index = placeIndex.load();
+    if (!At(index)) {
+        index = 0;
+        placeIndex = 0;
+    }
+    FilterRecord* filter = At(index);
+    return filter && filter->isolatedFileSystem ? filter : nullptr;
+}
+
+std::u16string DeviceFilters::CurrentFolder(std::atomic<int32_t>& placeIndex) {
+    if (FilterRecord* filter = Chosen(placeIndex)) return folders_.Of(filter);
+    return folders_.Shared();
+}
+
+void DeviceFilters::SetCurrentFolder(std::atomic<int32_t>& placeIndex, const std::u16string& path) {
+    if (FilterRecord* filter = Chosen(placeIndex))
+        folders_.Set(filter, path);
+    else
+        folders_.SetShared(path);
+}
+
+DeviceFilters& SharedDeviceFilters() {
+    static DeviceFilters filters;
+    return filters;
+}
+
+int FilterCount() {
+    return SharedDeviceFilters().Count();
+}
+
+bool InstallFilter(int index, std::unique_ptr<FilterRecord> record) {
+    return SharedDeviceFilters().Install(index, std::move(record));
+}
+
+int UnloadDeviceFilters() {
+    // Called at the end and before a load, when no listing reads the old records any more.
+    SharedDeviceFilters().Unload();
+    return 1;
+}
+
+namespace device {
+
+int LoadPlaces() {
+    return SharedDeviceFilters().Load();
+}
+
+int SavePlaces() {
+    return SharedDeviceFilters().Save();
+}
+
+int DeletePlace(int index) {
+    return SharedDeviceFilters().Delete(index);
+}
+
+const char16_t* GetPlace(int index) {
+    return SharedDeviceFilters().Name(index);
+}
+
+const char16_t* GetPlaceFilter(int index) {
+    return SharedDeviceFilters().Pattern(index);
 }
 
 }  // namespace device

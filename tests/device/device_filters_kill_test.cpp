@@ -23,10 +23,10 @@ const Names kListB = {u"Photos", u"Work", u"Archive"};
 void SaveList(const Names& list) {
     UnloadDeviceFilters();
     for (size_t i = 0; i < list.size(); ++i) {
-        auto* record = new FilterRecord{};
+        auto record = std::make_unique<FilterRecord>();
         WideCopy(record->name, list[i].c_str(), kFilterNameUnits);
         WideCopy(record->pattern, u"*", kFilterPatternUnits);
-        InstallFilter(static_cast<int>(i), record);
+        InstallFilter(static_cast<int>(i), std::move(record));
     }
     device::SavePlaces();
 }

@@ -72,13 +72,13 @@ TEST_F(DeviceSettings, FreshStartHasDefaultsAndTheThirteenBuiltInFilters) {
     // The longest built-in pattern does not fit a stored record: the record keeps its whole
     // elements, and the filter still matches every type its name promises.
     EXPECT_EQ(u"*.txt;*.htm;*.xml;*.lnk;*.bmp;*.jpg;*.gif;*.png;*.wma;*.wav",
-              std::u16string(filterTable[1].load()->pattern));
+              std::u16string(SharedDeviceFilters().At(1)->pattern));
     EXPECT_EQ(u"*.txt;*.htm;*.xml;*.lnk;*.bmp;*.jpg;*.gif;*.png;*.wma;*.wav;*.mp3;*.cab;*.exe",
               std::u16string(s.GetPlaceFilter(1)));
     EXPECT_EQ(u"*.mp3;*.wma;*.wav;*.bmp;*.jpg;*.gif;*.png", std::u16string(s.GetPlaceFilter(2)));
     EXPECT_EQ(nullptr, s.GetPlaceFilter(13));
     for (int i = 0; i < kBuiltInFilterCount; ++i) {
-        FilterRecord* f = filterTable[i].load();
+        FilterRecord* f = SharedDeviceFilters().At(i);
         EXPECT_EQ(u"\\Documents\\", std::u16string(f->folder));
         EXPECT_EQ(0, f->trackLastFolder);
         EXPECT_EQ(0, f->isolatedFileSystem);
@@ -135,8 +135,8 @@ TEST_F(DeviceSettings, StoredFiltersComeFirstThenTheRemainingBuiltInRows) {
     EXPECT_EQ(expected, PlaceNames());
     EXPECT_EQ(u"Media Files", std::u16string(deviceSource.GetPlace(2)));
     // trackLastFolder 1 keeps the stored folder; 0 starts at the documents folder.
-    EXPECT_EQ(u"\\kept\\", std::u16string(filterTable[0].load()->folder));
-    EXPECT_EQ(u"\\Documents\\", std::u16string(filterTable[1].load()->folder));
+    EXPECT_EQ(u"\\kept\\", std::u16string(SharedDeviceFilters().At(0)->folder));
+    EXPECT_EQ(u"\\Documents\\", std::u16string(SharedDeviceFilters().At(1)->folder));
     EXPECT_EQ(u"*.b", std::u16string(deviceSource.GetPlaceFilter(1)));
 }
 
@@ -203,7 +203,7 @@ TEST_F(DeviceSettings, DeletingClosesTheGap) {
     while (FilterCount() > 4) deviceSource.DeletePlace(4);
     EXPECT_EQ(1, deviceSource.DeletePlace(1));
     EXPECT_EQ((std::vector<std::u16string>{u"0", u"2", u"3"}), PlaceNames());
-    EXPECT_EQ(nullptr, filterTable[3].load());
+    EXPECT_EQ(nullptr, SharedDeviceFilters().At(3));
     EXPECT_EQ(0, deviceSource.DeletePlace(3));
     EXPECT_EQ(0, deviceSource.DeletePlace(-1));
     EXPECT_EQ(0, deviceSource.DeletePlace(40));
@@ -216,9 +216,9 @@ TEST_F(DeviceSettings, CurrentFolderPerIsolatedFilterOrShared) {
     }
     EXPECT_EQ(u"\\", s.GetCurrentFolder());
 
-    InstallFilter(0, new FilterRecord(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
-    InstallFilter(1, new FilterRecord(MakeFilter(u"shared 1")));
-    InstallFilter(2, new FilterRecord(MakeFilter(u"shared 2")));
+    InstallFilter(0, std::make_unique<FilterRecord>(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
+    InstallFilter(1, std::make_unique<FilterRecord>(MakeFilter(u"shared 1")));
+    InstallFilter(2, std::make_unique<FilterRecord>(MakeFilter(u"shared 2")));
 
     s.placeIndex = 7;  // names no filter: back to filter 0, which is isolated
     EXPECT_EQ(u"\\own\\", s.GetCurrentFolder());
@@ -250,7 +250,7 @@ TEST_F(DeviceSettings, AnIsolatedFolderTooLongForItsFieldIsKeptWholeAndNeverStor
     FileSource& s = deviceSource;
     while (s.DeletePlace(0)) {
     }
-    InstallFilter(0, new FilterRecord(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
+    InstallFilter(0, std::make_unique<FilterRecord>(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
     s.placeIndex = 0;
     const std::u16string deep = u"\\" + std::u16string(400, u'd') + u"\\";
     s.SetCurrentFolder(deep.c_str());
@@ -320,7 +320,7 @@ TEST_F(DeviceDialogs, NewFilterStartsAsMyFilter) {
     EXPECT_EQ(1, deviceSource.EditPlace(13));
     EXPECT_EQ(u"My Filter", std::u16string(editor.seen.name));
     EXPECT_EQ(u"*;", std::u16string(editor.seen.pattern));
-    FilterRecord* f = filterTable[13].load();
+    FilterRecord* f = SharedDeviceFilters().At(13);
     ASSERT_NE(nullptr, f);
     EXPECT_EQ(u"My Filter", std::u16string(f->name));
     EXPECT_EQ(u"*;", std::u16string(f->pattern));
@@ -336,7 +336,7 @@ TEST_F(DeviceDialogs, EditingAnIsolatedFilterKeepsItsFolder) {
     Build();
     editor.newName = u"renamed";
     EXPECT_EQ(1, deviceSource.EditPlace(0));
-    FilterRecord* f = filterTable[0].load();
+    FilterRecord* f = SharedDeviceFilters().At(0);
     EXPECT_EQ(u"renamed", std::u16string(f->name));
     EXPECT_EQ(u"*.txt", std::u16string(f->pattern));
     EXPECT_EQ(u"\\deep\\down\\", std::u16string(f->folder));

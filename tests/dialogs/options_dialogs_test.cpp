@@ -230,7 +230,7 @@ private slots:
             page->Command(kCommandDone);
         });
         QCOMPARE(EditDeviceFilter(index), 1);
-        FilterRecord* made = filterTable[index].load();
+        FilterRecord* made = SharedDeviceFilters().At(index);
         QVERIFY(made);
         QVERIFY(std::u16string(made->name) == u"My Filter");
         QVERIFY(std::u16string(made->pattern) == u"*;");
@@ -249,7 +249,7 @@ private slots:
             page->Command(kCommandDone);
         });
         QCOMPARE(EditDeviceFilter(index), 1);
-        made = filterTable[index].load();
+        made = SharedDeviceFilters().At(index);
         QCOMPARE(int(std::u16string(made->name).size()), 127);
         QCOMPARE(int(std::u16string(made->pattern).size()), 63);
         QCOMPARE(int(made->isolatedFileSystem), 1);
@@ -257,13 +257,13 @@ private slots:
 
     void editingAnIsolatedFilterKeepsItsFolderAndCancelKeepsAll() {
         UsePocketPC(false);
-        auto* record = new FilterRecord{};
+        auto record = std::make_unique<FilterRecord>();
         std::u16string(u"Mine").copy(record->name, 4);
         std::u16string(u"*.log").copy(record->pattern, 5);
         std::u16string(u"\\var\\log\\").copy(record->folder, 9);
         record->isolatedFileSystem = 1;
         int index = FilterCount();
-        QVERIFY(InstallFilter(index, record));
+        QVERIFY(InstallFilter(index, std::move(record)));
         OnNextDialog([](DialogPage* page) {
             auto* editor = qobject_cast<FilterEditorPage*>(page);
             QVERIFY(editor->IsolatedBox()->isChecked());
@@ -272,7 +272,7 @@ private slots:
             page->Command(kCommandDone);
         });
         QCOMPARE(EditDeviceFilter(index), 1);
-        FilterRecord* edited = filterTable[index].load();
+        FilterRecord* edited = SharedDeviceFilters().At(index);
         QVERIFY(std::u16string(edited->folder) == u"\\var\\log\\");
         QVERIFY(std::u16string(edited->pattern) == u"*.txt");
 
@@ -281,7 +281,7 @@ private slots:
             page->Command(kCommandCancel);
         });
         QCOMPARE(EditDeviceFilter(index), 0);
-        QVERIFY(std::u16string(filterTable[index].load()->name) == u"Mine");
+        QVERIFY(std::u16string(SharedDeviceFilters().At(index)->name) == u"Mine");
     }
 };
 

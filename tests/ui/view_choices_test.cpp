@@ -28,7 +28,7 @@ private slots:
         window_->RunCommand(kCmdDescending);
         window_->RunCommand(kCmdLargeIcons);
         // The second filter keeps its own folder and tracks it.
-        FilterRecord* filter = filterTable[1].load();
+        FilterRecord* filter = SharedDeviceFilters().At(1);
         QVERIFY(filter);
         filter->isolatedFileSystem = 1;
         filter->trackLastFolder = 1;
