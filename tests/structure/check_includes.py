@@ -14,7 +14,7 @@ import sys
 LAYERS = [["app"], ["core"], ["remote"], ["queue", "device", "shared"], ["browser", "ftp"],
           ["resources", "platform"]]
 LAYER_OF = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)([>"])')
 QT_HEADER = re.compile(r"^(Q[A-Za-z]|Qt[A-Za-z]*/)")
 ORDER = " . ".join(", ".join(layer) for layer in LAYERS)
 
@@ -38,7 +38,7 @@ def problems(source_dir):
                 if not m:
                     continue
                 target = m.group(2)
-                where = f"{rel}:{number}: #include {m.group(1)}{target}"
+                where = f"{rel}:{number}: #include {m.group(1)}{target}{m.group(3)}"
                 if QT_HEADER.match(target) and folder != "app":
                     found.append(f"{where}\n    Qt is included only under app/; the core reaches the "
                                  "screen through platform/ui_services.h and the dialog hooks.")
@@ -61,8 +61,9 @@ def main(argv):
     print("Includes against the layer order:")
     for problem in found:
         print("  " + problem)
-    print(f"Layer order (README, Architecture): {ORDER}. Move the code to the layer that may\n"
-          "see both sides, or pass what it needs in through an interface from the upper layer.")
+    print(f"Layer order (README, Architecture): {ORDER}.\n"
+          "Move the code to a layer that may see both sides, or let the upper layer hand it\n"
+          "in through an interface.")
     return 1
 
 
