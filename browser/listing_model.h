@@ -41,14 +41,15 @@ int FileCount();
 // range. Call with RowsLock() held when another thread may be listing.
 const RowRecord* RowAt(int index);
 
-// Refresh (kCmdRefresh): asks for a new listing on a listing thread and returns at once.
+// Refresh (kCmdRefresh): asks for a new listing on the listing thread and returns at once.
 // The caller's thread (the window thread, the only writer of the sources' view state) takes
 // the listing's copy of the current source, its folder, place and filter; the listing thread
 // reads no source state of its own.
 void RequestListing();
-// Waits until no listing thread runs (shutdown and tests).
+// Waits until no listing runs or waits to run, and joins the listing thread (shutdown and
+// tests).
 void WaitForListingsToEnd();
-// The same for at most timeoutMs; false when a listing still runs.
+// The same for at most timeoutMs; false when a listing still runs (its thread is not joined).
 bool WaitForListingsToEnd(int timeoutMs);
 
 // The source the running listing lists, or null while none runs (any thread).

@@ -20,19 +20,79 @@ void (*abortListingHook)(CancelToken& listing) = nullptr;
 
 namespace {
 
-// "BrisvaneFileWorker": at most one listing runs; a listing that finds it taken leaves the
-// work to the running one.
-std::mutex listingLock;
+thread_local bool onListingThread = false;
 
-// Listing threads are detached; this count lets shutdown and tests wait for them.
-std::mutex runningMutex;
-std::condition_variable runningChanged;
-int runningListings = 0;
+// Runs the listings on one owned thread, one at a time. A request while a listing runs
+// cancels it and is taken up by the same thread as soon as it stops; the thread ends when no
+// request is left, and the next request starts a new one after joining the old.
+class ListingRunner {
+public:
+    ~ListingRunner() { Join(); }
 
-void ListingEnded() {
-    std::lock_guard<std::mutex> lock(runningMutex);
-    --runningListings;
-    runningChanged.notify_all();
+    // Marks a request and makes sure a thread takes it up.
+    void Request(void (*list)());
+    // Waits until no request is pending and no listing runs, at most timeoutMs (negative: no
+    // limit). The ended thread is joined. False when a listing still runs.
+    bool WaitIdle(int timeoutMs);
+
+private:
+    void Run(void (*list)());
+    void Join();
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    bool pending_ = false;  // guarded by mutex_
+    bool running_ = false;  // guarded by mutex_: the thread has work or is taking it up
+    std::thread thread_;    // guarded by mutex_
+};
+
+void ListingRunner::Request(void (*list)()) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    pending_ = true;
+    cancelListing = true;
+    if (running_) return;
+    // An earlier thread that ran out of work has let go of the lock for good: it only
+    // returns, so joining it here is short.
+    if (thread_.joinable()) thread_.join();
+    try {
+        thread_ = std::thread(&ListingRunner::Run, this, list);
+        running_ = true;
+    } catch (const std::system_error& error) {
+        pending_ = false;
+        ConsolePrintf("listing thread not started: %s\n", error.what());
+        idle_.notify_all();
+    }
+}
+
+void ListingRunner::Run(void (*list)()) {
+    onListingThread = true;
+    std::unique_lock<std::mutex> hold(mutex_);
+    while (pending_) {
+        pending_ = false;
+        // Cleared under the same lock a request sets it with: a request that comes while
+        // this listing runs is never lost.
+        cancelListing = false;
+        hold.unlock();
+        list();
+        hold.lock();
+    }
+    running_ = false;
+    idle_.notify_all();
+}
+
+bool ListingRunner::WaitIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    auto idle = [this] { return !running_; };
+    if (timeoutMs < 0)
+        idle_.wait(hold, idle);
+    else if (!idle_.wait_for(hold, std::chrono::milliseconds(timeoutMs), idle))
+        return false;
+    if (thread_.joinable()) thread_.join();
+    return true;
+}
+
+void ListingRunner::Join() {
+    WaitIdle(-1);
 }
 
 // What a listing lists: taken by the requesting thread, read by the listing thread.
@@ -50,8 +110,6 @@ ListingRequest latestRequest;  // guarded by requestMutex
 std::shared_ptr<CancelToken> runningToken;
 FileSource* runningSource = nullptr;
 int32_t runningPlace = 0;
-
-thread_local bool onListingThread = false;
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -194,18 +252,8 @@ Outcome Enumerate(const ListingRequest& request) {
     return Outcome::kListed;
 }
 
-void ListingThread() {
-    onListingThread = true;
-    if (!listingLock.try_lock()) {
-        cancelListing = true;
-        // The running listing may have ended between the two steps, before it could see the
-        // flag; then this one does the work itself.
-        if (!listingLock.try_lock()) {
-            ListingEnded();
-            return;
-        }
-    }
-    cancelListing = false;
+// One listing of the latest request, on the runner's thread.
+void ListLatest() {
     // The listing's network waits can be cut short by a later request (see TakeRequest).
     auto token = std::make_shared<CancelToken>();
     CancelScope scope(token);
@@ -251,38 +299,24 @@ void ListingThread() {
         runningToken.reset();
         runningSource = nullptr;
     }
-    listingLock.unlock();
-    if (cancelListing.load()) RequestListing();  // a request came while this one ran
-    ListingEnded();
 }
+
+ListingRunner runner;  // after everything its thread reads, so it goes first at exit
 
 }  // namespace
 
 void RequestListing() {
-    // A listing that asks again (it was cancelled while it ran) lists the latest request.
+    // A listing that asks again lists the latest request as it stands.
     if (!onListingThread) TakeRequest();
-    cancelListing = true;
-    {
-        std::lock_guard<std::mutex> lock(runningMutex);
-        ++runningListings;
-    }
-    try {
-        std::thread(ListingThread).detach();
-    } catch (const std::system_error& error) {
-        ConsolePrintf("listing thread not started: %s\n", error.what());
-        ListingEnded();
-    }
+    runner.Request(ListLatest);
 }
 
 void WaitForListingsToEnd() {
-    std::unique_lock<std::mutex> lock(runningMutex);
-    runningChanged.wait(lock, [] { return runningListings == 0; });
+    runner.WaitIdle(-1);
 }
 
 bool WaitForListingsToEnd(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(runningMutex);
-    return runningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [] { return runningListings == 0; });
+    return runner.WaitIdle(timeoutMs < 0 ? 0 : timeoutMs);
 }
 
 FileSource* RunningListingSource() {

@@ -63,12 +63,15 @@ void BeginCoreShutdown() {
 }
 
 void EndCoreShutdown(int waitMs) {
-    // No listing thread may outlive the sources it reads; one that does not end in time is
-    // left to the ending process, with the sources (see BackgroundWorkEnded).
+    // No listing thread may outlive the sources it reads. The connections were aborted, so
+    // the listing's thread ends soon and is joined; one that does not end in time (a box
+    // nobody answers) is left to the ending process, with the sources (see
+    // BackgroundWorkEnded).
     const bool listingsEnded = WaitForListingsToEnd(waitMs);
     if (listingsEnded) UnloadDeviceFilters();
-    // The queue's worker copies through the Remote source's places: it stops first. A worker
-    // still inside a transfer after the queue's shutdown wait keeps the places it uses.
+    // The queue's worker copies through the Remote source's places: it stops, and is joined,
+    // first. A worker still inside a transfer after the queue's shutdown wait keeps the places
+    // it uses.
     QueueTiming timing = GetQueueTiming();
     timing.shutdownWaitMs = std::min(timing.shutdownWaitMs, waitMs);
     SetQueueTiming(timing);

@@ -27,7 +27,8 @@ void StartCore(const UiServices* screen, int (*focusedRow)());
 // queue's transfer fail at once (the transfer removes its partial file).
 void BeginCoreShutdown();
 // The second half, once the screen no longer shows the lists: waits at most waitMs for the
-// listing and for the queue's worker, each, and unloads what no thread uses any more.
+// listing and for the queue's worker, each, joins the threads that ended, and unloads what no
+// thread uses any more.
 void EndCoreShutdown(int waitMs);
 // After the end: no listing and no queue worker is left running.
 bool BackgroundWorkEnded();

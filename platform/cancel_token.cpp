@@ -6,6 +6,15 @@ thread_local std::shared_ptr<CancelToken> currentToken;
 
 }  // namespace
 
+void CancelToken::Cancel() {
+    cancelled = true;
+    stop_.request_stop();
+}
+
+CancelWake::CancelWake(const std::shared_ptr<CancelToken>& token, std::function<void()> wake) {
+    if (token) callback_.emplace(token->stop_.get_token(), std::move(wake));
+}
+
 CancelScope::CancelScope(std::shared_ptr<CancelToken> token) : previous_(std::move(currentToken)) {
     currentToken = std::move(token);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/wide_text.h"
@@ -25,10 +26,21 @@ bool AutoResetEvent::Wait(int timeoutMs) {
     return got;
 }
 
+QueueState::~QueueState() {
+    std::thread last;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopRequested = true;
+        waitMs = timing.idleLimitMs + 1;
+        last = std::move(worker);
+    }
+    wakeUp.Set();
+    if (last.joinable()) last.join();
+}
+
 QueueState& Queue() {
-    // Deliberately never freed: see the header.
-    static QueueState* state = new QueueState;
-    return *state;
+    static QueueState state;
+    return state;
 }
 
 int ListIndex(int list) {
@@ -44,38 +56,18 @@ int ListIndex(int list) {
     }
 }
 
-void AppendRecord(OperationList& list, QueueOperation* record) {
-    record->next = nullptr;
-    if (list.tail)
-        list.tail->next = record;
-    else
-        list.head = record;
-    list.tail = record;
-}
-
-bool UnlinkRecord(OperationList& list, QueueOperation* record) {
-    QueueOperation* previous = nullptr;
-    for (QueueOperation* at = list.head; at; previous = at, at = at->next) {
-        if (at != record) continue;
-        if (previous)
-            previous->next = at->next;
-        else
-            list.head = at->next;
-        if (list.tail == at) list.tail = previous;
-        at->next = nullptr;
+bool MoveRecord(OperationList& from, OperationList& to, const QueueOperation* record) {
+    for (auto at = from.begin(); at != from.end(); ++at) {
+        if (at->get() != record) continue;
+        to.splice(to.end(), from, at);
         return true;
     }
     return false;
 }
 
-void FreeList(OperationList& list) {
-    QueueOperation* at = list.head;
-    while (at) {
-        QueueOperation* next = at->next;
-        delete at;
-        at = next;
-    }
-    list.head = list.tail = nullptr;
+std::thread TakeEndedWorker(QueueState& q) {
+    if (q.workerRunning) return {};
+    return std::move(q.worker);
 }
 
 uint64_t CurrentFileTime() {
@@ -88,26 +80,29 @@ uint64_t CurrentFileTime() {
 
 namespace {
 
-QueueOperation* MakeRecord(int kind, const char16_t* source, const char16_t* destination) {
-    auto* record = new (std::nothrow) QueueOperation{};
-    if (!record) return nullptr;
-    record->kind = kind;
-    record->state = kOperationPending;
+using RecordPtr = std::unique_ptr<QueueOperation>;
+
+RecordPtr MakeRecord(int kind, const char16_t* source, const char16_t* destination) {
+    RecordPtr record;
     try {
+        record = std::make_unique<QueueOperation>();
         record->sourcePath = source ? source : u"";
         record->destinationPath = destination ? destination : u"";
     } catch (const std::bad_alloc&) {
-        delete record;
         return nullptr;
     }
+    record->kind = kind;
+    record->state = kOperationPending;
     record->queuedTime = CurrentFileTime();
     return record;
 }
 
 // Links the records (already made) into list under the lock and wakes or starts the worker.
-int LinkRecords(QueueOperation* const* records, int count, int list) {
+// The records are taken only when the answer is 1.
+int LinkRecords(RecordPtr* records, int count, int list) {
     QueueState& q = Queue();
     int index = ListIndex(list);
+    std::thread ended;
     {
         std::lock_guard<std::mutex> guard(q.lock);
         // A record filed straight into another list takes that list's state, so that state
@@ -117,7 +112,6 @@ int LinkRecords(QueueOperation* const* records, int count, int list) {
         for (int i = 0; i < count; ++i) {
             records[i]->sequence = q.nextSequence++;
             records[i]->state = kStateOfList[index];
-            AppendRecord(q.lists[index], records[i]);
             if (index == 3) ++q.failedInsertions;
         }
         if (count == 2) records[1]->afterCopy = records[0]->sequence;
@@ -129,16 +123,18 @@ int LinkRecords(QueueOperation* const* records, int count, int list) {
             q.workerRunning = true;
             q.stopRequested = false;
             q.waitMs = q.timing.firstWaitMs;
-            if (!StartQueueWorker()) {
+            if (!StartQueueWorker(q, &ended)) {
                 q.workerRunning = false;
-                for (int i = 0; i < count; ++i) UnlinkRecord(q.lists[index], records[i]);
-                for (int i = 0; i < count; ++i) delete records[i];
                 DebugOutput(u"FTP:: unable to start the queue worker");
                 return 0;
             }
             ++q.workerStarts;
         }
+        for (int i = 0; i < count; ++i) q.lists[index].push_back(std::move(records[i]));
     }
+    // The worker before has returned: joining it is short, and done without the lock, as
+    // its thread's end may still let go of what it kept.
+    if (ended.joinable()) ended.join();
     // Records filed straight into a finished list give the worker nothing to do.
     if (index == 0) q.wakeUp.Set();
     return 1;
@@ -147,19 +143,15 @@ int LinkRecords(QueueOperation* const* records, int count, int list) {
 }  // namespace
 
 int EnqueueOperation(int kind, const char16_t* source, const char16_t* destination, int list) {
-    QueueOperation* record = MakeRecord(kind, source, destination);
+    RecordPtr record = MakeRecord(kind, source, destination);
     if (!record) return 0;
     return LinkRecords(&record, 1, list);
 }
 
 int EnqueueMoveOperation(int copyKind, const char16_t* source, const char16_t* destination) {
-    QueueOperation* records[2] = {MakeRecord(copyKind, source, destination),
-                                  MakeRecord(kOperationDelete, u"", source)};
-    if (!records[0] || !records[1]) {
-        delete records[0];
-        delete records[1];
-        return 0;
-    }
+    RecordPtr records[2] = {MakeRecord(copyKind, source, destination),
+                            MakeRecord(kOperationDelete, u"", source)};
+    if (!records[0] || !records[1]) return 0;
     records[1]->copiedKind = copyKind;
     return LinkRecords(records, 2, kListPending);
 }
@@ -168,24 +160,32 @@ int RetryFailedOperation(const char16_t* path) {
     if (!path || !*path) return 0;
     const std::u16string_view row(path);
     QueueState& q = Queue();
-    QueueOperation* records[2] = {nullptr, nullptr};
+    RecordPtr records[2];
     {
         std::lock_guard<std::mutex> guard(q.lock);
         OperationList& failed = q.lists[3];
-        for (QueueOperation* at = failed.head; at && !records[0]; at = at->next) {
-            if (at->kind != kOperationCopyFile && at->kind != kOperationCopyFolder) continue;
-            const std::u16string_view destination(at->destinationPath);
+        auto copy = failed.end();
+        for (auto at = failed.begin(); at != failed.end() && copy == failed.end(); ++at) {
+            const QueueOperation& record = **at;
+            if (record.kind != kOperationCopyFile && record.kind != kOperationCopyFolder) continue;
+            const std::u16string_view destination(record.destinationPath);
             if (!destination.empty() && row.size() >= destination.size() &&
                 row.substr(row.size() - destination.size()) == destination)
-                records[0] = at;
+                copy = at;
         }
-        if (!records[0]) return 0;
-        for (QueueOperation* at = failed.head; at; at = at->next)
-            if (at->kind == kOperationDelete && at->afterCopy == records[0]->sequence)
-                records[1] = at;
-        for (QueueOperation* record : records) {
+        if (copy == failed.end()) return 0;
+        auto follower = failed.end();
+        for (auto at = failed.begin(); at != failed.end(); ++at)
+            if ((*at)->kind == kOperationDelete && (*at)->afterCopy == (*copy)->sequence)
+                follower = at;
+        records[0] = std::move(*copy);
+        failed.erase(copy);
+        if (follower != failed.end()) {
+            records[1] = std::move(*follower);
+            failed.erase(follower);
+        }
+        for (RecordPtr& record : records) {
             if (!record) continue;
-            UnlinkRecord(failed, record);
             record->startedTime = 0;
             record->finishedTime = 0;
             record->queuedTime = CurrentFileTime();
@@ -201,8 +201,8 @@ int RetryFailedOperation(const char16_t* path) {
 int ClearFinishedOperations() {
     QueueState& q = Queue();
     std::lock_guard<std::mutex> guard(q.lock);
-    FreeList(q.lists[2]);
-    FreeList(q.lists[3]);
+    q.lists[2].clear();
+    q.lists[3].clear();
     ++q.changes;
     return 1;
 }
@@ -212,9 +212,9 @@ void ShutdownQueue() {
     std::unique_lock<std::mutex> guard(q.lock);
     if (!q.everQueued) return;
     // The active record belongs to the worker until it files it; it is left alone.
-    FreeList(q.lists[0]);
-    FreeList(q.lists[2]);
-    FreeList(q.lists[3]);
+    q.lists[0].clear();
+    q.lists[2].clear();
+    q.lists[3].clear();
     ++q.changes;
     q.stopRequested = true;
     q.waitMs = q.timing.idleLimitMs + 1;
@@ -227,7 +227,11 @@ void ShutdownQueue() {
         // A transfer that does not end (a dead peer, a box nobody can answer) must not hold
         // the program's exit for ever; the worker keeps its record and the queue.
         DebugOutput(u"FTP:: queue worker still busy at shutdown");
+        return;
     }
+    std::thread ended = TakeEndedWorker(q);
+    guard.unlock();
+    if (ended.joinable()) ended.join();
 }
 
 int VisitQueueList(int list, void (*visit)(const QueueOperation& operation, void* context),
@@ -235,8 +239,7 @@ int VisitQueueList(int list, void (*visit)(const QueueOperation& operation, void
     if (list < kListPending || list > kListFailed) return 0;
     QueueState& q = Queue();
     std::lock_guard<std::mutex> guard(q.lock);
-    for (const QueueOperation* at = q.lists[ListIndex(list)].head; at; at = at->next)
-        visit(*at, context);
+    for (const auto& record : q.lists[ListIndex(list)]) visit(*record, context);
     return 1;
 }
 
@@ -274,12 +277,17 @@ bool WaitForQueueIdle(int timeoutMs) {
     QueueState& q = Queue();
     std::unique_lock<std::mutex> guard(q.lock);
     return q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                              [&q] { return !q.lists[0].head && !q.lists[1].head; });
+                              [&q] { return q.lists[0].empty() && q.lists[1].empty(); });
 }
 
 bool WaitForQueueWorkerEnd(int timeoutMs) {
     QueueState& q = Queue();
     std::unique_lock<std::mutex> guard(q.lock);
-    return q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                              [&q] { return !q.workerRunning; });
+    if (!q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [&q] { return !q.workerRunning; }))
+        return false;
+    std::thread ended = TakeEndedWorker(q);
+    guard.unlock();
+    if (ended.joinable()) ended.join();
+    return true;
 }

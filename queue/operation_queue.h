@@ -27,7 +27,6 @@ constexpr int kListFailed = 4;
 // One queued operation. Paths: a device path carries the device marker "file://" in front of
 // the device path; a server path has no prefix.
 struct QueueOperation {
-    QueueOperation* next;  // next record of the same list
     int32_t kind;
     int32_t state;
     uint64_t queuedTime;             // platform file times (100 ns since 1601, UTC)
@@ -71,8 +70,8 @@ int ClearFinishedOperations();
 
 // Program end: frees the pending and finished records and lets the worker end. A running
 // operation is allowed to finish for at most the shutdown wait (QueueTiming); its record is
-// never freed while the worker uses it. If it is still running after that, the worker is left
-// to the ending process with its record.
+// never freed while the worker uses it. A worker that ended is joined. If it is still running
+// after that, the worker is left to the ending process with its record.
 void ShutdownQueue();
 
 // Calls visit for every record of list (kList*), in list order, under the queue's lock.
@@ -96,7 +95,8 @@ bool QueueWorkerRunning();
 uint64_t QueueWorkerStarts();
 // Waits until nothing is pending or active (true), or until timeoutMs passed (false).
 bool WaitForQueueIdle(int timeoutMs);
-// Waits until no worker runs (true), or until timeoutMs passed (false).
+// Waits until no worker runs and joins the one that ended (true), or until timeoutMs passed
+// (false).
 bool WaitForQueueWorkerEnd(int timeoutMs);
 
 // Counts every change of the four lists, so that a view can tell whether it is out of date.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -82,22 +83,22 @@ int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
     }
 }
 
-void WorkerMain() {
+void WorkerMain(QueueState& q) {
     isQueueWorker = true;
     LowerOwnPriority();
-    QueueState& q = Queue();
     std::unique_lock<std::mutex> guard(q.lock);
     bool ranSinceIdle = false;
     for (;;) {
         // Work left from before (several records queued on one signal) starts at once.
-        if (!q.lists[0].head) {
+        if (q.lists[0].empty()) {
             int wait = q.waitMs;
             guard.unlock();
             q.wakeUp.Wait(wait);
             guard.lock();
         }
 
-        QueueOperation* record = q.lists[0].head;
+        auto nextPending = [&q] { return q.lists[0].empty() ? nullptr : q.lists[0].front().get(); };
+        QueueOperation* record = nextPending();
         if (!record && ranSinceIdle) {
             // Run dry: no next item will use what the last one kept. Nothing may wait here
             // (the hook quits without waiting for the server's answer).
@@ -105,7 +106,7 @@ void WorkerMain() {
             guard.unlock();
             RunIdleHook();
             guard.lock();
-            record = q.lists[0].head;
+            record = nextPending();
         }
         if (!record) {
             if (!q.stopRequested) {
@@ -113,15 +114,15 @@ void WorkerMain() {
                 if (q.waitMs <= q.timing.idleLimitMs) continue;
             }
             // Pending was checked under this same hold of the lock, so nothing queued now
-            // can be missed: the next enqueue sees the mark clear and starts a new worker.
+            // can be missed: the next enqueue sees the mark clear, joins this thread and
+            // starts a new worker.
             q.workerRunning = false;
             q.changed.notify_all();
             return;
         }
 
         q.waitMs = q.timing.firstWaitMs;
-        UnlinkRecord(q.lists[0], record);
-        AppendRecord(q.lists[1], record);
+        MoveRecord(q.lists[0], q.lists[1], record);
         record->startedTime = CurrentFileTime();
         record->state = kOperationActive;
         ++q.changes;
@@ -146,8 +147,7 @@ void WorkerMain() {
         guard.lock();
         record->state = state;
         record->finishedTime = finished;
-        UnlinkRecord(q.lists[1], record);
-        AppendRecord(q.lists[state == kOperationSucceeded ? 2 : 3], record);
+        MoveRecord(q.lists[1], q.lists[state == kOperationSucceeded ? 2 : 3], record);
         q.lastSequence = sequence;
         q.lastState = state;
         // A folder copy may succeed while some of its items failed (declined, or failed
@@ -168,9 +168,11 @@ void SetQueueIdleHook(void (*hook)()) {
     idleHook.store(hook);
 }
 
-bool StartQueueWorker() {
+bool StartQueueWorker(QueueState& q, std::thread* ended) {
     try {
-        std::thread(WorkerMain).detach();
+        std::thread started(WorkerMain, std::ref(q));
+        *ended = std::move(q.worker);
+        q.worker = std::move(started);
         return true;
     } catch (const std::system_error&) {
         return false;

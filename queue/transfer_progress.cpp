@@ -7,22 +7,12 @@
 #include <cstdio>
 
 #include "browser/size_text.h"
+#include "queue/queue_state.h"
 
 namespace {
 
-struct ProgressState {
-    std::atomic<bool> running{false};
-    std::atomic<uint64_t> done{0};
-    std::atomic<uint64_t> total{0};
-    std::atomic<int64_t> startNs{0};
-    std::atomic<int64_t> endNs{0};
-    std::atomic<uint64_t> updates{0};
-};
-
-ProgressState& State() {
-    // Never freed: a worker left running at program end may still write to it.
-    static ProgressState* state = new ProgressState;
-    return *state;
+TransferProgressState& State() {
+    return Queue().progress;
 }
 
 int64_t NowNs() {
@@ -38,7 +28,7 @@ std::string Amount(uint64_t bytes) {
 }  // namespace
 
 void BeginTransferProgress(uint64_t total) {
-    ProgressState& s = State();
+    TransferProgressState& s = State();
     s.running.store(false, std::memory_order_relaxed);
     s.done.store(0, std::memory_order_relaxed);
     s.updates.store(0, std::memory_order_relaxed);
@@ -52,21 +42,21 @@ void SetTransferTotal(uint64_t total) {
 }
 
 void UpdateTransferProgress(uint64_t done) {
-    ProgressState& s = State();
+    TransferProgressState& s = State();
     s.done.store(done, std::memory_order_relaxed);
     // Only the worker writes: a load and a store, no locked instruction.
     s.updates.store(s.updates.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void EndTransferProgress() {
-    ProgressState& s = State();
+    TransferProgressState& s = State();
     if (!s.running.load(std::memory_order_relaxed)) return;
     s.endNs.store(NowNs(), std::memory_order_relaxed);
     s.running.store(false, std::memory_order_release);
 }
 
 TransferProgress CurrentTransferProgress() {
-    ProgressState& s = State();
+    TransferProgressState& s = State();
     TransferProgress p;
     p.running = s.running.load(std::memory_order_acquire);
     p.done = s.done.load(std::memory_order_relaxed);

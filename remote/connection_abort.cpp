@@ -18,6 +18,9 @@ struct Entry {
 std::mutex registryMutex;
 std::vector<Entry> registry;  // guarded by registryMutex
 bool closing = false;         // guarded by registryMutex
+// Cancelled with closing, for the waits that no socket ends; a new one when connections are
+// allowed again (guarded by registryMutex).
+std::shared_ptr<CancelToken> closingToken = std::make_shared<CancelToken>();
 
 // Under registryMutex: the entry's use ends only after taking it, so its connection lives.
 void AbortEntry(const Entry& entry) {
@@ -36,8 +39,10 @@ void AbortPlaceConnection(Place& place) {
 }
 
 void Cancel(CancelToken& token) {
+    // The token's waits wake first, without the registry held: their wakes take locks of
+    // their own.
+    token.Cancel();
     std::lock_guard<std::mutex> hold(registryMutex);
-    token.cancelled = true;
     for (const Entry& entry : registry)
         if (entry.token.get() == &token) AbortEntry(entry);
 }
@@ -66,9 +71,19 @@ AbortableUse::~AbortableUse() {
 }
 
 void AbortAllConnections() {
+    std::shared_ptr<CancelToken> token;
+    {
+        std::lock_guard<std::mutex> hold(registryMutex);
+        closing = true;
+        for (const Entry& entry : registry) AbortEntry(entry);
+        token = closingToken;
+    }
+    token->Cancel();
+}
+
+std::shared_ptr<CancelToken> ConnectionsClosingToken() {
     std::lock_guard<std::mutex> hold(registryMutex);
-    closing = true;
-    for (const Entry& entry : registry) AbortEntry(entry);
+    return closingToken;
 }
 
 bool ConnectionsAborted() {
@@ -79,4 +94,5 @@ bool ConnectionsAborted() {
 void AllowConnections() {
     std::lock_guard<std::mutex> hold(registryMutex);
     closing = false;
+    if (closingToken->cancelled.load()) closingToken = std::make_shared<CancelToken>();
 }

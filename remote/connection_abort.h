@@ -36,6 +36,8 @@ private:
 void AbortAllConnections();
 // True from AbortAllConnections until AllowConnections: waits that no socket ends look at it.
 bool ConnectionsAborted();
+// Cancelled by AbortAllConnections, for such a wait to watch with a CancelWake.
+std::shared_ptr<CancelToken> ConnectionsClosingToken();
 // Back to normal after AbortAllConnections (tests).
 void AllowConnections();
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/credentials.h"
+#include "remote/place_mutex.h"
 
 struct FtpConnection;  // ftp/: one control or data connection
 
@@ -92,7 +93,7 @@ struct Place {
     // Held for one whole Remote operation on this place: guards browsingConnection,
     // connectionSlot, errorCode and errorText between the window thread, the listing thread
     // and the queue worker. Edits and deletions take it before they touch the connection.
-    std::mutex lock;
+    PlaceMutex lock;
 
     // The browsing connection: the handle (address of connectionSlot) once created, else
     // null. connectionSlot holds the control record.

@@ -1,10 +1,8 @@
 #include "remote/places.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "browser/file_source.h"
@@ -289,7 +287,7 @@ Place::~Place() {
 }
 
 void ReleaseBrowsingConnection(Place& place) {
-    std::lock_guard<std::mutex> hold(place.lock);
+    std::lock_guard<PlaceMutex> hold(place.lock);
     ReleaseConnection(place);
 }
 
@@ -433,11 +431,8 @@ int RemoteEditPlace(int index) {
     {
         // An operation still running on the old settings is cut short: the window thread
         // must not wait for its server.
-        std::unique_lock<std::mutex> hold(place->lock, std::defer_lock);
-        while (!hold.try_lock()) {
-            AbortPlaceConnection(*place);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        place->lock.LockCuttingShort([&place] { AbortPlaceConnection(*place); });
+        std::unique_lock<PlaceMutex> hold(place->lock, std::adopt_lock);
         bool serverChanged = std::u16string_view(place->record.hostName) != editor.hostName ||
                              place->record.port != editor.port;
         {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "browser/file_source.h"
 #include "browser/path_forms.h"
@@ -167,6 +166,15 @@ TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint, PlaceL
     // other way round).
     trust.unlock();
     lock->unlock();
+    // A cancel of this operation, or the program's end, wakes the wait below. The wakes take
+    // trustLock before they notify, so neither is missed; they go after the hold ends.
+    const std::shared_ptr<CancelToken> closing = ConnectionsClosingToken();
+    auto wake = [&place] {
+        std::lock_guard<std::mutex> hold(place.trustLock);
+        place.trustAnswered.notify_all();
+    };
+    CancelWake cancelWake(CurrentCancelToken(), wake);
+    CancelWake closingWake(closing, wake);
     trust.lock();
     ++place.trustWaiters;
     TrustTurn turn = TrustTurn::Cancelled;
@@ -182,16 +190,10 @@ TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint, PlaceL
         }
         const bool same = place.trustQuestion == fingerprint;
         const uint64_t answers = place.trustAnswers;
-        bool stopped = false;
-        // In steps: a cancel sets a flag and aborts sockets, it notifies no one.
-        while (place.trustAnswers == answers) {
-            if (OperationCancelled() || ConnectionsAborted()) {
-                stopped = true;
-                break;
-            }
-            place.trustAnswered.wait_for(trust, std::chrono::milliseconds(20));
-        }
-        if (stopped) break;
+        place.trustAnswered.wait(trust, [&] {
+            return place.trustAnswers != answers || OperationCancelled() || closing->cancelled;
+        });
+        if (place.trustAnswers == answers) break;
         if (same) {
             turn = place.acceptedFingerprint == fingerprint ? TrustTurn::Accepted
                                                             : TrustTurn::Declined;
@@ -543,16 +545,13 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
 }
 
 bool LockPlace(RemoteSession* session) {
-    // Another operation may hold the place across a long network wait: this one waits for it
-    // in steps, so that a cancel ends the wait too (and leaves the other operation alone).
-    session->lock = PlaceLock(session->place->lock, std::defer_lock);
-    while (!session->lock.try_lock()) {
-        if (OperationCancelled()) {
-            SetPlaceError(*session->place, nullptr, kCancelledText);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Another operation may hold the place across a long network wait: a cancel of this one
+    // ends its wait too (and leaves the other operation alone).
+    if (!session->place->lock.LockUnlessCancelled(CurrentCancelToken())) {
+        SetPlaceError(*session->place, nullptr, kCancelledText);
+        return false;
     }
+    session->lock = PlaceLock(session->place->lock, std::adopt_lock);
     session->abortable = std::make_unique<AbortableUse>(session->place);
     return true;
 }

@@ -49,7 +49,7 @@ std::string ToServerPath(const char16_t* path);
 // The network for place: no connection manager is asked, so it is always there. Answers 1.
 int EnsureNetwork(Place* place);
 
-using PlaceLock = std::unique_lock<std::mutex>;
+using PlaceLock = std::unique_lock<PlaceMutex>;
 
 // Connects handle to place's server and logs in with its user and password, then sets its
 // data-connection mode. The caller holds place.lock. 1 connected; 0 failed with

@@ -164,7 +164,7 @@ TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
     UiServices services = Ui();
     static const UiServices* scripted = &Ui();
     services.messageBox = [](const char16_t* text, const char16_t* caption, uint32_t type) {
-        std::unique_lock<std::mutex> probe(shared->lock, std::try_to_lock);
+        std::unique_lock<PlaceMutex> probe(shared->lock, std::try_to_lock);
         lockFree = probe.owns_lock();
         scripted->messageBox(text, caption, type);
         return kAnswerYes;
