@@ -76,9 +76,9 @@ MainWindow::MainWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     SetUiShuttingDown(false);
-    StartCore(QtUiServices(), FocusedRowForBrowser);
+    core_ = std::make_unique<ProgramCore>(QtUiServices(), FocusedRowForBrowser);
     // The window never waits on a server: its server calls run on a thread of their own.
-    RunServerSlotsOffWindowThread(&remoteSource);
+    remoteOffWindow_ = std::make_unique<OffWindowSource>(core_->Remote());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +138,7 @@ MainWindow::MainWindow() {
     listingWaitTimer_->setInterval(kQuietWaitMs);
     connect(listingWaitTimer_, &QTimer::timeout, this, [this] {
         // Only a server keeps a listing waiting; a long device folder is no wait to cancel.
-        if (RunningListingSource() != &remoteSource) return;
+        if (RunningListingSource() != remoteSource) return;
         listingWait_ = true;
         busyStrip_->show();
     });
@@ -197,6 +197,8 @@ MainWindow::~MainWindow() {
     delete placeList_;
     placeList_ = nullptr;
     EndCoreShutdown(kExitWaitMilliseconds);
+    remoteOffWindow_.reset();
+    core_.reset();
 }
 
 void MainWindow::BeginBusy(std::function<void()> cancel) {
@@ -254,7 +256,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::FillPlaceList() {
     FileSource* source = currentSource.load();
     placeList_->Clear();
-    for (int i = 0; source->GetPlace && i < kPlaceListLimit; ++i) {
+    for (int i = 0; i < kPlaceListLimit; ++i) {
         const char16_t* name = source->GetPlace(i);
         if (!name) break;
         placeList_->AddItem(QString::fromUtf16(name));

@@ -12,8 +12,11 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <memory>
 
-struct FileSource;
+class FileSource;
+class OffWindowSource;
+class ProgramCore;
 
 class InputFilter;
 class QListView;
@@ -156,4 +159,8 @@ private:
     std::function<void()> cancelBusy_;
     QTimer* listingWaitTimer_ = nullptr;
     bool listingWait_ = false;
+    // Made first and ended last (the widgets above are gone by then); the Remote view reaches
+    // the Remote source through remoteOffWindow_.
+    std::unique_ptr<ProgramCore> core_;
+    std::unique_ptr<OffWindowSource> remoteOffWindow_;
 };

@@ -19,17 +19,6 @@ namespace {
 
 constexpr auto kQuietWait = std::chrono::milliseconds(kQuietWaitMs);
 
-struct ServerSlots {
-    int (*MoveFile)(const char16_t*, const char16_t*);
-    int (*DeleteFile)(const char16_t*);
-    int (*RemoveFolder)(const char16_t*);
-    int (*CopyFile)(const char16_t*, const char16_t*, int);
-    int (*CopyFolder)(const char16_t*, const char16_t*, int, FolderItemDone);
-    int (*GetAttributes)(const char16_t*, int, FindData*);
-    int (*CreateFolder)(const char16_t*, void*);
-    FindHandle (*FindFirst)(const char16_t*, FindData*);
-} direct{};
-
 bool OnWindowThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -87,43 +76,96 @@ Result OffWindow(Result failed, Call call) {
     return result;
 }
 
-int MoveFileOff(const char16_t* from, const char16_t* to) {
-    return OffWindow(0, [=] { return direct.MoveFile(from, to); });
-}
-int DeleteFileOff(const char16_t* path) {
-    return OffWindow(0, [=] { return direct.DeleteFile(path); });
-}
-int RemoveFolderOff(const char16_t* path) {
-    return OffWindow(0, [=] { return direct.RemoveFolder(path); });
-}
-int CopyFileOff(const char16_t* from, const char16_t* to, int flag) {
-    return OffWindow(0, [=] { return direct.CopyFile(from, to, flag); });
-}
-int CopyFolderOff(const char16_t* from, const char16_t* to, int flag, FolderItemDone itemDone) {
-    return OffWindow(0, [=] { return direct.CopyFolder(from, to, flag, itemDone); });
-}
-int GetAttributesOff(const char16_t* path, int level, FindData* data) {
-    return OffWindow(0, [=] { return direct.GetAttributes(path, level, data); });
-}
-int CreateFolderOff(const char16_t* path, void* reserved) {
-    return OffWindow(0, [=] { return direct.CreateFolder(path, reserved); });
-}
-FindHandle FindFirstOff(const char16_t* pattern, FindData* data) {
-    return OffWindow(kInvalidFindHandle, [=] { return direct.FindFirst(pattern, data); });
-}
-
 }  // namespace
 
-void RunServerSlotsOffWindowThread(FileSource* source) {
-    if (!source || source->MoveFile == MoveFileOff) return;
-    direct = {source->MoveFile,   source->DeleteFile,    source->RemoveFolder, source->CopyFile,
-              source->CopyFolder, source->GetAttributes, source->CreateFolder, source->FindFirst};
-    if (direct.MoveFile) source->MoveFile = MoveFileOff;
-    if (direct.DeleteFile) source->DeleteFile = DeleteFileOff;
-    if (direct.RemoveFolder) source->RemoveFolder = RemoveFolderOff;
-    if (direct.CopyFile) source->CopyFile = CopyFileOff;
-    if (direct.CopyFolder) source->CopyFolder = CopyFolderOff;
-    if (direct.GetAttributes) source->GetAttributes = GetAttributesOff;
-    if (direct.CreateFolder) source->CreateFolder = CreateFolderOff;
-    if (direct.FindFirst) source->FindFirst = FindFirstOff;
+OffWindowSource::OffWindowSource(FileSource& wrapped) : FileSource(wrapped), wrapped_(wrapped) {
+    ReplaceSource(&wrapped_, this);
+}
+
+OffWindowSource::~OffWindowSource() {
+    ReplaceSource(this, &wrapped_);
+}
+
+int OffWindowSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
+    return OffWindow(0, [=, this] { return wrapped_.MoveFile(existing, newPath); });
+}
+int OffWindowSource::DeleteFile(const char16_t* path) {
+    return OffWindow(0, [=, this] { return wrapped_.DeleteFile(path); });
+}
+int OffWindowSource::RemoveFolder(const char16_t* path) {
+    return OffWindow(0, [=, this] { return wrapped_.RemoveFolder(path); });
+}
+int OffWindowSource::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
+    return OffWindow(0, [=, this] { return wrapped_.CopyFile(source, destination, flag); });
+}
+int OffWindowSource::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                                FolderItemDone itemDone) {
+    return OffWindow(
+        0, [=, this] { return wrapped_.CopyFolder(source, destination, flag, itemDone); });
+}
+int OffWindowSource::GetAttributes(const char16_t* path, int level, FindData* data) {
+    return OffWindow(0, [=, this] { return wrapped_.GetAttributes(path, level, data); });
+}
+int OffWindowSource::CreateFolder(const char16_t* path, void* reserved) {
+    return OffWindow(0, [=, this] { return wrapped_.CreateFolder(path, reserved); });
+}
+FindHandle OffWindowSource::FindFirst(const char16_t* pattern, FindData* data) {
+    return OffWindow(kInvalidFindHandle, [=, this] { return wrapped_.FindFirst(pattern, data); });
+}
+
+// The rest needs no server, or reads what a listing left: straight through.
+int OffWindowSource::FindNext(FindHandle handle, FindData* data) {
+    return wrapped_.FindNext(handle, data);
+}
+int OffWindowSource::FindClose(FindHandle handle) {
+    return wrapped_.FindClose(handle);
+}
+uintptr_t OffWindowSource::GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                                       uint32_t infoSize, uint32_t flags) {
+    return wrapped_.GetFileInfo(path, attributes, info, infoSize, flags);
+}
+std::u16string OffWindowSource::GetCurrentFolder() {
+    return wrapped_.GetCurrentFolder();
+}
+int OffWindowSource::SetCurrentFolder(const char16_t* path) {
+    return wrapped_.SetCurrentFolder(path);
+}
+bool OffWindowSource::HasPlaces() const {
+    return wrapped_.HasPlaces();
+}
+int OffWindowSource::LoadPlaces() {
+    return wrapped_.LoadPlaces();
+}
+int OffWindowSource::SavePlaces() {
+    return wrapped_.SavePlaces();
+}
+int OffWindowSource::EditPlace(int index) {
+    return wrapped_.EditPlace(index);
+}
+int OffWindowSource::DeletePlace(int index) {
+    return wrapped_.DeletePlace(index);
+}
+const char16_t* OffWindowSource::GetPlace(int index) {
+    return wrapped_.GetPlace(index);
+}
+const char16_t* OffWindowSource::GetPlaceFilter(int index) {
+    return wrapped_.GetPlaceFilter(index);
+}
+int OffWindowSource::ShowOptions(DialogRequest* request) {
+    return wrapped_.ShowOptions(request);
+}
+int OffWindowSource::LoadOptions() {
+    return wrapped_.LoadOptions();
+}
+int OffWindowSource::ReportError(int reserved, const char16_t* operation) {
+    return wrapped_.ReportError(reserved, operation);
+}
+const char16_t* OffWindowSource::GetErrorText() {
+    return wrapped_.GetErrorText();
+}
+int OffWindowSource::MoveFolder(const char16_t* existing, const char16_t* newPath) {
+    return wrapped_.MoveFolder(existing, newPath);
+}
+int OffWindowSource::ClearFinished() {
+    return wrapped_.ClearFinished();
 }

@@ -64,8 +64,7 @@ void StartFolderViewRefresh(QObject* owner) {
         // A folder copy files an item every few milliseconds: a server is listed at most once
         // a second for them (the changes wait for the next tick).
         if (now - seen->lastListing < kMinFileTimeBetweenListings) return;
-        const std::u16string shown =
-            source->GetCurrentFolder ? source->GetCurrentFolder() : std::u16string();
+        const std::u16string shown = source->GetCurrentFolder();
         const bool changed =
             QueueChangedFolderSince(seen->since, shown.c_str(), SourceCan(source, kSourceOnDevice));
         seen->changes = changes;

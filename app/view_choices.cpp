@@ -17,12 +17,12 @@ ViewChoicesGuard::Choices Take(const FileSource& source) {
 }
 
 std::u16string DeviceFolder() {
-    return deviceSource.GetCurrentFolder ? deviceSource.GetCurrentFolder() : std::u16string();
+    return deviceSource ? deviceSource->GetCurrentFolder() : std::u16string();
 }
 
 // The current filter keeps its own folder (isolated) and asks to start there next time.
 bool FilterTracksItsFolder() {
-    const int index = deviceSource.placeIndex.load();
+    const int index = deviceSource->placeIndex.load();
     if (index < 0 || index >= kFilterTableSlots) return false;
     const FilterRecord* filter = SharedDeviceFilters().At(index);
     return filter && filter->isolatedFileSystem && filter->trackLastFolder;
@@ -31,12 +31,11 @@ bool FilterTracksItsFolder() {
 }  // namespace
 
 ViewChoicesGuard::ViewChoicesGuard()
-    : device_(Take(deviceSource)), remote_(Take(remoteSource)), deviceFolder_(DeviceFolder()) {}
+    : device_(Take(*deviceSource)), remote_(Take(*remoteSource)), deviceFolder_(DeviceFolder()) {}
 
 ViewChoicesGuard::~ViewChoicesGuard() {
-    if (!(Take(deviceSource) == device_)) SaveDeviceOptions();
-    if (!(Take(remoteSource) == remote_)) SaveFtpOptions();
+    if (!(Take(*deviceSource) == device_)) SaveDeviceOptions();
+    if (!(Take(*remoteSource) == remote_)) SaveFtpOptions();
     // A server folder is saved by the place itself when it remembers its folder.
-    if (DeviceFolder() != deviceFolder_ && FilterTracksItsFolder() && deviceSource.SavePlaces)
-        deviceSource.SavePlaces();
+    if (DeviceFolder() != deviceFolder_ && FilterTracksItsFolder()) deviceSource->SavePlaces();
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-struct FileSource;
+class FileSource;
 
 // Taken before a command runs; its destructor saves what the command changed (window thread).
 class ViewChoicesGuard {

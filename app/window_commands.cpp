@@ -139,13 +139,13 @@ void MainWindow::OpenCommand(int command) {
 
 void MainWindow::ViewCommand(int command) {
     if (command == kCmdViewQueue)
-        ShowView(&queueSource, kBarQueue);
+        ShowView(queueSource, kBarQueue);
     else if (SwallowedSoftKeyCommand())
         return;
     else if (command == kCmdViewDevice)
-        ShowView(&deviceSource, kBarDevice);
+        ShowView(deviceSource, kBarDevice);
     else
-        ShowView(&remoteSource, kBarRemote);
+        ShowView(remoteSource, kBarRemote);
 }
 
 void MainWindow::SettingsCommand(int) {

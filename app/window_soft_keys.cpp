@@ -51,7 +51,7 @@ void MainWindow::BackKey() {
         return;
     }
     FileSource* source = currentSource.load();
-    const std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
+    const std::u16string folder = source->GetCurrentFolder();
     // At a root folder Back has nothing to do.
     if (folder.size() > 1) {
         FocusListAfterListing();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "browser/file_source.h"
@@ -25,6 +26,7 @@ struct DeviceFolders {
     std::string root;
     bool ready = false;
     std::map<int, bool> made;  // entry count -> folder made
+    std::unique_ptr<DeviceSource> device;
 
     DeviceFolders() {
         char pattern[] = "/tmp/brisvane-listing-bench-XXXXXX";
@@ -36,11 +38,12 @@ struct DeviceFolders {
         ready = StoreOpenDatabase(root + "/config", root + "/config", &error) &&
                 SetDeviceRoot(root + "/device", &error);
         if (!ready) std::fprintf(stderr, "set-up failed: %s\n", error.c_str());
-        BuildDeviceSource(&deviceSource);
-        currentSource = &deviceSource;
+        device = std::make_unique<DeviceSource>();
+        currentSource = deviceSource;
     }
     ~DeviceFolders() {
         WaitForListingsToEnd();
+        device.reset();
         StoreCloseDatabase();
         std::error_code ignored;
         if (!root.empty()) std::filesystem::remove_all(root, ignored);
@@ -66,7 +69,7 @@ struct DeviceFolders {
         }
         char16_t path[64];
         FormatWide(path, 64, u"\\big{}\\", count);
-        deviceSource.SetCurrentFolder(path);
+        deviceSource->SetCurrentFolder(path);
         return true;
     }
 };
@@ -96,8 +99,8 @@ void BM_ListDeviceFolder(benchmark::State& state) {
         state.SkipWithError("no device folder");
         return;
     }
-    deviceSource.sortKey = static_cast<int32_t>(state.range(1));
-    deviceSource.ascending = static_cast<uint8_t>(state.range(2));
+    deviceSource->sortKey = static_cast<int32_t>(state.range(1));
+    deviceSource->ascending = static_cast<uint8_t>(state.range(2));
     const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) ListOnce();
     state.counters["cpu_ms"] =

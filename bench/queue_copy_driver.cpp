@@ -17,6 +17,7 @@
 #include <string>
 
 #include "browser/file_source.h"
+#include "core/source_transfers.h"
 #include "platform/app_paths.h"
 #include "platform/credentials.h"
 #include "platform/device_files.h"
@@ -24,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
+#include "queue/queue_source.h"
 #include "remote/place_table.h"
 #include "remote/remote_source.h"
 
@@ -65,7 +67,7 @@ void InstallPlace(const std::string& address, const std::string& user,
         std::lock_guard<std::mutex> hold(placeTableMutex);
         placeTable[0] = place;
     }
-    remoteSource.placeIndex = 0;
+    remoteSource->placeIndex = 0;
 }
 
 }  // namespace
@@ -87,7 +89,9 @@ int main(int argc, char** argv) {
         !SetDeviceRoot(local.parent_path().string(), &error)) {
         std::fprintf(stderr, "queue_copy_driver: %s\n", error.c_str());
     } else {
-        BuildRemoteSource(&remoteSource);
+        RemoteSource server;
+        SourceTransfers transfers(*deviceSource, server);
+        QueueSource queue(transfers);
         InstallPlace(argv[1], argv[2], argv[3]);
         const std::u16string destination = u"file://\\" + WideFromNarrow(local.filename().string());
         EnqueueOperation(kOperationCopyFolder, WideFromNarrow(remote).c_str(), destination.c_str(),
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
         if (!WaitForQueueIdle(3600 * 1000)) {
             std::fprintf(stderr, "queue_copy_driver: the queue did not finish\n");
         } else if (CountList(kListFailed) != 0) {
-            const char16_t* text = remoteSource.GetErrorText ? remoteSource.GetErrorText() : u"";
+            const char16_t* text = remoteSource->GetErrorText();
             std::fprintf(stderr, "queue_copy_driver: %d items failed: %s\n", CountList(kListFailed),
                          NarrowFromWide(text).c_str());
         } else {

@@ -27,7 +27,7 @@ bool LeadsUp(const char16_t* text) {
 }
 
 void UpFolder(FileSource* source) {
-    std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
+    std::u16string folder = source->GetCurrentFolder();
     const size_t length = folder.size();
     if (length == 0) {
         RequestListing();
@@ -52,7 +52,7 @@ void UpFolder(FileSource* source) {
     }
     folder.resize(separator + 1);
     SetRememberedPath(left.c_str());
-    if (source->SetCurrentFolder) source->SetCurrentFolder(folder.c_str());
+    source->SetCurrentFolder(folder.c_str());
     RequestListing();
 }
 
@@ -93,7 +93,7 @@ void Open(FileSource* source) {
     } else if (row.path.empty()) {
         Ui().beep(kBoxIconError);
     } else {
-        if (source->SetCurrentFolder) source->SetCurrentFolder(row.path.c_str());
+        source->SetCurrentFolder(row.path.c_str());
         RequestListing();
     }
 }
@@ -137,7 +137,7 @@ bool RunBrowserCommand(int command) {
             UpFolder(source);
             return true;
         case kCmdRootFolder:
-            if (source->SetCurrentFolder) source->SetCurrentFolder(u"\\");
+            source->SetCurrentFolder(u"\\");
             RequestListing();
             return true;
         case kCmdRefresh:

@@ -7,7 +7,7 @@
 #include "resources/command_ids.h"
 
 struct RowRecord;
-struct FileSource;
+class FileSource;
 
 // The focused row's list index, as the list view reports it (-1 for none). The app sets the
 // provider at start.

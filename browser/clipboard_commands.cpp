@@ -76,7 +76,7 @@ bool ClipboardEntryKind(FileSource* side, const std::u16string& path, bool* isFo
         return true;
     }
     FindData data{};
-    if (!side->GetAttributes || !side->GetAttributes(path.c_str(), 0, &data)) {
+    if (!side->GetAttributes(path.c_str(), 0, &data)) {
         ErrorBeep();
         return false;
     }
@@ -119,7 +119,7 @@ const char16_t* CopyError(bool isFolder) {
 bool KindClash(FileSource* source, const std::u16string& to, bool isFolder,
                const char16_t* operation) {
     FindData data{};
-    if (!source->GetAttributes || !source->GetAttributes(to.c_str(), 0, &data)) return false;
+    if (!source->GetAttributes(to.c_str(), 0, &data)) return false;
     if (((data.attributes & kAttrFolder) != 0) == isFolder) return false;
     SetLastErrorNumber(kErrorAlreadyExists);
     ReportSourceError(source, operation);
@@ -131,11 +131,11 @@ bool KindClash(FileSource* source, const std::u16string& to, bool isFolder,
 Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::u16string& to) {
     if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
     if (KindClash(source, to, false, u"Move File Error")) return Pasted::Nothing;
-    if (!source->CopyFile || !source->CopyFile(from.c_str(), to.c_str(), 0)) {
+    if (!source->CopyFile(from.c_str(), to.c_str(), 0)) {
         ReportSourceError(source, u"Move File Error");
         return Pasted::Nothing;
     }
-    if (!source->DeleteFile || !source->DeleteFile(from.c_str())) {
+    if (!source->DeleteFile(from.c_str())) {
         // The copy is in place; the cut file stays and the box says why.
         ReportSourceError(source, u"Delete Error");
         return Pasted::Done;
@@ -157,9 +157,8 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
             return Pasted::AlreadyThere;
         }
         FindData data{};
-        if (SourceCan(source, kSourceOnDevice) && source->GetAttributes &&
-            source->GetAttributes(from.c_str(), 0, &data) && !(data.attributes & kAttrFolder) &&
-            EntryExists(source, to.c_str()))
+        if (SourceCan(source, kSourceOnDevice) && source->GetAttributes(from.c_str(), 0, &data) &&
+            !(data.attributes & kAttrFolder) && EntryExists(source, to.c_str()))
             return ReplaceByMove(source, from, to);
         // A cut server file onto a taken name: asked as the mode says, then the queue copies it
         // over the old one (through a hidden name) and deletes the cut file only after that.
@@ -171,7 +170,7 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
             return Pasted::Queued;
         }
         if (DestinationTaken(source, to, u"Move File Error")) return Pasted::Nothing;
-        if (!source->MoveFile || !source->MoveFile(from.c_str(), to.c_str())) {
+        if (!source->MoveFile(from.c_str(), to.c_str())) {
             ReportSourceError(source, u"Move File Error");
             return Pasted::Nothing;
         }
@@ -212,10 +211,8 @@ Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from
         if (KindClash(source, *to, isFolder, CopyError(isFolder))) return Pasted::Nothing;
         // Replacing: a file goes through a temporary file renamed over the old one only when
         // complete; a folder's files are each replaced that way.
-        const bool copied =
-            isFolder
-                ? source->CopyFolder && source->CopyFolder(from.c_str(), to->c_str(), 0, nullptr)
-                : source->CopyFile && source->CopyFile(from.c_str(), to->c_str(), 0);
+        const bool copied = isFolder ? source->CopyFolder(from.c_str(), to->c_str(), 0, nullptr)
+                                     : source->CopyFile(from.c_str(), to->c_str(), 0);
         if (!copied) {
             ReportSourceError(source, CopyError(isFolder));
             return Pasted::Nothing;
@@ -288,8 +285,7 @@ void PasteShortcut(FileSource* source) {
     }
     FindData data{};
     FileInfo info{};
-    if (!source->GetAttributes || !source->GetAttributes(target.c_str(), 0, &data) ||
-        !source->GetFileInfo ||
+    if (!source->GetAttributes(target.c_str(), 0, &data) ||
         !source->GetFileInfo(target.c_str(), 0, &info, kFileInfoSize, kInfoDisplayName)) {
         ErrorBeep();
         return;

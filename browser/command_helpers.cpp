@@ -40,7 +40,7 @@ bool IsPathSeparator(char16_t c) {
 }
 
 std::u16string CurrentFolderOf(FileSource* source) {
-    return source && source->GetCurrentFolder ? source->GetCurrentFolder() : std::u16string();
+    return source ? source->GetCurrentFolder() : std::u16string();
 }
 
 bool JoinPath(const std::u16string& folder, const std::u16string& name, std::u16string* out) {
@@ -67,7 +67,7 @@ bool FitsPath(const std::u16string& path) {
 }
 
 void ReportSourceError(FileSource* source, const char16_t* operation) {
-    if (source && source->ReportError) source->ReportError(0, operation);
+    if (source) source->ReportError(0, operation);
 }
 
 void ReportPathTooLong(FileSource* source, const char16_t* operation) {
@@ -77,7 +77,7 @@ void ReportPathTooLong(FileSource* source, const char16_t* operation) {
 
 bool DestinationTaken(FileSource* source, const std::u16string& destination,
                       const char16_t* operation) {
-    if (SourceCan(source, kSourceMoveKeepsTaken) || !source->FindFirst) return false;
+    if (SourceCan(source, kSourceMoveKeepsTaken)) return false;
     // The destination's folder is listed and its names compared: a server answers no
     // attribute query for a file by its own path.
     const size_t separator = destination.find_last_of(u"\\/");
@@ -91,26 +91,23 @@ bool DestinationTaken(FileSource* source, const std::u16string& destination,
     do {
         taken = name == data.name;
         data = FindData{};
-    } while (!taken && source->FindNext && source->FindNext(handle, &data));
-    if (source->FindClose) source->FindClose(handle);
+    } while (!taken && source->FindNext(handle, &data));
+    source->FindClose(handle);
     if (!taken) return false;
     // A server's rename may replace what is there; the program never does.
     SetLastErrorNumber(kErrorAlreadyExists);
-    ReportSourceError(deviceSource.ReportError ? &deviceSource : source, operation);
+    ReportSourceError(deviceSource, operation);
     return true;
 }
 
 bool QueueCopy(bool isFolder, const std::u16string& from, const std::u16string& to) {
-    if (isFolder)
-        return queueSource.CopyFolder &&
-               queueSource.CopyFolder(from.c_str(), to.c_str(), 0, nullptr);
-    return queueSource.CopyFile && queueSource.CopyFile(from.c_str(), to.c_str(), 0);
+    if (isFolder) return queueSource->CopyFolder(from.c_str(), to.c_str(), 0, nullptr);
+    return queueSource->CopyFile(from.c_str(), to.c_str(), 0);
 }
 
 bool QueueMove(bool isFolder, const std::u16string& from, const std::u16string& to) {
-    int (*move)(const char16_t*, const char16_t*) =
-        isFolder ? queueSource.MoveFolder : queueSource.MoveFile;
-    return move && move(from.c_str(), to.c_str());
+    return isFolder ? queueSource->MoveFolder(from.c_str(), to.c_str())
+                    : queueSource->MoveFile(from.c_str(), to.c_str());
 }
 
 void ErrorBeep() {
@@ -119,8 +116,7 @@ void ErrorBeep() {
 
 int AddMadeRow(FileSource* source, const std::u16string& path, int kind) {
     FindData data{};
-    if (!source->GetAttributes || !source->GetAttributes(path.c_str(), 0, &data))
-        return kNoAttributes;
+    if (!source->GetAttributes(path.c_str(), 0, &data)) return kNoAttributes;
     const bool isFolder =
         kind == kKindUnknown ? (data.attributes & kAttrFolder) != 0 : kind == kKindFolder;
     // A server answers for a folder with its first entry: that entry's size is not the row's.

@@ -24,8 +24,8 @@ bool Asks(FileSource* source, ConfirmCase what) {
 
 bool EntryExists(FileSource* side, const char16_t* path) {
     FindData data{};
-    if (side->GetAttributes && side->GetAttributes(path, 0, &data)) return true;
-    if (SourceCan(side, kSourceAttributesByPath) || !side->FindFirst) return false;
+    if (side->GetAttributes(path, 0, &data)) return true;
+    if (SourceCan(side, kSourceAttributesByPath)) return false;
     const std::u16string whole(path);
     size_t cut = whole.size();
     while (cut > 0 && !IsSeparator(whole[cut - 1])) --cut;
@@ -37,8 +37,8 @@ bool EntryExists(FileSource* side, const char16_t* path) {
     bool found = false;
     do {
         found = name == data.name;
-    } while (!found && side->FindNext && side->FindNext(handle, &data));
-    if (side->FindClose) side->FindClose(handle);
+    } while (!found && side->FindNext(handle, &data));
+    side->FindClose(handle);
     return found;
 }
 

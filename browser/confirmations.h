@@ -5,7 +5,7 @@
 //   4 Delete File, 5 Delete Folder.
 #include <cstdint>
 
-struct FileSource;
+class FileSource;
 
 enum class ConfirmCase { DeleteFile, DeleteFolder, Overwrite };
 

@@ -29,11 +29,11 @@ bool FolderHasEntries(FileSource* source, const char16_t* folder) {
     std::u16string pattern(folder);
     while (!pattern.empty() && IsPathSeparator(pattern.back())) pattern.pop_back();
     pattern += u"\\*";
-    if (!FitsPath(pattern) || !source->FindFirst) return false;
+    if (!FitsPath(pattern)) return false;
     FindData data{};
     const FindHandle handle = source->FindFirst(pattern.c_str(), &data);
     if (handle == kInvalidFindHandle) return false;
-    if (source->FindClose) source->FindClose(handle);
+    source->FindClose(handle);
     return true;
 }
 
@@ -51,10 +51,10 @@ void CopyToOtherSide(FileSource* source, bool move) {
     const std::u16string name = LastComponent(path);
     std::u16string from, to, target;  // target: the destination as its side names it
     const bool fromDevice = SourceCan(source, kSourceOnDevice);
-    FileSource* side = fromDevice ? &remoteSource : &deviceSource;
+    FileSource* side = fromDevice ? remoteSource : deviceSource;
     if (fromDevice) {
         from = kDeviceMarker + path;
-        const std::u16string folder = CurrentFolderOf(&remoteSource);
+        const std::u16string folder = CurrentFolderOf(remoteSource);
         if (folder.empty() || !JoinPath(folder, name, &to)) {
             ErrorBeep();
             return;
@@ -63,7 +63,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
     } else {
         from = path;
         std::u16string local;
-        if (!JoinPath(CurrentFolderOf(&deviceSource), name, &local) || local.empty() ||
+        if (!JoinPath(CurrentFolderOf(deviceSource), name, &local) || local.empty() ||
             !IsPathSeparator(local[0])) {
             ErrorBeep();
             return;
@@ -106,6 +106,6 @@ void PutFromDevice(FileSource* source) {
         ErrorBeep();
         return;
     }
-    if (!ConfirmOverwrite(&deviceSource, source, to.c_str(), false)) return;
+    if (!ConfirmOverwrite(deviceSource, source, to.c_str(), false)) return;
     if (QueueCopy(false, from, to)) NoteQueued(false, LastComponent(from));
 }

@@ -14,7 +14,6 @@ constexpr int kMaxCandidates = 1000;
 // The names the folder holds now. False when it cannot be listed for another reason than
 // being empty.
 bool NamesIn(FileSource* side, const std::u16string& folder, std::set<std::u16string>* names) {
-    if (!side->FindFirst) return false;
     const std::u16string pattern = folder + u"*";
     FindData data{};
     const FindHandle handle = side->FindFirst(pattern.c_str(), &data);
@@ -25,8 +24,8 @@ bool NamesIn(FileSource* side, const std::u16string& folder, std::set<std::u16st
     do {
         names->insert(data.name);
         data = FindData{};
-    } while (side->FindNext && side->FindNext(handle, &data));
-    if (side->FindClose) side->FindClose(handle);
+    } while (side->FindNext(handle, &data));
+    side->FindClose(handle);
     return true;
 }
 

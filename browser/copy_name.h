@@ -3,7 +3,7 @@
 // "NAME (copy 2).EXT" and on, as desktop file managers name them.
 #include <string>
 
-struct FileSource;
+class FileSource;
 
 // The n-th candidate (n from 1) for a copy of name. A folder keeps its whole name in front;
 // a file's extension (from its last ".", a leading "." starts no extension) stays at the end.

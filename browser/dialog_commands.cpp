@@ -11,12 +11,11 @@ void ShowEntryProperties(FileSource*) {
 }
 
 void ShowSourceSettings(FileSource* source) {
-    if (!source->ShowOptions) return;
     DialogRequest request{16, nullptr, nullptr, nullptr};
     if (source->ShowOptions(&request)) RequestListing();
 }
 
 void ClearFinishedQueue() {
-    if (queueSource.ClearFinished) queueSource.ClearFinished();
+    queueSource->ClearFinished();
     RequestListing();
 }

@@ -15,12 +15,11 @@ constexpr int kNewFolderAttempts = 32;
 
 bool IsLink(FileSource* source, const char16_t* path) {
     FindData data{};
-    return source->GetAttributes && source->GetAttributes(path, 0, &data) &&
-           (data.attributes & kAttrReparsePoint);
+    return source->GetAttributes(path, 0, &data) && (data.attributes & kAttrReparsePoint);
 }
 
 void DeleteAsFile(FileSource* source, const char16_t* path) {
-    if (source->DeleteFile && source->DeleteFile(path))
+    if (source->DeleteFile(path))
         RequestListing();
     else
         ReportSourceError(source, u"Delete Error");
@@ -42,7 +41,7 @@ void NewFolder(FileSource* source) {
             ReportPathTooLong(source, u"New Folder Error");
             return;
         }
-        made = source->CreateFolder && source->CreateFolder(path.c_str(), nullptr);
+        made = source->CreateFolder(path.c_str(), nullptr);
     }
     if (!made) {
         ReportSourceError(source, u"New Folder Error");
@@ -69,7 +68,7 @@ void DeleteEntry(FileSource* source) {
         DeleteAsFile(source, path);
         return;
     }
-    if (source->RemoveFolder && source->RemoveFolder(path)) {
+    if (source->RemoveFolder(path)) {
         RequestListing();
     } else if (IsLink(source, path)) {
         // A link to a folder is listed as a folder; deleting it removes the link alone.

@@ -1,47 +1,110 @@
 #include "browser/file_source.h"
 
-FileSource deviceSource{};
-FileSource remoteSource{};
-FileSource queueSource{};
-std::atomic<FileSource*> currentSource{&deviceSource};
+namespace {
 
-void ClearFileSource(FileSource* s) {
-    s->MoveFile = nullptr;
-    s->DeleteFile = nullptr;
-    s->RemoveFolder = nullptr;
-    s->CopyFile = nullptr;
-    s->CopyFolder = nullptr;
-    s->GetAttributes = nullptr;
-    s->CreateFolder = nullptr;
-    s->FindFirst = nullptr;
-    s->FindNext = nullptr;
-    s->FindClose = nullptr;
-    s->GetFileInfo = nullptr;
-    s->GetCurrentFolder = nullptr;
-    s->SetCurrentFolder = nullptr;
-    s->LoadPlaces = nullptr;
-    s->SavePlaces = nullptr;
-    s->EditPlace = nullptr;
-    s->DeletePlace = nullptr;
-    s->GetPlace = nullptr;
-    s->GetPlaceFilter = nullptr;
-    s->ShowOptions = nullptr;
-    s->LoadOptions = nullptr;
-    s->ReportError = nullptr;
-    s->GetErrorText = nullptr;
-    s->MoveFolder = nullptr;
-    s->ClearFinished = nullptr;
-    s->capabilities = 0;
-    s->menuBarId = 0;
-    s->networkPrompt = 0;
-    s->showFiles = 0;
-    s->confirmMode = 0;
-    s->titleInfo = 0;
-    s->placeIndex = 0;
-    s->largeIcons = 0;
-    s->saveFolder = 0;
-    s->showParent = 0;
-    s->showExtensions = 0;
-    s->ascending = 0;
-    s->sortKey = 0;
+// What a name holds while no source of its kind lives: every call answers "nothing to do".
+FileSource noDevice;
+FileSource noRemote;
+FileSource noQueue;
+
+}  // namespace
+
+FileSource* deviceSource = &noDevice;
+FileSource* remoteSource = &noRemote;
+FileSource* queueSource = &noQueue;
+std::atomic<FileSource*> currentSource{&noDevice};
+
+void ReplaceSource(const FileSource* old, FileSource* replacement) {
+    if (!old) return;
+    struct Name {
+        FileSource** slot;
+        FileSource* none;
+    };
+    for (Name name : {Name{&deviceSource, &noDevice}, Name{&remoteSource, &noRemote},
+                      Name{&queueSource, &noQueue}}) {
+        if (*name.slot != old) continue;
+        FileSource* now = replacement ? replacement : name.none;
+        *name.slot = now;
+        FileSource* expected = const_cast<FileSource*>(old);
+        currentSource.compare_exchange_strong(expected, now);
+    }
+}
+
+int FileSource::MoveFile(const char16_t*, const char16_t*) {
+    return 0;
+}
+int FileSource::DeleteFile(const char16_t*) {
+    return 0;
+}
+int FileSource::RemoveFolder(const char16_t*) {
+    return 0;
+}
+int FileSource::CopyFile(const char16_t*, const char16_t*, int) {
+    return 0;
+}
+int FileSource::CopyFolder(const char16_t*, const char16_t*, int, FolderItemDone) {
+    return 0;
+}
+int FileSource::GetAttributes(const char16_t*, int, FindData*) {
+    return 0;
+}
+int FileSource::CreateFolder(const char16_t*, void*) {
+    return 0;
+}
+FindHandle FileSource::FindFirst(const char16_t*, FindData*) {
+    return kInvalidFindHandle;
+}
+int FileSource::FindNext(FindHandle, FindData*) {
+    return 0;
+}
+int FileSource::FindClose(FindHandle) {
+    return 0;
+}
+uintptr_t FileSource::GetFileInfo(const char16_t*, uint32_t, FileInfo*, uint32_t, uint32_t) {
+    return 0;
+}
+std::u16string FileSource::GetCurrentFolder() {
+    return {};
+}
+int FileSource::SetCurrentFolder(const char16_t*) {
+    return 0;
+}
+bool FileSource::HasPlaces() const {
+    return false;
+}
+int FileSource::LoadPlaces() {
+    return 0;
+}
+int FileSource::SavePlaces() {
+    return 0;
+}
+int FileSource::EditPlace(int) {
+    return 0;
+}
+int FileSource::DeletePlace(int) {
+    return 0;
+}
+const char16_t* FileSource::GetPlace(int) {
+    return nullptr;
+}
+const char16_t* FileSource::GetPlaceFilter(int) {
+    return nullptr;
+}
+int FileSource::ShowOptions(DialogRequest*) {
+    return 0;
+}
+int FileSource::LoadOptions() {
+    return 0;
+}
+int FileSource::ReportError(int, const char16_t*) {
+    return 0;
+}
+const char16_t* FileSource::GetErrorText() {
+    return nullptr;
+}
+int FileSource::MoveFolder(const char16_t*, const char16_t*) {
+    return 0;
+}
+int FileSource::ClearFinished() {
+    return 0;
 }

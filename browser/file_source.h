@@ -1,6 +1,6 @@
 #pragma once
-// The file-source contract: a table of operations, what the source can do, and the view state
-// of one view. Three instances live for the whole run: Device, Remote and Queue, each with its
+// The file-source contract: the operations, what the source can do, and the view state of one
+// view. The core owns three for the whole run: Device, Remote and Queue, each with its
 // soft-key bar (menuBarId).
 #include <atomic>
 #include <cstdint>
@@ -17,7 +17,7 @@ constexpr FindHandle kInvalidFindHandle = -1;
 using FolderItemDone = void (*)(const char16_t* from, const char16_t* to, bool copied);
 
 // What a source can do. The browser and the window ask these, never which source they hold.
-// The builders set them; a cleared table can do none of it.
+// Each source sets its own; a source that sets none can do none of it.
 enum SourceCapability : uint32_t {
     // Its paths name files on this computer: Open starts the program set up for a file, links
     // to them can be made (Paste Shortcut), the queue knows them by the device marker, copies
@@ -51,54 +51,109 @@ constexpr int kAttributesFileFacts = 1;
 constexpr int kFileFactSize = 1;
 constexpr int kFileFactTime = 2;
 
-struct FileSource {
-    // The operations. An empty slot means there is nothing to do.
-    int (*MoveFile)(const char16_t* existing, const char16_t* newPath);
-    int (*DeleteFile)(const char16_t* path);
-    int (*RemoveFolder)(const char16_t* path);
-    int (*CopyFile)(const char16_t* source, const char16_t* destination, int flag);
-    int (*CopyFolder)(const char16_t* source, const char16_t* destination, int flag,
-                      FolderItemDone itemDone);
-    int (*GetAttributes)(const char16_t* path, int level, FindData* data);
-    int (*CreateFolder)(const char16_t* path, void* reserved);
-    FindHandle (*FindFirst)(const char16_t* pattern, FindData* data);
-    int (*FindNext)(FindHandle handle, FindData* data);
-    int (*FindClose)(FindHandle handle);
-    uintptr_t (*GetFileInfo)(const char16_t* path, uint32_t attributes, FileInfo* info,
-                             uint32_t infoSize, uint32_t flags);
-    std::u16string (*GetCurrentFolder)();  // a copy: the owner may change it meanwhile
-    int (*SetCurrentFolder)(const char16_t* path);
-    int (*LoadPlaces)();
-    int (*SavePlaces)();
-    int (*EditPlace)(int index);
-    int (*DeletePlace)(int index);
-    const char16_t* (*GetPlace)(int index);  // the record starts with its display name
-    const char16_t* (*GetPlaceFilter)(int index);
-    int (*ShowOptions)(DialogRequest* request);
-    int (*LoadOptions)();
-    int (*ReportError)(int reserved, const char16_t* operation);
-    const char16_t* (*GetErrorText)();
+// The view state of one view. The window thread is the only writer; the listing thread reads
+// it, so the fields are atomics.
+struct SourceViewState {
+    std::atomic<uint32_t> capabilities{0};  // SourceCapability bits
+    std::atomic<int32_t> menuBarId{0};
+    std::atomic<int32_t> networkPrompt{0};
+    std::atomic<uint32_t> showFiles{0};
+    std::atomic<int32_t> confirmMode{0};
+    std::atomic<uint32_t> titleInfo{0};
+    std::atomic<int32_t> placeIndex{0};
+    std::atomic<uint8_t> largeIcons{0};
+    std::atomic<uint8_t> saveFolder{0};
+    std::atomic<uint8_t> showParent{0};
+    std::atomic<uint8_t> showExtensions{0};
+    std::atomic<uint8_t> ascending{0};
+    std::atomic<int32_t> sortKey{0};
+};
+
+// A file source: one member per operation. What a source does not override answers as
+// "nothing to do here": 0, kInvalidFindHandle, null or empty, and the last error untouched.
+class FileSource {
+public:
+    FileSource() : FileSource(ownView_) {}
+    virtual ~FileSource() = default;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    virtual int MoveFile(const char16_t* existing, const char16_t* newPath);
+    virtual int DeleteFile(const char16_t* path);
+    virtual int RemoveFolder(const char16_t* path);
+    virtual int CopyFile(const char16_t* source, const char16_t* destination, int flag);
+    virtual int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                           FolderItemDone itemDone);
+    virtual int GetAttributes(const char16_t* path, int level, FindData* data);
+    virtual int CreateFolder(const char16_t* path, void* reserved);
+    virtual FindHandle FindFirst(const char16_t* pattern, FindData* data);
+    virtual int FindNext(FindHandle handle, FindData* data);
+    virtual int FindClose(FindHandle handle);
+    virtual uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                                  uint32_t infoSize, uint32_t flags);
+    virtual std::u16string GetCurrentFolder();  // a copy: the owner may change it meanwhile
+    virtual int SetCurrentFolder(const char16_t* path);
+    // A source with places answers true here; then GetPlace names them, and the browser keeps
+    // the view's place index on one of them.
+    virtual bool HasPlaces() const;
+    virtual int LoadPlaces();
+    virtual int SavePlaces();
+    virtual int EditPlace(int index);
+    virtual int DeletePlace(int index);
+    virtual const char16_t* GetPlace(int index);  // the record starts with its display name
+    virtual const char16_t* GetPlaceFilter(int index);
+    virtual int ShowOptions(DialogRequest* request);
+    virtual int LoadOptions();
+    virtual int ReportError(int reserved, const char16_t* operation);
+    virtual const char16_t* GetErrorText();
     // A folder move where MoveFile moves files only (the queue's copy, then delete).
-    int (*MoveFolder)(const char16_t* existing, const char16_t* newPath);
+    virtual int MoveFolder(const char16_t* existing, const char16_t* newPath);
     // Lets go of what is done (the queue's finished operations).
-    int (*ClearFinished)();
+    virtual int ClearFinished();
 
-    std::atomic<uint32_t> capabilities;  // SourceCapability bits
+    // The view state, shared with every wrapper of this source.
+    SourceViewState& View() const { return *view_; }
 
-    // View state. The window thread is the only writer; the listing thread reads it, so the
-    // fields are atomics.
-    std::atomic<int32_t> menuBarId;
-    std::atomic<int32_t> networkPrompt;
-    std::atomic<uint32_t> showFiles;
-    std::atomic<int32_t> confirmMode;
-    std::atomic<uint32_t> titleInfo;
-    std::atomic<int32_t> placeIndex;
-    std::atomic<uint8_t> largeIcons;
-    std::atomic<uint8_t> saveFolder;
-    std::atomic<uint8_t> showParent;
-    std::atomic<uint8_t> showExtensions;
-    std::atomic<uint8_t> ascending;
-    std::atomic<int32_t> sortKey;
+protected:
+    // A wrapper shares the view state of the source it wraps: every view reads and writes
+    // one set of fields, whichever of the two it holds.
+    explicit FileSource(FileSource& sharesViewOf) : FileSource(*sharesViewOf.view_) {}
+
+private:
+    explicit FileSource(SourceViewState& view)
+        : view_(&view),
+          capabilities(view.capabilities),
+          menuBarId(view.menuBarId),
+          networkPrompt(view.networkPrompt),
+          showFiles(view.showFiles),
+          confirmMode(view.confirmMode),
+          titleInfo(view.titleInfo),
+          placeIndex(view.placeIndex),
+          largeIcons(view.largeIcons),
+          saveFolder(view.saveFolder),
+          showParent(view.showParent),
+          showExtensions(view.showExtensions),
+          ascending(view.ascending),
+          sortKey(view.sortKey) {}
+
+    SourceViewState ownView_;
+    SourceViewState* view_;
+
+public:
+    // The view state (see SourceViewState), by the names the browser and the window use.
+    std::atomic<uint32_t>& capabilities;
+    std::atomic<int32_t>& menuBarId;
+    std::atomic<int32_t>& networkPrompt;
+    std::atomic<uint32_t>& showFiles;
+    std::atomic<int32_t>& confirmMode;
+    std::atomic<uint32_t>& titleInfo;
+    std::atomic<int32_t>& placeIndex;
+    std::atomic<uint8_t>& largeIcons;
+    std::atomic<uint8_t>& saveFolder;
+    std::atomic<uint8_t>& showParent;
+    std::atomic<uint8_t>& showExtensions;
+    std::atomic<uint8_t>& ascending;
+    std::atomic<int32_t>& sortKey;
 };
 
 // Whether source (may be null) can do all of capability.
@@ -106,12 +161,19 @@ inline bool SourceCan(const FileSource* source, uint32_t capability) {
     return source && (source->capabilities.load() & capability) == capability;
 }
 
-// Clears every slot and state field (the builders' "zero all of it").
-void ClearFileSource(FileSource* source);
-
-extern FileSource deviceSource;
-extern FileSource remoteSource;
-extern FileSource queueSource;
+// The run's Device, Remote and Queue sources. Each source names itself here when it is made
+// (a wrapper in place of what it wraps); a name whose source has gone names one that does
+// nothing.
+extern FileSource* deviceSource;
+extern FileSource* remoteSource;
+extern FileSource* queueSource;
 
 // The source the browser drives; the view commands are its only writers.
 extern std::atomic<FileSource*> currentSource;
+
+// Every one of the names above that names old names replacement instead; a null replacement
+// is the source that does nothing.
+void ReplaceSource(const FileSource* old, FileSource* replacement);
+inline void ForgetSource(const FileSource* source) {
+    ReplaceSource(source, nullptr);
+}

@@ -24,7 +24,7 @@ void EnsureImageList(FileSource* source, bool large) {
         if (imageList.exists) return;
     }
     // The system image list comes with the root's icon; the copy starts empty.
-    if (source && source->GetFileInfo) {
+    if (source) {
         FileInfo info{};
         source->GetFileInfo(u"\\", 0, &info, kFileInfoSize,
                             kInfoSystemIconIndex | (large ? 0 : kInfoSmallIcon));

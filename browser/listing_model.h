@@ -13,7 +13,7 @@
 #include "browser/find_data.h"
 
 struct CancelToken;
-struct FileSource;
+class FileSource;
 
 struct RowRecord {
     std::u16string path;

@@ -141,16 +141,14 @@ void TakeRequest() {
     request.source = source;
     if (source) {
         // An index that names no place lists place 0 and goes back to it.
-        if (source->GetPlace && source->placeIndex.load() != 0 &&
+        if (source->HasPlaces() && source->placeIndex.load() != 0 &&
             !source->GetPlace(source->placeIndex.load()))
             source->placeIndex = 0;
-        std::u16string folder = source->GetCurrentFolder ? source->GetCurrentFolder() : u"";
+        std::u16string folder = source->GetCurrentFolder();
         request.pattern = folder + u'*';
-        if (ResolveParent(folder) && source->SetCurrentFolder)
-            source->SetCurrentFolder(folder.c_str());
+        if (ResolveParent(folder)) source->SetCurrentFolder(folder.c_str());
         request.folder = std::move(folder);
-        const char16_t* filter =
-            source->GetPlaceFilter ? source->GetPlaceFilter(source->placeIndex.load()) : nullptr;
+        const char16_t* filter = source->GetPlaceFilter(source->placeIndex.load());
         request.filter = filter ? filter : u"*";
         request.placeIndex = source->placeIndex.load();
     }
@@ -197,12 +195,11 @@ Outcome Enumerate(const ListingRequest& request) {
 
     FindData data{};
     SetLastErrorNumber(0);
-    const FindHandle handle =
-        source->FindFirst ? source->FindFirst(pattern, &data) : kInvalidFindHandle;
+    const FindHandle handle = source->FindFirst(pattern, &data);
     if (handle == kInvalidFindHandle) {
         // A folder with no entries at all ends its enumeration at once with "no more files";
         // any other reason is a failure.
-        if (source->FindFirst && GetLastErrorNumber() == kErrorNoMoreFiles) {
+        if (GetLastErrorNumber() == kErrorNoMoreFiles) {
             SetPlaceholderText(u".. (No Files)");
             Ui().setItemCount(1, false);
             return Outcome::kEmpty;
@@ -220,7 +217,7 @@ Outcome Enumerate(const ListingRequest& request) {
     std::u16string path;
     do {
         if (cancelListing.load()) {
-            if (source->FindClose) source->FindClose(handle);
+            source->FindClose(handle);
             return Outcome::kCancelled;
         }
         if (data.attributes & kAttrFolder) {
@@ -241,8 +238,8 @@ Outcome Enumerate(const ListingRequest& request) {
             AddEntryRow(false, path.c_str(), data);
             addedEntry = true;
         }
-    } while (source->FindNext && source->FindNext(handle, &data));
-    if (source->FindClose) source->FindClose(handle);
+    } while (source->FindNext(handle, &data));
+    source->FindClose(handle);
 
     if (!addedEntry) {
         SetPlaceholderText(u".. (No Files)");
@@ -280,9 +277,8 @@ void ListLatest() {
     if (FolderCount() == 0 && FileCount() == 0) {
         // Nothing at all, not even a ".." row: a failure shows the source's reason, if it has
         // one; an empty folder keeps its placeholder.
-        const char16_t* error = outcome == Outcome::kFailed && source && source->GetErrorText
-                                    ? source->GetErrorText()
-                                    : nullptr;
+        const char16_t* error =
+            outcome == Outcome::kFailed && source ? source->GetErrorText() : nullptr;
         if (error && error[0]) SetPlaceholderText(error);
         CountPlaceholderRow();
         Ui().setItemCount(1, false);

@@ -51,7 +51,7 @@ std::u16string NormalizePath(const std::u16string& in) {
         if (!prefixed) {
             // A relative name lives in the current folder.
             FileSource* source = currentSource.load();
-            if (source && source->GetCurrentFolder) out = source->GetCurrentFolder();
+            if (source) out = source->GetCurrentFolder();
             base = out.size();
         }
     }

@@ -5,7 +5,7 @@
 #include "resources/command_ids.h"
 
 bool KeepPlaceIndexValid(FileSource* source) {
-    if (!source->GetPlace || source->GetPlace(source->placeIndex)) return true;
+    if (!source->HasPlaces() || source->GetPlace(source->placeIndex)) return true;
     source->placeIndex = 0;
     return source->GetPlace(0) != nullptr;
 }
@@ -13,23 +13,23 @@ bool KeepPlaceIndexValid(FileSource* source) {
 bool RunPlaceCommand(FileSource* source, int command, int placeCount) {
     switch (command) {
         case kCmdNewPlace:
-            if (!source->EditPlace || !source->EditPlace(placeCount)) return false;
+            if (!source->EditPlace(placeCount)) return false;
             source->placeIndex = placeCount;
             break;
         case kCmdDeletePlace:
-            if (!source->DeletePlace) return false;
+            if (!source->HasPlaces()) return false;
             source->DeletePlace(source->placeIndex);
             // The place after the last one does not exist: the list shows the new last place.
-            if (source->GetPlace && source->placeIndex > 0 && !source->GetPlace(source->placeIndex))
+            if (source->placeIndex > 0 && !source->GetPlace(source->placeIndex))
                 source->placeIndex = source->placeIndex - 1;
             break;
         case kCmdEditPlace:
-            if (!source->EditPlace || !source->EditPlace(source->placeIndex)) return false;
+            if (!source->EditPlace(source->placeIndex)) return false;
             break;
         default:
             return false;
     }
-    if (source->SavePlaces) source->SavePlaces();
+    source->SavePlaces();
     return true;
 }
 

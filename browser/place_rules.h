@@ -2,7 +2,7 @@
 // The rules for a source's places (the Device source's filters, the Remote source's Ftp
 // places), in one place for the window and the Remote connections: the place index stays on a
 // place that exists, what New, Delete and Edit do, and the question when there is no Ftp place.
-struct FileSource;
+class FileSource;
 
 // Moves source->placeIndex to the first place when it names none. Answers false when the
 // source has places but not a single one (a source without places answers true).

@@ -34,20 +34,19 @@ bool ListFolder(FileSource* source, const std::u16string& folder, std::vector<En
         SetLastErrorNumber(kErrorFilenameTooLong);
         return false;
     }
-    if (!source->FindFirst) return true;
     FindData data{};
     const FindHandle handle = source->FindFirst(pattern.c_str(), &data);
     if (handle == kInvalidFindHandle) return true;  // empty or unreadable: RemoveFolder tells
     do {
         entries->push_back({std::u16string(data.name), data.attributes});
         data = FindData{};
-    } while (source->FindNext && source->FindNext(handle, &data));
-    if (source->FindClose) source->FindClose(handle);
+    } while (source->FindNext(handle, &data));
+    source->FindClose(handle);
     return true;
 }
 
 bool DeleteFileEntry(FileSource* source, const std::u16string& path) {
-    return source->DeleteFile && source->DeleteFile(path.c_str());
+    return source->DeleteFile(path.c_str());
 }
 
 bool DeleteTree(FileSource* source, const std::u16string& folder) {
@@ -63,7 +62,7 @@ bool DeleteTree(FileSource* source, const std::u16string& folder) {
         const bool walk = (entry.attributes & kAttrFolder) && !IsLink(entry.attributes);
         if (!(walk ? DeleteTree(source, child) : DeleteFileEntry(source, child))) return false;
     }
-    return source->RemoveFolder && source->RemoveFolder(folder.c_str());
+    return source->RemoveFolder(folder.c_str());
 }
 
 }  // namespace
@@ -73,8 +72,7 @@ int DeleteFolderRecursively(FileSource* source, const char16_t* path) {
     std::u16string folder(path);
     while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
     FindData data{};
-    if (source->GetAttributes && source->GetAttributes(folder.c_str(), 0, &data) &&
-        IsLink(data.attributes))
+    if (source->GetAttributes(folder.c_str(), 0, &data) && IsLink(data.attributes))
         return DeleteFileEntry(source, folder) ? 1 : 0;
     return DeleteTree(source, folder) ? 1 : 0;
 }

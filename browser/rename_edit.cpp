@@ -85,7 +85,7 @@ void EndRenameEdit(int listIndex, const char16_t* finalText) {
     // The text left as it was: nothing to move (a move onto itself would report that the
     // name exists).
     if (to == from || DestinationTaken(source, to, u"Rename Error")) return;
-    if (source->MoveFile && source->MoveFile(from.c_str(), to.c_str())) {
+    if (source->MoveFile(from.c_str(), to.c_str())) {
         SetRememberedPath(to.c_str());
         RequestListing();
     } else {

@@ -9,7 +9,6 @@ namespace {
 // Asks the source about path; false when it gives no answer.
 bool AskSource(FileSource* source, const char16_t* path, uint32_t attributes, uint32_t flags,
                FileInfo* info) {
-    if (!source->GetFileInfo) return false;
     return source->GetFileInfo(path, attributes, info, kFileInfoSize, flags) != 0;
 }
 

@@ -6,13 +6,13 @@ namespace {
 
 template <auto Field>
 uint32_t Get(const FileSource& source) {
-    return static_cast<uint32_t>((source.*Field).load());
+    return static_cast<uint32_t>((source.View().*Field).load());
 }
 
 template <auto Field>
 void Set(FileSource& source, uint32_t value) {
-    using Value = decltype((source.*Field).load());
-    (source.*Field) = static_cast<Value>(value);
+    using Value = decltype((source.View().*Field).load());
+    (source.View().*Field) = static_cast<Value>(value);
 }
 
 struct ViewOption {
@@ -25,18 +25,21 @@ struct ViewOption {
 
 // In the order they are written.
 const ViewOption kViewOptions[] = {
-    {u"Filter", 4, false, Get<&FileSource::placeIndex>, Set<&FileSource::placeIndex>},
-    {u"Sort", 4, false, Get<&FileSource::sortKey>, Set<&FileSource::sortKey>},
-    {u"Ascending", 1, false, Get<&FileSource::ascending>, Set<&FileSource::ascending>},
-    {u"Show Extentions", 1, false, Get<&FileSource::showExtensions>,
-     Set<&FileSource::showExtensions>},
-    {u"Show Parent", 1, false, Get<&FileSource::showParent>, Set<&FileSource::showParent>},
-    {u"Save Folder", 1, false, Get<&FileSource::saveFolder>, Set<&FileSource::saveFolder>},
-    {u"Large Icon", 1, false, Get<&FileSource::largeIcons>, Set<&FileSource::largeIcons>},
-    {u"Network Prompt", 4, true, Get<&FileSource::networkPrompt>, Set<&FileSource::networkPrompt>},
-    {u"Show Files", 4, false, Get<&FileSource::showFiles>, Set<&FileSource::showFiles>},
-    {u"Confirm", 4, false, Get<&FileSource::confirmMode>, Set<&FileSource::confirmMode>},
-    {u"Title Info", 4, false, Get<&FileSource::titleInfo>, Set<&FileSource::titleInfo>},
+    {u"Filter", 4, false, Get<&SourceViewState::placeIndex>, Set<&SourceViewState::placeIndex>},
+    {u"Sort", 4, false, Get<&SourceViewState::sortKey>, Set<&SourceViewState::sortKey>},
+    {u"Ascending", 1, false, Get<&SourceViewState::ascending>, Set<&SourceViewState::ascending>},
+    {u"Show Extentions", 1, false, Get<&SourceViewState::showExtensions>,
+     Set<&SourceViewState::showExtensions>},
+    {u"Show Parent", 1, false, Get<&SourceViewState::showParent>,
+     Set<&SourceViewState::showParent>},
+    {u"Save Folder", 1, false, Get<&SourceViewState::saveFolder>,
+     Set<&SourceViewState::saveFolder>},
+    {u"Large Icon", 1, false, Get<&SourceViewState::largeIcons>, Set<&SourceViewState::largeIcons>},
+    {u"Network Prompt", 4, true, Get<&SourceViewState::networkPrompt>,
+     Set<&SourceViewState::networkPrompt>},
+    {u"Show Files", 4, false, Get<&SourceViewState::showFiles>, Set<&SourceViewState::showFiles>},
+    {u"Confirm", 4, false, Get<&SourceViewState::confirmMode>, Set<&SourceViewState::confirmMode>},
+    {u"Title Info", 4, false, Get<&SourceViewState::titleInfo>, Set<&SourceViewState::titleInfo>},
 };
 
 bool Applies(const ViewOption& option, ViewOptionsSide side) {

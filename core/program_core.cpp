@@ -5,6 +5,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/listing_model.h"
+#include "core/source_transfers.h"
 #include "device/device_source.h"
 #include "platform/app_paths.h"
 #include "platform/device_files.h"
@@ -45,16 +46,46 @@ void CloseCoreFolders() {
     StoreCloseDatabase();
 }
 
-void StartCore(const UiServices* screen, int (*focusedRow)()) {
-    // The sources may ask the screen while they are built.
+ProgramCore::ProgramCore(const UiServices* screen, int (*focusedRow)()) {
+    // The sources may ask the screen while they are made.
     InstallUiServices(screen);
     SetFocusedRowProvider(focusedRow);
-    BuildDeviceSource(&deviceSource);
-    BuildRemoteSource(&remoteSource);
-    BuildQueueSource(&queueSource);
+    device_ = std::make_unique<DeviceSource>();
+    remote_ = std::make_unique<RemoteSource>();
+    transfers_ = std::make_unique<SourceTransfers>(*device_, *remote_);
+    queue_ = std::make_unique<QueueSource>(*transfers_);
+    currentSource = device_.get();
     // A listing of another view cuts short a Remote listing's network wait.
     AllowConnections();
     abortListingHook = Cancel;
+}
+
+ProgramCore::~ProgramCore() {
+    if (!BackgroundWorkEnded()) {
+        // A listing or a transfer still inside a server call reads the sources until the
+        // process ends, which it does next: they are left to it.
+        (void)queue_.release();
+        (void)transfers_.release();
+        (void)remote_.release();
+        (void)device_.release();
+        return;
+    }
+    queue_.reset();
+    transfers_.reset();
+    remote_.reset();
+    device_.reset();
+}
+
+FileSource& ProgramCore::Device() {
+    return *device_;
+}
+
+FileSource& ProgramCore::Remote() {
+    return *remote_;
+}
+
+FileSource& ProgramCore::Queue() {
+    return *queue_;
 }
 
 void BeginCoreShutdown() {

@@ -3,8 +3,14 @@
 // with the settings store, the program's folders, the three sources, and their orderly end
 // when the program closes. The program (app/main.cpp through app/app_startup.cpp), the main
 // window and the window tests share it.
+#include <memory>
 #include <string>
 
+class DeviceSource;
+class FileSource;
+class QueueSource;
+class RemoteSource;
+class SourceTransfers;
 struct UiServices;
 
 struct CoreFolders {
@@ -20,9 +26,27 @@ bool UseDeviceRoot(const std::string& root, std::string* error);
 bool OpenCoreFolders(const CoreFolders& folders, std::string* error);
 void CloseCoreFolders();
 
-// Builds the Device, Remote and Queue sources over the screen's services; focusedRow answers
-// the list view's focused row for the browser.
-void StartCore(const UiServices* screen, int (*focusedRow)());
+// The core of one run: the Device, Remote and Queue sources over the screen's services (the
+// queue transfers through the other two), made in that order with the settings store open and
+// ended in the reverse order. The Device source is the current one at first.
+class ProgramCore {
+public:
+    // focusedRow answers the list view's focused row for the browser.
+    ProgramCore(const UiServices* screen, int (*focusedRow)());
+    ~ProgramCore();
+    ProgramCore(const ProgramCore&) = delete;
+    ProgramCore& operator=(const ProgramCore&) = delete;
+
+    FileSource& Device();
+    FileSource& Remote();
+    FileSource& Queue();
+
+private:
+    std::unique_ptr<DeviceSource> device_;
+    std::unique_ptr<RemoteSource> remote_;
+    std::unique_ptr<SourceTransfers> transfers_;
+    std::unique_ptr<QueueSource> queue_;
+};
 // The first half of the end: every connection in use is aborted, so the listing and the
 // queue's transfer fail at once (the transfer removes its partial file).
 void BeginCoreShutdown();

@@ -6,7 +6,7 @@
 
 namespace {
 
-FileSource* instance = &deviceSource;
+FileSource* instance = deviceSource;
 
 }  // namespace
 
@@ -15,7 +15,7 @@ FileSource* DeviceSourceInstance() {
 }
 
 void SetDeviceSourceInstance(FileSource* source) {
-    instance = source ? source : &deviceSource;
+    instance = source ? source : deviceSource;
 }
 
 namespace device {

@@ -1,5 +1,6 @@
 #include "device/device_source.h"
 
+#include "browser/entry_file_info.h"
 #include "device/current_folder.h"
 #include "device/device_dialog_hooks.h"
 #include "device/device_errors.h"
@@ -8,37 +9,93 @@
 #include "device/device_options.h"
 #include "resources/command_ids.h"
 
-int BuildDeviceSource(FileSource* source) {
-    SetDeviceSourceInstance(source);
-    FileSource* s = DeviceSourceInstance();
-    ClearFileSource(s);
-    s->MoveFile = device::MoveFile;
-    s->DeleteFile = device::DeleteFile;
-    s->RemoveFolder = device::RemoveFolder;
-    s->CopyFile = device::CopyFile;
-    s->CopyFolder = device::CopyFolder;
-    s->GetAttributes = device::GetAttributes;
-    s->CreateFolder = device::CreateFolder;
-    s->FindFirst = device::FindFirst;
-    s->FindNext = device::FindNext;
-    s->FindClose = device::FindClose;
-    s->GetFileInfo = EntryFileInfo;
-    s->GetCurrentFolder = device::GetCurrentFolder;
-    s->SetCurrentFolder = device::SetCurrentFolder;
-    s->LoadPlaces = device::LoadPlaces;
-    s->SavePlaces = device::SavePlaces;
-    s->EditPlace = EditDeviceFilter;
-    s->DeletePlace = device::DeletePlace;
-    s->GetPlace = device::GetPlace;
-    s->GetPlaceFilter = device::GetPlaceFilter;
-    s->ShowOptions = ShowDeviceOptions;
-    s->LoadOptions = device::LoadOptions;
-    s->ReportError = device::ReportError;
-    s->GetErrorText = device::GetErrorText;
-    s->capabilities = kDeviceCapabilities;
-    s->menuBarId = kBarDevice;
-    s->showParent = 1;
-    s->LoadOptions();
-    s->LoadPlaces();
-    return 1;
+DeviceSource::DeviceSource() {
+    ReplaceSource(deviceSource, this);
+    // The options and filters are read into the source the device code knows.
+    SetDeviceSourceInstance(this);
+    capabilities = kDeviceCapabilities;
+    menuBarId = kBarDevice;
+    showParent = 1;
+    LoadOptions();
+    LoadPlaces();
+}
+
+DeviceSource::~DeviceSource() {
+    ForgetSource(this);
+    if (DeviceSourceInstance() == this) SetDeviceSourceInstance(nullptr);
+}
+
+int DeviceSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
+    return device::MoveFile(existing, newPath);
+}
+int DeviceSource::DeleteFile(const char16_t* path) {
+    return device::DeleteFile(path);
+}
+int DeviceSource::RemoveFolder(const char16_t* path) {
+    return device::RemoveFolder(path);
+}
+int DeviceSource::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
+    return device::CopyFile(source, destination, flag);
+}
+int DeviceSource::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                             FolderItemDone itemDone) {
+    return device::CopyFolder(source, destination, flag, itemDone);
+}
+int DeviceSource::GetAttributes(const char16_t* path, int level, FindData* data) {
+    return device::GetAttributes(path, level, data);
+}
+int DeviceSource::CreateFolder(const char16_t* path, void* reserved) {
+    return device::CreateFolder(path, reserved);
+}
+FindHandle DeviceSource::FindFirst(const char16_t* pattern, FindData* data) {
+    return device::FindFirst(pattern, data);
+}
+int DeviceSource::FindNext(FindHandle handle, FindData* data) {
+    return device::FindNext(handle, data);
+}
+int DeviceSource::FindClose(FindHandle handle) {
+    return device::FindClose(handle);
+}
+uintptr_t DeviceSource::GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                                    uint32_t infoSize, uint32_t flags) {
+    return EntryFileInfo(path, attributes, info, infoSize, flags);
+}
+std::u16string DeviceSource::GetCurrentFolder() {
+    return device::GetCurrentFolder();
+}
+int DeviceSource::SetCurrentFolder(const char16_t* path) {
+    return device::SetCurrentFolder(path);
+}
+bool DeviceSource::HasPlaces() const {
+    return true;
+}
+int DeviceSource::LoadPlaces() {
+    return device::LoadPlaces();
+}
+int DeviceSource::SavePlaces() {
+    return device::SavePlaces();
+}
+int DeviceSource::EditPlace(int index) {
+    return EditDeviceFilter(index);
+}
+int DeviceSource::DeletePlace(int index) {
+    return device::DeletePlace(index);
+}
+const char16_t* DeviceSource::GetPlace(int index) {
+    return device::GetPlace(index);
+}
+const char16_t* DeviceSource::GetPlaceFilter(int index) {
+    return device::GetPlaceFilter(index);
+}
+int DeviceSource::ShowOptions(DialogRequest* request) {
+    return ShowDeviceOptions(request);
+}
+int DeviceSource::LoadOptions() {
+    return device::LoadOptions();
+}
+int DeviceSource::ReportError(int reserved, const char16_t* operation) {
+    return device::ReportError(reserved, operation);
+}
+const char16_t* DeviceSource::GetErrorText() {
+    return device::GetErrorText();
 }

@@ -7,8 +7,39 @@ constexpr uint32_t kDeviceCapabilities =
     kSourceOnDevice | kSourceMakesFolders | kSourceDeletes | kSourceRenames | kSourceClipboard |
     kSourceSendsToQueue | kSourceAttributesByPath | kSourceMoveKeepsTaken | kSourceDetailsColumns;
 
-// Fills source (the deviceSource instance), then loads the device options and filters.
-// Answers 1.
-int BuildDeviceSource(FileSource* source);
+class DeviceSource : public FileSource {
+public:
+    // Loads the device options and filters (the settings store is open).
+    DeviceSource();
+    ~DeviceSource() override;
+
+    int MoveFile(const char16_t* existing, const char16_t* newPath) override;
+    int DeleteFile(const char16_t* path) override;
+    int RemoveFolder(const char16_t* path) override;
+    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
+    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                   FolderItemDone itemDone) override;
+    int GetAttributes(const char16_t* path, int level, FindData* data) override;
+    int CreateFolder(const char16_t* path, void* reserved) override;
+    FindHandle FindFirst(const char16_t* pattern, FindData* data) override;
+    int FindNext(FindHandle handle, FindData* data) override;
+    int FindClose(FindHandle handle) override;
+    uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                          uint32_t infoSize, uint32_t flags) override;
+    std::u16string GetCurrentFolder() override;
+    int SetCurrentFolder(const char16_t* path) override;
+    bool HasPlaces() const override;
+    int LoadPlaces() override;
+    int SavePlaces() override;
+    int EditPlace(int index) override;
+    int DeletePlace(int index) override;
+    const char16_t* GetPlace(int index) override;
+    const char16_t* GetPlaceFilter(int index) override;
+    int ShowOptions(DialogRequest* request) override;
+    int LoadOptions() override;
+    int ReportError(int reserved, const char16_t* operation) override;
+    const char16_t* GetErrorText() override;
+};
+
 // Program end: frees the filter list.
 int UnloadDeviceFilters();

@@ -1,4 +1,4 @@
-// The Queue source's slots.
+// The Queue source.
 #include "queue/queue_source.h"
 
 #include <memory>
@@ -46,42 +46,85 @@ void AddRow(const QueueOperation& operation, void* context) {
     }
 }
 
+void TakeDestination(const QueueOperation& operation, void* context) {
+    auto* destination = static_cast<std::u16string*>(context);
+    if (destination->empty()) *destination = operation.destinationPath;
+}
+
+// Whether path is the row of the operation that runs now (rows carry their destination at
+// the end of the path).
+bool IsRunningOperation(const char16_t* path) {
+    std::u16string destination;
+    VisitQueueList(kListActive, TakeDestination, &destination);
+    if (destination.empty()) return false;
+    const size_t length = WideLength(path);
+    return length >= destination.size() &&
+           std::u16string_view(path + length - destination.size()) == destination;
+}
+
+// In front of the running operation's name: its progress (the extension, when shown, follows
+// the name).
+void AddProgress(int place, const char16_t* path, FileInfo* info) {
+    if (place != kListActive - 1) return;
+    const std::u16string progress = ProgressText(CurrentTransferProgress());
+    if (progress.empty() || !IsRunningOperation(path)) return;
+    info->displayName = u"[" + progress + u"] " + info->displayName;
+}
+
+// Retry from the browser: only rows of Failed Operations are retried.
+int RetryRow(FileSource* source, const char16_t* rowPath) {
+    if (!theQueueSource || source != theQueueSource ||
+        theQueueSource->placeIndex.load() != kListFailed - 1)
+        return 0;
+    return RetryFailedOperation(rowPath);
+}
+
+}  // namespace
+
+QueueSource::QueueSource(QueueTransfers& transfers) : transfers_(transfers) {
+    capabilities = kQueueCapabilities;
+    menuBarId = kBarQueue;
+    ascending = 1;
+    saveFolder = 1;
+    theQueueSource = this;
+    retryHook = RetryRow;
+    SetQueueTransfers(&transfers_);
+    ReplaceSource(queueSource, this);
+}
+
+QueueSource::~QueueSource() {
+    ForgetSource(this);
+    if (theQueueSource != this) return;
+    SetQueueTransfers(nullptr);
+    retryHook = nullptr;
+    theQueueSource = nullptr;
+}
+
 // Moves between the sides: the copy, then the delete of what was copied (see
 // EnqueueMoveOperation). Answers 0 when nothing could be queued.
-int MoveFile(const char16_t* existing, const char16_t* newPath) {
+int QueueSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
     return EnqueueMoveOperation(kOperationCopyFile, existing, newPath);
 }
 
-int MoveFolder(const char16_t* existing, const char16_t* newPath) {
+int QueueSource::MoveFolder(const char16_t* existing, const char16_t* newPath) {
     return EnqueueMoveOperation(kOperationCopyFolder, existing, newPath);
 }
 
-int DeleteFile(const char16_t* path) {
+int QueueSource::DeleteFile(const char16_t* path) {
     return EnqueueOperation(kOperationDelete, u"", path, kListPending);
 }
 
-int RemoveFolder(const char16_t*) {
-    return 0;
-}
-
-int CopyFile(const char16_t* source, const char16_t* destination, int) {
+int QueueSource::CopyFile(const char16_t* source, const char16_t* destination, int) {
     return EnqueueOperation(kOperationCopyFile, source, destination, kListPending);
 }
 
-int CopyFolder(const char16_t* source, const char16_t* destination, int, FolderItemDone) {
+int QueueSource::CopyFolder(const char16_t* source, const char16_t* destination, int,
+                            FolderItemDone) {
     return EnqueueOperation(kOperationCopyFolder, source, destination, kListPending);
 }
 
-int GetAttributes(const char16_t*, int, FindData*) {
-    return 0;
-}
-
-int CreateFolder(const char16_t*, void*) {
-    return 0;
-}
-
-FindHandle FindFirst(const char16_t*, FindData* data) {
-    int place = theQueueSource ? theQueueSource->placeIndex.load() : 0;
+FindHandle QueueSource::FindFirst(const char16_t*, FindData* data) {
+    int place = placeIndex.load();
     if (place < 0 || place >= kPlaceCount) {
         SetLastErrorNumber(kErrorNoMoreFiles);
         return kInvalidFindHandle;
@@ -104,7 +147,7 @@ FindHandle FindFirst(const char16_t*, FindData* data) {
     return handle;
 }
 
-int FindNext(FindHandle handle, FindData* data) {
+int QueueSource::FindNext(FindHandle handle, FindData* data) {
     std::shared_ptr<QueueSnapshot> snapshot = snapshots.Find(handle);
     if (!snapshot) {
         SetLastErrorNumber(kErrorInvalidHandle);
@@ -119,7 +162,7 @@ int FindNext(FindHandle handle, FindData* data) {
     return 1;
 }
 
-int FindClose(FindHandle handle) {
+int QueueSource::FindClose(FindHandle handle) {
     if (!snapshots.Remove(handle)) {
         SetLastErrorNumber(kErrorInvalidHandle);
         return 0;
@@ -127,114 +170,48 @@ int FindClose(FindHandle handle) {
     return 1;
 }
 
-void TakeDestination(const QueueOperation& operation, void* context) {
-    auto* destination = static_cast<std::u16string*>(context);
-    if (destination->empty()) *destination = operation.destinationPath;
-}
-
-// Whether path is the row of the operation that runs now (rows carry their destination at
-// the end of the path).
-bool IsRunningOperation(const char16_t* path) {
-    std::u16string destination;
-    VisitQueueList(kListActive, TakeDestination, &destination);
-    if (destination.empty()) return false;
-    const size_t length = WideLength(path);
-    return length >= destination.size() &&
-           std::u16string_view(path + length - destination.size()) == destination;
-}
-
-// In front of the running operation's name: its progress (the extension, when shown, follows
-// the name).
-void AddProgress(const char16_t* path, FileInfo* info) {
-    if (!theQueueSource || theQueueSource->placeIndex.load() != kListActive - 1) return;
-    const std::u16string progress = ProgressText(CurrentTransferProgress());
-    if (progress.empty() || !IsRunningOperation(path)) return;
-    info->displayName = u"[" + progress + u"] " + info->displayName;
-}
-
-// Rows get the icon and type of their destination's extension from the Device source. No
+// Rows get the icon and type of their destination's extension from the Device side. No
 // row names an object to open: the destination may not exist yet, or be on the server.
-uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t infoSize,
-                      uint32_t flags) {
-    if (!deviceSource.GetFileInfo || !path || !info) return 0;
+uintptr_t QueueSource::GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                                   uint32_t infoSize, uint32_t flags) {
+    if (!path || !info) return 0;
     if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
-    const uintptr_t result = deviceSource.GetFileInfo(path, attributes, info, infoSize, flags);
-    if (flags & kInfoDisplayName) AddProgress(path, info);
+    const uintptr_t result = transfers_.DeviceFileInfo(path, attributes, info, infoSize, flags);
+    if (flags & kInfoDisplayName) AddProgress(placeIndex.load(), path, info);
     return result;
 }
 
 // The Queue has no folders.
-std::u16string GetCurrentFolder() {
+std::u16string QueueSource::GetCurrentFolder() {
     return u"Queue";
 }
 
-int SetCurrentFolder(const char16_t*) {
-    return 0;
+bool QueueSource::HasPlaces() const {
+    return true;
 }
-int DoNothing() {
+int QueueSource::LoadPlaces() {
     return 1;
 }
-int EditPlace(int) {
+int QueueSource::SavePlaces() {
     return 1;
 }
-int DeletePlace(int) {
-    return 0;
+int QueueSource::EditPlace(int) {
+    return 1;
 }
 
-const char16_t* GetPlace(int index) {
+const char16_t* QueueSource::GetPlace(int index) {
     return index >= 0 && index < kPlaceCount ? kPlaceNames[index] : nullptr;
 }
 
-const char16_t* GetPlaceFilter(int) {
+const char16_t* QueueSource::GetPlaceFilter(int) {
     return u"*";
 }
-int ShowOptions(DialogRequest*) {
+int QueueSource::ShowOptions(DialogRequest*) {
     return 1;
 }
-
-// Retry from the browser: only rows of Failed Operations are retried.
-int RetryRow(FileSource* source, const char16_t* rowPath) {
-    if (!theQueueSource || source != theQueueSource ||
-        theQueueSource->placeIndex.load() != kListFailed - 1)
-        return 0;
-    return RetryFailedOperation(rowPath);
-}
-
-}  // namespace
-
-int BuildQueueSource(FileSource* source) {
-    ClearFileSource(source);
-    source->MoveFile = MoveFile;
-    source->DeleteFile = DeleteFile;
-    source->RemoveFolder = RemoveFolder;
-    source->CopyFile = CopyFile;
-    source->CopyFolder = CopyFolder;
-    source->GetAttributes = GetAttributes;
-    source->CreateFolder = CreateFolder;
-    source->FindFirst = FindFirst;
-    source->FindNext = FindNext;
-    source->FindClose = FindClose;
-    source->GetFileInfo = GetFileInfo;
-    source->GetCurrentFolder = GetCurrentFolder;
-    source->SetCurrentFolder = SetCurrentFolder;
-    source->LoadPlaces = DoNothing;
-    source->SavePlaces = DoNothing;
-    source->EditPlace = EditPlace;
-    source->DeletePlace = DeletePlace;
-    source->GetPlace = GetPlace;
-    source->GetPlaceFilter = GetPlaceFilter;
-    source->ShowOptions = ShowOptions;
-    source->LoadOptions = DoNothing;
-    source->MoveFolder = MoveFolder;
-    source->ClearFinished = ClearFinishedOperations;
-    // ReportError and GetErrorText stay empty: queued work reports through the Remote source.
-    source->capabilities = kQueueCapabilities;
-    source->menuBarId = kBarQueue;
-    source->placeIndex = 0;
-    source->sortKey = 0;
-    source->ascending = 1;
-    source->saveFolder = 1;
-    theQueueSource = source;
-    retryHook = RetryRow;
+int QueueSource::LoadOptions() {
     return 1;
+}
+int QueueSource::ClearFinished() {
+    return ClearFinishedOperations();
 }

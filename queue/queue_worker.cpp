@@ -1,5 +1,6 @@
 // The worker thread: takes the pending operations in order of arrival and runs them one at a
-// time through the Remote source; ends by itself after a stretch of idleness.
+// time through the transfers the Queue source was given; ends by itself after a stretch of
+// idleness.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "browser/file_source.h"
 #include "platform/wide_text.h"
 #include "queue/queue_state.h"
+#include "queue/queue_transfers.h"
 #include "queue/queued_delete.h"
 #include "queue/transfer_progress.h"
 
@@ -51,27 +53,27 @@ void FileFolderItem(const char16_t* from, const char16_t* to, bool copied) {
     EnqueueOperation(kOperationCopyFile, from, to, copied ? kListSuccessful : kListFailed);
 }
 
-int32_t CopyFailed(bool hadSlot, const char16_t* operationText) {
-    // The reason is the Remote source's last error; its box is shown from this thread.
-    if (hadSlot && remoteSource.ReportError) remoteSource.ReportError(0, operationText);
+int32_t CopyFailed(QueueTransfers* transfers, const char16_t* operationText) {
+    // The reason is the server side's last error; its box is shown from this thread.
+    if (transfers) transfers->ReportError(operationText);
     return kOperationFailed;
 }
 
 int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
+    QueueTransfers* transfers = CurrentQueueTransfers();
     switch (op.kind) {
         case kOperationCopyFile: {
-            auto copy = remoteSource.CopyFile;
             // A retried copy goes on from the partial file an earlier try left.
             const int flag = 1 | (op.retried ? kCopyContinuePartial : 0);
-            if (copy && copy(op.source.c_str(), op.destination.c_str(), flag))
+            if (transfers && transfers->CopyFile(op.source.c_str(), op.destination.c_str(), flag))
                 return kOperationSucceeded;
-            return CopyFailed(copy != nullptr, u"Copy File Error");
+            return CopyFailed(transfers, u"Copy File Error");
         }
         case kOperationCopyFolder: {
-            auto copy = remoteSource.CopyFolder;
-            if (copy && copy(op.source.c_str(), op.destination.c_str(), 1, FileFolderItem))
+            if (transfers &&
+                transfers->CopyFolder(op.source.c_str(), op.destination.c_str(), 1, FileFolderItem))
                 return kOperationSucceeded;
-            return CopyFailed(copy != nullptr, u"Copy Folder Error");
+            return CopyFailed(transfers, u"Copy Folder Error");
         }
         case kOperationDelete:
             // A move whose copy failed keeps its source: that may be the only copy.

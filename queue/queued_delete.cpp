@@ -1,4 +1,4 @@
-// The queue's deletes, through the Device or the Remote source's slots.
+// The queue's deletes, on the Device or the server side its transfers name.
 #include "queue/queued_delete.h"
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
+#include "queue/queue_transfers.h"
 
 namespace {
 
@@ -51,24 +52,24 @@ bool Join(const std::u16string& folder, char16_t separator, const std::u16string
 std::vector<Entry> ListFolder(const DeleteSide& side, const std::u16string& folder) {
     std::vector<Entry> entries;
     std::u16string pattern;
-    if (!side.source->FindFirst || !Join(folder, side.separator, u"*", &pattern)) return entries;
+    if (!Join(folder, side.separator, u"*", &pattern)) return entries;
     FindData data{};
     FindHandle handle = side.source->FindFirst(pattern.c_str(), &data);
     if (handle == kInvalidFindHandle) return entries;  // empty or unreadable: RemoveFolder tells
     do {
         entries.push_back({std::u16string(data.name), data.attributes});
         data = FindData{};
-    } while (side.source->FindNext && side.source->FindNext(handle, &data));
-    if (side.source->FindClose) side.source->FindClose(handle);
+    } while (side.source->FindNext(handle, &data));
+    side.source->FindClose(handle);
     return entries;
 }
 
 bool DeleteOne(const DeleteSide& side, const std::u16string& path) {
-    return side.source->DeleteFile && side.source->DeleteFile(path.c_str());
+    return side.source->DeleteFile(path.c_str());
 }
 
 bool RemoveOne(const DeleteSide& side, const std::u16string& path) {
-    return side.source->RemoveFolder && side.source->RemoveFolder(path.c_str());
+    return side.source->RemoveFolder(path.c_str());
 }
 
 // Depth first; stops at the first failure so that the source's last error still names it.
@@ -92,8 +93,7 @@ std::u16string WithoutTrailingSeparators(const char16_t* path) {
 
 bool DeleteOnDevice(const DeleteSide& side, const std::u16string& path) {
     FindData data{};
-    if (!side.source->GetAttributes || !side.source->GetAttributes(path.c_str(), 0, &data))
-        return false;
+    if (!side.source->GetAttributes(path.c_str(), 0, &data)) return false;
     return IsWalkableFolder(data.attributes) ? DeleteTree(side, path) : DeleteOne(side, path);
 }
 
@@ -108,7 +108,9 @@ bool DeleteOnServer(const DeleteSide& side, const std::u16string& path, int32_t 
 
 bool RunQueuedDelete(const char16_t* path, int32_t copiedKind) {
     bool onDevice = WideStartsWith(path, kDeviceMarker);
-    DeleteSide side{onDevice ? &deviceSource : &remoteSource, onDevice ? u'\\' : u'/'};
+    QueueTransfers* transfers = CurrentQueueTransfers();
+    if (!transfers) return false;
+    DeleteSide side{&transfers->DeleteSide(onDevice), onDevice ? u'\\' : u'/'};
     std::u16string target = WithoutTrailingSeparators(onDevice ? path + kDeviceMarkerLength : path);
     // An empty path here is the root of one side: never deleted as a whole.
     if (target.empty()) {
@@ -116,6 +118,6 @@ bool RunQueuedDelete(const char16_t* path, int32_t copiedKind) {
         return false;
     }
     bool done = onDevice ? DeleteOnDevice(side, target) : DeleteOnServer(side, target, copiedKind);
-    if (!done && side.source->ReportError) side.source->ReportError(0, u"Delete Error");
+    if (!done) side.source->ReportError(0, u"Delete Error");
     return done;
 }

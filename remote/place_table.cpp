@@ -13,7 +13,7 @@ std::shared_ptr<Place> PlaceAt(int index) {
 }
 
 std::shared_ptr<Place> CurrentPlace() {
-    return PlaceAt(remoteSource.placeIndex.load());
+    return PlaceAt(remoteSource->placeIndex.load());
 }
 
 std::shared_ptr<Place> CurrentOrFirstPlace() {

@@ -275,7 +275,7 @@ void TakeFromEditor(Place& place, const PlaceEditorRecord& e) {
 // The current place; an index that names an empty slot goes back to 0.
 std::shared_ptr<Place> CurrentPlaceResetting() {
     if (auto place = CurrentPlace()) return place;
-    remoteSource.placeIndex = 0;
+    remoteSource->placeIndex = 0;
     return PlaceAt(0);
 }
 

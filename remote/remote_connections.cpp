@@ -71,8 +71,8 @@ void AskToAddFirstPlace() {
     // whichever thread asked (a listing, the queue's worker).
     auto added = std::make_shared<std::atomic<bool>>(false);
     RunOnWindowThread([added] {
-        if (!remoteSource.EditPlace || !remoteSource.EditPlace(0)) return;
-        if (remoteSource.SavePlaces) remoteSource.SavePlaces();
+        if (!remoteSource->EditPlace(0)) return;
+        remoteSource->SavePlaces();
         *added = true;
     });
     if (!*added) return;
@@ -136,10 +136,7 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     }
     place.trustAnswered.notify_all();
     // The places are stored by the window thread (it owns the table).
-    if (answer == kTrustAlways)
-        RunOnWindowThread([] {
-            if (remoteSource.SavePlaces) remoteSource.SavePlaces();
-        });
+    if (answer == kTrustAlways) RunOnWindowThread([] { remoteSource->SavePlaces(); });
     lock->lock();
     if (!trusted) SetNotTrustedError(place, c);
     return trusted;
@@ -407,10 +404,7 @@ bool HavePassword(Place& place, PlaceLock* lock) {
                 }
             }
             // The places are stored by the window thread (it owns the table).
-            if (taken && answer.remember)
-                RunOnWindowThread([] {
-                    if (remoteSource.SavePlaces) remoteSource.SavePlaces();
-                });
+            if (taken && answer.remember) RunOnWindowThread([] { remoteSource->SavePlaces(); });
         }
         std::fill(answer.password.begin(), answer.password.end(), u'\0');
         lock->lock();
@@ -432,9 +426,7 @@ bool NoteTlsUsed(Place& place, FtpHandle handle, PlaceLock* lock) {
         place.tlsUsed = true;
     }
     if (lock) lock->unlock();
-    RunOnWindowThread([] {
-        if (remoteSource.SavePlaces) remoteSource.SavePlaces();
-    });
+    RunOnWindowThread([] { remoteSource->SavePlaces(); });
     if (!lock) return true;
     lock->lock();
     if (place.browsingConnection == handle && *handle) return true;
@@ -519,7 +511,7 @@ int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
 int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
     if (!place) {
         // An index past the places says nothing; only with no place at all is the user asked.
-        if (remoteSource.placeIndex.load() == 0 && !PlaceAt(0)) AskToAddFirstPlace();
+        if (remoteSource->placeIndex.load() == 0 && !PlaceAt(0)) AskToAddFirstPlace();
         return 0;
     }
     if (!HaveBrowsingConnection(*place)) return 0;

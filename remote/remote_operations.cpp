@@ -145,19 +145,3 @@ int RemoteGetAttributes(const char16_t* path, int level, FindData* data) {
     }
     return 1;
 }
-
-void FillRemoteOperationSlots(FileSource* source) {
-    source->MoveFile = RemoteMoveFile;
-    source->DeleteFile = RemoteDeleteFile;
-    source->RemoveFolder = RemoveRemoteFolder;
-    source->CopyFile = RemoteCopyFile;
-    source->CopyFolder = RemoteCopyFolder;
-    source->GetAttributes = RemoteGetAttributes;
-    source->CreateFolder = RemoteCreateFolder;
-    source->FindFirst = RemoteFindFirst;
-    source->FindNext = RemoteFindNext;
-    source->FindClose = RemoteFindClose;
-    source->GetFileInfo = RemoteGetFileInfo;
-    source->ReportError = RemoteReportError;
-    source->GetErrorText = RemoteGetErrorText;
-}

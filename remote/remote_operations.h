@@ -35,6 +35,3 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
 // listing is exact already (the kFileFact* bits of what the server answered).
 int RemoteGetAttributes(const char16_t* path, int level, FindData* data);
 int RemoteCreateFolder(const char16_t* path, void* reserved);
-
-// Assigns the slots above, the enumeration slots, ReportError and GetErrorText into source.
-void FillRemoteOperationSlots(FileSource* source);

@@ -3,51 +3,102 @@
 #include "remote/ftp_options.h"
 #include "remote/place_editor_hook.h"
 #include "remote/places.h"
+#include "remote/remote_connections.h"
+#include "remote/remote_enumeration.h"
 #include "remote/remote_operations.h"
 #include "resources/command_ids.h"
 
-namespace {
+RemoteSource::RemoteSource() {
+    // The options are read into the source named remoteSource.
+    ReplaceSource(remoteSource, this);
+    capabilities = kRemoteCapabilities;
+    menuBarId = kBarRemote;
+    showFiles = 1;
+    LoadOptions();
+    LoadPlaces();
+    // POSIX sockets need no start-up.
+}
 
-// Slot ShowOptions: the options dialog; "Done" saves the options.
-int ShowFtpOptions(DialogRequest* request) {
+RemoteSource::~RemoteSource() {
+    ForgetSource(this);
+}
+
+int RemoteSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
+    return RemoteMoveFile(existing, newPath);
+}
+int RemoteSource::DeleteFile(const char16_t* path) {
+    return RemoteDeleteFile(path);
+}
+int RemoteSource::RemoveFolder(const char16_t* path) {
+    return RemoveRemoteFolder(path);
+}
+int RemoteSource::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
+    return RemoteCopyFile(source, destination, flag);
+}
+int RemoteSource::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                             FolderItemDone itemDone) {
+    return RemoteCopyFolder(source, destination, flag, itemDone);
+}
+int RemoteSource::GetAttributes(const char16_t* path, int level, FindData* data) {
+    return RemoteGetAttributes(path, level, data);
+}
+int RemoteSource::CreateFolder(const char16_t* path, void* reserved) {
+    return RemoteCreateFolder(path, reserved);
+}
+FindHandle RemoteSource::FindFirst(const char16_t* pattern, FindData* data) {
+    return RemoteFindFirst(pattern, data);
+}
+int RemoteSource::FindNext(FindHandle handle, FindData* data) {
+    return RemoteFindNext(handle, data);
+}
+int RemoteSource::FindClose(FindHandle handle) {
+    return RemoteFindClose(handle);
+}
+uintptr_t RemoteSource::GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                                    uint32_t infoSize, uint32_t flags) {
+    return RemoteGetFileInfo(path, attributes, info, infoSize, flags);
+}
+std::u16string RemoteSource::GetCurrentFolder() {
+    const char16_t* folder = RemoteGetCurrentFolder();
+    return std::u16string(folder ? folder : u"");
+}
+int RemoteSource::SetCurrentFolder(const char16_t* path) {
+    return RemoteSetCurrentFolder(path);
+}
+bool RemoteSource::HasPlaces() const {
+    return true;
+}
+int RemoteSource::LoadPlaces() {
+    return RemoteLoadPlaces();
+}
+int RemoteSource::SavePlaces() {
+    return RemoteSavePlaces();
+}
+int RemoteSource::EditPlace(int index) {
+    return RemoteEditPlace(index);
+}
+int RemoteSource::DeletePlace(int index) {
+    return RemoteDeletePlace(index);
+}
+const char16_t* RemoteSource::GetPlace(int index) {
+    return RemoteGetPlace(index);
+}
+const char16_t* RemoteSource::GetPlaceFilter(int index) {
+    return RemoteGetPlaceFilter(index);
+}
+int RemoteSource::ShowOptions(DialogRequest* request) {
     if (!ftpOptionsDialogHook || ftpOptionsDialogHook(request) != 1) return 0;
     SaveFtpOptions();
     return 1;
 }
-
-}  // namespace
-
-int BuildRemoteSource(FileSource* source) {
-    ClearFileSource(source);
-    // MoveFile to GetFileInfo, ReportError and GetErrorText: the server operations.
-    FillRemoteOperationSlots(source);
-    // The place keeps its folder in its record; the browser gets a copy.
-    source->GetCurrentFolder = [] {
-        const char16_t* folder = RemoteGetCurrentFolder();
-        return std::u16string(folder ? folder : u"");
-    };
-    source->SetCurrentFolder = RemoteSetCurrentFolder;
-    source->LoadPlaces = RemoteLoadPlaces;
-    source->SavePlaces = RemoteSavePlaces;
-    source->EditPlace = RemoteEditPlace;
-    source->DeletePlace = RemoteDeletePlace;
-    source->GetPlace = RemoteGetPlace;
-    source->GetPlaceFilter = RemoteGetPlaceFilter;
-    source->ShowOptions = ShowFtpOptions;
-    source->LoadOptions = RemoteLoadOptions;
-
-    source->capabilities = kRemoteCapabilities;
-    source->menuBarId = kBarRemote;
-    source->networkPrompt = 0;
-    source->showFiles = 1;
-    source->confirmMode = 0;
-    source->titleInfo = 0;
-    source->placeIndex = 0;
-
-    RemoteLoadOptions();
-    RemoteLoadPlaces();
-    // POSIX sockets need no start-up.
-    return 1;
+int RemoteSource::LoadOptions() {
+    return RemoteLoadOptions();
+}
+int RemoteSource::ReportError(int reserved, const char16_t* operation) {
+    return RemoteReportError(reserved, operation);
+}
+const char16_t* RemoteSource::GetErrorText() {
+    return RemoteGetErrorText();
 }
 
 void ShutdownRemoteSource() {

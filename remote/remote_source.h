@@ -6,8 +6,41 @@ constexpr uint32_t kRemoteCapabilities =
     kSourceMakesFolders | kSourceDeletes | kSourceRenames | kSourceClipboard | kSourceSendsToQueue |
     kSourceDetailsColumns | kSourceNeedsPlace | kSourceFileFacts;
 
-// Fills source (the remoteSource instance): the 23 slots, the view state, the FTP options and
-// the places. Answers 1.
-int BuildRemoteSource(FileSource* source);
+class RemoteSource : public FileSource {
+public:
+    // Loads the FTP options and the places (the settings store is open).
+    RemoteSource();
+    ~RemoteSource() override;
+
+    int MoveFile(const char16_t* existing, const char16_t* newPath) override;
+    int DeleteFile(const char16_t* path) override;
+    int RemoveFolder(const char16_t* path) override;
+    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
+    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                   FolderItemDone itemDone) override;
+    int GetAttributes(const char16_t* path, int level, FindData* data) override;
+    int CreateFolder(const char16_t* path, void* reserved) override;
+    FindHandle FindFirst(const char16_t* pattern, FindData* data) override;
+    int FindNext(FindHandle handle, FindData* data) override;
+    int FindClose(FindHandle handle) override;
+    uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                          uint32_t infoSize, uint32_t flags) override;
+    // The place keeps its folder in its record; the browser gets a copy.
+    std::u16string GetCurrentFolder() override;
+    int SetCurrentFolder(const char16_t* path) override;
+    bool HasPlaces() const override;
+    int LoadPlaces() override;
+    int SavePlaces() override;
+    int EditPlace(int index) override;
+    int DeletePlace(int index) override;
+    const char16_t* GetPlace(int index) override;
+    const char16_t* GetPlaceFilter(int index) override;
+    // The options dialog; "Done" saves the options.
+    int ShowOptions(DialogRequest* request) override;
+    int LoadOptions() override;
+    int ReportError(int reserved, const char16_t* operation) override;
+    const char16_t* GetErrorText() override;
+};
+
 // Program end: every place freed, each browsing connection quit at once.
 void ShutdownRemoteSource();

@@ -37,7 +37,7 @@ std::u16string WithSeparator(std::u16string path, char16_t separator) {
     return path;
 }
 
-const FileSource* SourceOr(const FileSource* source) {
+FileSource* SourceOr(FileSource* source) {
     return source ? source : currentSource.load();
 }
 
@@ -48,7 +48,7 @@ struct Sums {
     uint64_t allSize = 0;
 };
 
-int CountInto(FolderTally* tally, const FileSource* source, Sums* sums) {
+int CountInto(FolderTally* tally, FileSource* source, Sums* sums) {
     char16_t separator = SeparatorOf(tally->path);
     std::u16string folder = WithSeparator(tally->path, separator);
     std::u16string pattern = folder + u"*.*";
@@ -56,7 +56,7 @@ int CountInto(FolderTally* tally, const FileSource* source, Sums* sums) {
     tally->size = tally->allSize = 0;
     *sums = Sums{};
     // A path the source cannot take cannot be enumerated; this also bounds the recursion.
-    if (pattern.size() >= kPathLimitUnits || !source->FindFirst || !source->FindNext) return 0;
+    if (pattern.size() >= kPathLimitUnits) return 0;
 
     FindData data{};
     FindHandle handle = source->FindFirst(pattern.c_str(), &data);
@@ -79,7 +79,7 @@ int CountInto(FolderTally* tally, const FileSource* source, Sums* sums) {
             sums->size += (uint64_t(data.sizeHigh) << 32) | data.sizeLow;
         }
     } while (source->FindNext(handle, &data));
-    if (source->FindClose) source->FindClose(handle);
+    source->FindClose(handle);
     tally->allFolders += tally->folders;
     tally->allFiles += tally->files;
     sums->allSize += sums->size;
@@ -154,10 +154,10 @@ void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size) {
     output[size - 1] = 0;
 }
 
-int CountFolder(FolderTally* tally, const FileSource* source) {
+int CountFolder(FolderTally* tally, FileSource* source) {
     if (!tally) return 0;
     Sums sums;
-    const FileSource* s = SourceOr(source);
+    FileSource* s = SourceOr(source);
     if (!s) {
         tally->folders = tally->files = tally->allFolders = tally->allFiles = 0;
         tally->size = tally->allSize = 0;
@@ -171,15 +171,15 @@ void AppendAttributeTags(uint32_t attributes, std::u16string* text) {
         if (attributes & tag.bit) *text += tag.text;
 }
 
-PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
-                                         bool countFolder, const ListedEntry* listed) {
+PropertiesContent BuildPropertiesContent(const char16_t* path, FileSource* source, bool countFolder,
+                                         const ListedEntry* listed) {
     PropertiesContent content;
-    const FileSource* s = SourceOr(source);
+    FileSource* s = SourceOr(source);
     if (!path || !s) return content;
 
     FindData data{};
     const bool askSource = !listed || SourceCan(s, kSourceAttributesByPath);
-    if (!askSource || !s->GetAttributes || !s->GetAttributes(path, 0, &data)) {
+    if (!askSource || !s->GetAttributes(path, 0, &data)) {
         data = FindData{};
         if (listed) {
             data.attributes = listed->attributes;
@@ -190,8 +190,7 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
         }
         // A listed file's size and time may be guesses (a LIST line); the source may know
         // better by the file's own path.
-        if (listed && !(data.attributes & kAttrFolder) && SourceCan(s, kSourceFileFacts) &&
-            s->GetAttributes) {
+        if (listed && !(data.attributes & kAttrFolder) && SourceCan(s, kSourceFileFacts)) {
             FindData facts{};
             const int learned = s->GetAttributes(path, kAttributesFileFacts, &facts);
             if (learned & kFileFactSize) {
@@ -208,12 +207,10 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource*
 
     FileInfo info{};
     info.iconIndex = -1;
-    if (s->GetFileInfo) {
-        // A folder is looked at as one, so it gets the folder's icon and type.
-        uint32_t given = (data.attributes & kAttrFolder) ? (data.attributes | kAttrFolderMarker)
-                                                         : data.attributes;
-        if (!s->GetFileInfo(path, given, &info, kFileInfoSize, 0x4E00)) info.iconIndex = -1;
-    }
+    // A folder is looked at as one, so it gets the folder's icon and type.
+    const uint32_t given =
+        (data.attributes & kAttrFolder) ? (data.attributes | kAttrFolderMarker) : data.attributes;
+    if (!s->GetFileInfo(path, given, &info, kFileInfoSize, 0x4E00)) info.iconIndex = -1;
     info.typeName[std::size(info.typeName) - 1] = 0;
     content.iconIndex = info.iconIndex;
 

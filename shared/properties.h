@@ -37,7 +37,7 @@ struct FolderTally {
 // skipped, and a symbolic link (attribute 0x400) is counted without being entered, so a link
 // loop cannot send the count round forever. Answers 0 (all counters 0) when the folder cannot
 // be enumerated, else 1.
-int CountFolder(FolderTally* tally, const FileSource* source = nullptr);
+int CountFolder(FolderTally* tally, FileSource* source = nullptr);
 
 // Appends one tag per attribute bit, in bit order (" ARC", " CMP", " DIR", ...).
 // 0x40 gives both " ENC" and " INROM": one bit stands for both.
@@ -64,5 +64,5 @@ struct ListedEntry {
 // creation and access times too); other sources show the listed entry, because a server
 // answers no attribute query for an entry by its own path. A failed query falls back to it.
 // A source with kSourceFileFacts gives a listed file's exact size and time where it can.
-PropertiesContent BuildPropertiesContent(const char16_t* path, const FileSource* source,
-                                         bool countFolder, const ListedEntry* listed = nullptr);
+PropertiesContent BuildPropertiesContent(const char16_t* path, FileSource* source, bool countFolder,
+                                         const ListedEntry* listed = nullptr);

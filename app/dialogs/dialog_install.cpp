@@ -51,7 +51,7 @@ int ShowPropertiesForRow(const RowRecord* row) {
 
 int ShowSettings() {
     FileSource* source = currentSource.load();
-    if (!source || !source->ShowOptions) return 0;
+    if (!source) return 0;
     DialogRequest request{16, DialogOwner(), nullptr, nullptr};
     return source->ShowOptions(&request);
 }

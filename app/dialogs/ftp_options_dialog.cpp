@@ -5,7 +5,7 @@
 #include "platform/ui_services.h"
 
 int RunFtpOptionsDialog(DialogRequest*) {
-    int result = RunOptionsPage(&remoteSource, true);
+    int result = RunOptionsPage(remoteSource, true);
     if (result == kNoKeyBar)
         Ui().messageBox(u"Unable to create Keybar.", u"Ftp Options", kBoxIconError);
     return result;

@@ -20,7 +20,7 @@ QString Lines(const std::u16string& text) {
 
 }  // namespace
 
-PropertiesPage::PropertiesPage(QWidget* owner, const char16_t* path, const FileSource* source,
+PropertiesPage::PropertiesPage(QWidget* owner, const char16_t* path, FileSource* source,
                                const ListedEntry* listed)
     : DialogPage(owner, QStringLiteral("File Properties"), kBarDoneCancel, kHelpTopicProperties,
                  Back::ToPlatform),

@@ -11,7 +11,7 @@ class PropertiesPage : public DialogPage {
     Q_OBJECT
 public:
     // listed: what the row's listing said of the entry (see BuildPropertiesContent).
-    PropertiesPage(QWidget* owner, const char16_t* path, const FileSource* source,
+    PropertiesPage(QWidget* owner, const char16_t* path, FileSource* source,
                    const ListedEntry* listed = nullptr);
 
     // The text as shown (lines joined by "\n").
@@ -27,7 +27,7 @@ protected:
 
 private:
     std::u16string path_;
-    const FileSource* source_;
+    FileSource* source_;
     bool hasListed_ = false;
     ListedEntry listed_;
     QLabel* icon_;

@@ -161,8 +161,7 @@ TEST_F(CommandsTest, OpeningAFileRecordsItAndOpensItsHostFile) {
     EXPECT_EQ(ui.Boxes()[0].type, kBoxOk | kBoxIconWarning);
 
     // A server file is recorded, but nothing on this computer is opened for it.
-    FileSource remote{};
-    BuildMemorySource(&remote, kRemoteCapabilities);
+    MemorySource remote(kRemoteCapabilities);
     currentSource = &remote;
     Run(kCmdOpen);
     EXPECT_EQ(RecentFiles().size(), 5u);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
+#include "core/source_transfers.h"
 #include "device/device_filters.h"
 #include "device/device_source.h"
 #include "platform/app_paths.h"
@@ -32,12 +34,13 @@ protected:
         SetHostDocumentsFolder(root.MakeFolder("Documents"));
         ASSERT_TRUE(StoreOpenDatabase(config.path(), config.MakeFolder("volatile"), &error))
             << error;
-        BuildDeviceSource(&deviceSource);
-        BuildQueueSource(&queueSource);
         saved = currentSource.load();
-        currentSource = &deviceSource;
-        deviceSource.sortKey = 1;  // by name: row positions the tests can name
-        deviceSource.ascending = 1;
+        device = std::make_unique<DeviceSource>();
+        transfers = std::make_unique<SourceTransfers>(*deviceSource, *remoteSource);
+        queue = std::make_unique<QueueSource>(*transfers);
+        currentSource = deviceSource;
+        deviceSource->sortKey = 1;  // by name: row positions the tests can name
+        deviceSource->ascending = 1;
         ResetImageList();
         SetRememberedPath(u"");
         commandFocus = -1;
@@ -49,6 +52,9 @@ protected:
         ClearFinishedOperations();
         SetFocusedRowProvider(nullptr);
         currentSource = saved;
+        queue.reset();
+        transfers.reset();
+        device.reset();
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
@@ -101,4 +107,7 @@ protected:
     TempFolder config;
     ScriptedUi ui;
     FileSource* saved = nullptr;
+    std::unique_ptr<DeviceSource> device;
+    std::unique_ptr<SourceTransfers> transfers;
+    std::unique_ptr<QueueSource> queue;
 };

@@ -31,7 +31,7 @@ class ConfirmationsTest : public DeviceCommandsFixture {};
 TEST_F(ConfirmationsTest, SingleDeleteAsksAsTheModeSaysAndNoKeepsTheEntry) {
     for (const ModeCase& c : kModes) {
         SCOPED_TRACE(c.mode);
-        deviceSource.confirmMode = c.mode;
+        deviceSource->confirmMode = c.mode;
         root.WriteFile("A/f.txt", "x");
         root.MakeFolder("A/empty");
         root.WriteFile("A/keep.txt", "k");  // the folder never empties
@@ -74,7 +74,7 @@ TEST_F(ConfirmationsTest, SingleDeleteAsksAsTheModeSaysAndNoKeepsTheEntry) {
 }
 
 TEST_F(ConfirmationsTest, AFolderWithContentsIsStillAskedForAsATreeAfterTheFolderQuestion) {
-    deviceSource.confirmMode = 5;
+    deviceSource->confirmMode = 5;
     root.WriteFile("A/full/a.txt", "a");
     Enter(u"\\A\\");
     Focus(u"\\A\\full");
@@ -91,14 +91,14 @@ TEST_F(ConfirmationsTest, OverwriteAsksOnlyWhenAnEntryHoldsTheDestination) {
     root.MakeFolder("D/sub");
     for (const ModeCase& c : kModes) {
         SCOPED_TRACE(c.mode);
-        deviceSource.confirmMode = c.mode;
+        deviceSource->confirmMode = c.mode;
         ui.boxes.clear();
         // Cancel: go on only where nothing was asked.
-        EXPECT_EQ(ConfirmOverwrite(&deviceSource, &deviceSource, u"\\D\\there.txt", false),
+        EXPECT_EQ(ConfirmOverwrite(deviceSource, deviceSource, u"\\D\\there.txt", false),
                   !c.asksOverwrite);
-        EXPECT_EQ(ConfirmOverwrite(&deviceSource, &deviceSource, u"\\D\\sub", true),
+        EXPECT_EQ(ConfirmOverwrite(deviceSource, deviceSource, u"\\D\\sub", true),
                   !c.asksOverwrite);
-        EXPECT_TRUE(ConfirmOverwrite(&deviceSource, &deviceSource, u"\\D\\new.txt", false));
+        EXPECT_TRUE(ConfirmOverwrite(deviceSource, deviceSource, u"\\D\\new.txt", false));
         ASSERT_EQ(ui.Boxes().size(), c.asksOverwrite ? 2u : 0u);
         if (c.asksOverwrite) {
             EXPECT_EQ(ui.Boxes()[0].caption, u"Confirm Overwrite");
@@ -106,15 +106,15 @@ TEST_F(ConfirmationsTest, OverwriteAsksOnlyWhenAnEntryHoldsTheDestination) {
                       u"'\\D\\there.txt' already exists. Would you like to replace it?");
         }
         ui.Answer(kAnswerYes);
-        EXPECT_TRUE(ConfirmOverwrite(&deviceSource, &deviceSource, u"\\D\\there.txt", false));
+        EXPECT_TRUE(ConfirmOverwrite(deviceSource, deviceSource, u"\\D\\there.txt", false));
         ui.answers.clear();
     }
     // Either side's mode asks: the view the command came from, or the side being written.
     FileSource other{};
     other.confirmMode = 3;
-    deviceSource.confirmMode = 0;
+    deviceSource->confirmMode = 0;
     ui.boxes.clear();
-    EXPECT_FALSE(ConfirmOverwrite(&other, &deviceSource, u"\\D\\there.txt", false));
+    EXPECT_FALSE(ConfirmOverwrite(&other, deviceSource, u"\\D\\there.txt", false));
     EXPECT_EQ(ui.Boxes().size(), 1u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ConfirmationsTest, PasteOverAnExistingFileAsksAsTheModeSays) {
             for (int answer : {kAnswerYes, kAnswerCancel}) {
                 SCOPED_TRACE(testing::Message()
                              << "mode " << c.mode << " exists " << exists << " answer " << answer);
-                deviceSource.confirmMode = c.mode;
+                deviceSource->confirmMode = c.mode;
                 if (exists)
                     root.WriteFile("B/f.txt", "old");
                 else

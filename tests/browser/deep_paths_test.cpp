@@ -64,11 +64,11 @@ TEST_F(DeepPathsTest, OpenAndUpFolderKeepTheWholeFolder) {
     Enter((device + u"\\").c_str());
     Focus(device + u"\\inner");
     Run(kCmdOpen);
-    EXPECT_EQ(deviceSource.GetCurrentFolder(), device + u"\\inner\\");
+    EXPECT_EQ(deviceSource->GetCurrentFolder(), device + u"\\inner\\");
     EXPECT_EQ(Texts(), (Strings{u"..", u"file"}));
 
     Run(kCmdUpFolder);
-    EXPECT_EQ(deviceSource.GetCurrentFolder(), device + u"\\");
+    EXPECT_EQ(deviceSource->GetCurrentFolder(), device + u"\\");
     // The folder left is the row selected in its parent.
     EXPECT_EQ(ui.selectedRow, IndexOf(device + u"\\inner"));
     EXPECT_TRUE(ui.Boxes().empty());
@@ -82,10 +82,10 @@ TEST_F(DeepPathsTest, PropertiesDeleteAndRenameWorkInADeepFolder) {
     const std::u16string device = Device(folder);
 
     const PropertiesContent file =
-        BuildPropertiesContent((device + u"\\keep.txt").c_str(), &deviceSource, true);
+        BuildPropertiesContent((device + u"\\keep.txt").c_str(), deviceSource, true);
     EXPECT_NE(file.text.find(u"Filename: keep.txt\rFile Type: "), std::u16string::npos);
     EXPECT_NE(file.text.find(u"File Size: 5 B\r"), std::u16string::npos);
-    const PropertiesContent tree = BuildPropertiesContent(device.c_str(), &deviceSource, true);
+    const PropertiesContent tree = BuildPropertiesContent(device.c_str(), deviceSource, true);
     EXPECT_NE(tree.text.find(u"Folders: 1, Files: 2"), std::u16string::npos);
     EXPECT_NE(tree.text.find(u"All Folders: 1, Files: 3"), std::u16string::npos);
 

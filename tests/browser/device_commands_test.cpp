@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iterator>
 
+#include "device/device_dialog_hooks.h"
 #include "tests/browser/command_fixture.h"
 
 namespace {
@@ -351,7 +352,7 @@ TEST_F(DeviceCommandsTest, CutThenPasteMovesButACopyInBetweenMakesItACopy) {
 }
 
 TEST_F(DeviceCommandsTest, CutThenPasteOverAFileReplacesItAsTheModeAllows) {
-    deviceSource.confirmMode = 3;  // Overwrite
+    deviceSource->confirmMode = 3;  // Overwrite
     root.WriteFile("A/m.txt", "moved");
     root.WriteFile("B/m.txt", "there");
     Enter(u"\\A\\");
@@ -464,7 +465,7 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     static DialogRequest asked{};
     static int answer;
     answer = 0;
-    deviceSource.ShowOptions = [](DialogRequest* request) {
+    deviceOptionsDialogHook = [](DialogRequest* request) {
         asked = *request;
         return answer;
     };
@@ -476,6 +477,8 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     answer = 1;
     Run(kCmdSettings);
     EXPECT_FALSE(ui.title.empty());
+
+    deviceOptionsDialogHook = nullptr;
 
     for (int command : {kCmdPageUp, kCmdPageDown, kCmdQuit}) Run(command);
     EXPECT_TRUE(ui.Posted().empty());

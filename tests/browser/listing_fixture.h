@@ -3,19 +3,21 @@
 // fresh model (no remembered row, no image list).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "browser/listing_model.h"
 #include "tests/browser/memory_source.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/test_sources.h"
 
 class ListingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Memory().Reset();
-        BuildMemorySource(&source);
         saved = currentSource.load();
+        standIn.emplace(deviceSource, source);
         currentSource = &source;
         ResetImageList();
         SetRememberedPath(u"");
@@ -24,7 +26,7 @@ protected:
         Memory().OpenGate();
         WaitForListingsToEnd();
         currentSource = saved;
-        ClearFileSource(&source);
+        standIn.reset();
     }
 
     void Put(const std::u16string& folder, std::vector<MemoryEntry> entries) {
@@ -57,7 +59,8 @@ protected:
     }
 
     ScriptedUi ui;
-    // The Device source's instance, so that commands treat it as this computer's side.
-    FileSource& source = deviceSource;
+    // Named deviceSource, so that commands treat it as this computer's side.
+    MemorySource source;
+    std::optional<SourceStandIn> standIn;
     FileSource* saved = nullptr;
 };

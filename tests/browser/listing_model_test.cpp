@@ -230,16 +230,16 @@ TEST_F(ListingTest, SizeSortUsesTheWholeSizeAndTheQueueKeepsItsOrder) {
 
     // The Queue's rows are its operations in queue order, unless the user picks a key.
     FileSource* device = currentSource.load();
-    BuildMemorySource(&queueSource, kQueueCapabilities);
-    currentSource = &queueSource;
+    MemorySource queue(kQueueCapabilities);
+    SourceStandIn asQueue(queueSource, queue);
+    currentSource = queueSource;
     Put(u"\\", {File(u"second"), File(u"first"), Folder(u"zfolder"), Folder(u"afolder")});
     List();
     EXPECT_EQ(Texts(), (Strings{u"zfolder", u"afolder", u"second", u"first"}));
-    queueSource.sortKey = 1;
+    queueSource->sortKey = 1;
     List();
     EXPECT_EQ(Texts(), (Strings{u"afolder", u"zfolder", u"first", u"second"}));
     currentSource = device;
-    ClearFileSource(&queueSource);
 }
 
 TEST(SortOrder, TypeExtensionComesFromTheLastFourCharacters) {

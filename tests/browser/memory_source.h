@@ -198,20 +198,33 @@ inline const char16_t* GetErrorText() {
 
 }  // namespace memory_source
 
-// Fills source with the memory operations and the Device source's view state; it stands in
-// for the source whose capabilities it is given.
-inline void BuildMemorySource(FileSource* source, uint32_t capabilities = kDeviceCapabilities) {
-    ClearFileSource(source);
-    source->capabilities = capabilities;
-    source->FindFirst = memory_source::FindFirst;
-    source->FindNext = memory_source::FindNext;
-    source->FindClose = memory_source::FindClose;
-    source->GetFileInfo = memory_source::GetFileInfo;
-    source->GetCurrentFolder = memory_source::GetCurrentFolder;
-    source->SetCurrentFolder = memory_source::SetCurrentFolder;
-    source->GetPlaceFilter = memory_source::GetPlaceFilter;
-    source->GetErrorText = memory_source::GetErrorText;
-    source->menuBarId = 501;
-    source->showParent = 1;
-    source->ascending = 1;
-}
+// The memory operations with the Device source's view state; it stands in for the source
+// whose capabilities it is given.
+class MemorySource : public FileSource {
+public:
+    explicit MemorySource(uint32_t kind = kDeviceCapabilities) {
+        capabilities = kind;
+        menuBarId = 501;
+        showParent = 1;
+        ascending = 1;
+    }
+    FindHandle FindFirst(const char16_t* pattern, FindData* data) override {
+        return memory_source::FindFirst(pattern, data);
+    }
+    int FindNext(FindHandle handle, FindData* data) override {
+        return memory_source::FindNext(handle, data);
+    }
+    int FindClose(FindHandle handle) override { return memory_source::FindClose(handle); }
+    uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                          uint32_t infoSize, uint32_t flags) override {
+        return memory_source::GetFileInfo(path, attributes, info, infoSize, flags);
+    }
+    std::u16string GetCurrentFolder() override { return memory_source::GetCurrentFolder(); }
+    int SetCurrentFolder(const char16_t* path) override {
+        return memory_source::SetCurrentFolder(path);
+    }
+    const char16_t* GetPlaceFilter(int index) override {
+        return memory_source::GetPlaceFilter(index);
+    }
+    const char16_t* GetErrorText() override { return memory_source::GetErrorText(); }
+};

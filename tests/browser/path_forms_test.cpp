@@ -40,8 +40,9 @@ TEST(NormalizePath, ResolvesSeparatorsAndDotComponents) {
         {u"FILE://x", u"\\Cur\\FILE:\\x"},  // prefixes are case-sensitive: a relative name
     };
     FileSource* saved = currentSource.load();
-    FileSource source{};
-    source.GetCurrentFolder = [] { return std::u16string(u"\\Cur\\"); };
+    struct InCur : FileSource {
+        std::u16string GetCurrentFolder() override { return u"\\Cur\\"; }
+    } source;
     currentSource = &source;
     for (const NormalizeCase& c : cases) {
         EXPECT_EQ(Normalized(c.input), std::u16string(c.expected))

@@ -4,6 +4,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/listing_model.h"
+#include "core/source_transfers.h"
 #include "device/device_filters.h"
 #include "device/device_source.h"
 #include "queue/queue_source.h"
@@ -20,20 +21,24 @@ protected:
     void SetUp() override {
         RemoteFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        BuildDeviceSource(&deviceSource);
-        BuildQueueSource(&queueSource);
         saved_ = currentSource.load();
+        deviceOwned_ = std::make_unique<DeviceSource>();
+        transfers_ = std::make_unique<SourceTransfers>(*deviceSource, *remoteSource);
+        queue_ = std::make_unique<QueueSource>(*transfers_);
         remoteFocus = -1;
         SetFocusedRowProvider([] { return remoteFocus; });
         ResetImageList();
         SetRememberedPath(u"");
         area_ = Area();
-        remoteSource.SetCurrentFolder(W(area_ + "/").c_str());
+        remoteSource->SetCurrentFolder(W(area_ + "/").c_str());
     }
     void TearDown() override {
         WaitForListingsToEnd();
         if (saved_) currentSource = saved_;
         SetFocusedRowProvider(nullptr);
+        queue_.reset();
+        transfers_.reset();
+        deviceOwned_.reset();
         UnloadDeviceFilters();
         RemoteFixture::TearDown();
     }
@@ -72,6 +77,9 @@ protected:
 
     std::string area_;
     FileSource* saved_ = nullptr;
+    std::unique_ptr<DeviceSource> deviceOwned_;
+    std::unique_ptr<SourceTransfers> transfers_;
+    std::unique_ptr<QueueSource> queue_;
 };
 
 TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {
@@ -83,7 +91,7 @@ TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {
     device_.WriteFile("up/tree/sub/b.txt", "b");
     device_.MakeFolder("down");
 
-    View(&deviceSource, u"\\up\\");
+    View(deviceSource, u"\\up\\");
     for (const char16_t* path : {u"\\up\\data.bin", u"\\up\\README", u"\\up\\a.", u"\\up\\tree"}) {
         Focus(path);
         Run(kCmdCopyTo);
@@ -100,8 +108,8 @@ TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {
     EXPECT_EQ(ServerFile(area_ + "/tree/sub/b.txt"), "b");
     EXPECT_TRUE(OnDevice("up/data.bin"));  // a copy keeps its source
 
-    deviceSource.SetCurrentFolder(u"\\down\\");
-    View(&remoteSource, W(area_ + "/"));
+    deviceSource->SetCurrentFolder(u"\\down\\");
+    View(remoteSource, W(area_ + "/"));
     for (const char* name : {"/data.bin", "/tree"}) {
         Focus(W(area_ + name));
         Run(kCmdCopyTo);
@@ -122,10 +130,10 @@ TEST_F(RemoteCommandsTest, MoveToDeletesOnlyAfterTheCopySucceeded) {
     device_.WriteFile("mv/keep.txt", "keep");
     device_.WriteFile("mv/go.txt", "go");
     device_.WriteFile("mv/dir/x.txt", "x");
-    View(&deviceSource, u"\\mv\\");
+    View(deviceSource, u"\\mv\\");
 
     // The server folder is missing: the copy fails, and the source stays.
-    remoteSource.SetCurrentFolder(W(area_ + "/missing/").c_str());
+    remoteSource->SetCurrentFolder(W(area_ + "/missing/").c_str());
     Focus(u"\\mv\\keep.txt");
     Run(kCmdMoveTo);
     Drain();
@@ -133,7 +141,7 @@ TEST_F(RemoteCommandsTest, MoveToDeletesOnlyAfterTheCopySucceeded) {
     ASSERT_FALSE(ui_.Boxes().empty());
     EXPECT_EQ(ui_.Boxes()[0].caption, u"Ftp Error");
 
-    remoteSource.SetCurrentFolder(W(area_ + "/").c_str());
+    remoteSource->SetCurrentFolder(W(area_ + "/").c_str());
     Focus(u"\\mv\\go.txt");
     Run(kCmdMoveTo);
     Drain();
@@ -166,32 +174,32 @@ TEST_F(RemoteCommandsTest, PasteCopiesOnTheServerMovesAfterCutAndTransfersAcross
     const std::u16string dst = W(area_ + "/dst/");
 
     // Cut, then Copy of another entry, then Paste: a copy, not a move.
-    View(&remoteSource, src);
+    View(remoteSource, src);
     Focus(src + u"g.txt");
     Run(kCmdCut);
     Focus(src + u"f.txt");
     Run(kCmdCopy);
-    View(&remoteSource, dst);
+    View(remoteSource, dst);
     Run(kCmdPaste);
     Drain();
     EXPECT_EQ(ServerFile(area_ + "/dst/f.txt"), "f");
     EXPECT_EQ(ServerFile(area_ + "/src/f.txt"), "f");
     EXPECT_TRUE(OnServer(area_ + "/src/g.txt"));
 
-    View(&remoteSource, src);
+    View(remoteSource, src);
     Focus(src + u"g.txt");
     Run(kCmdCut);
-    View(&remoteSource, dst);
+    View(remoteSource, dst);
     Run(kCmdPaste);
     EXPECT_EQ(ServerFile(area_ + "/dst/g.txt"), "g");
     EXPECT_FALSE(OnServer(area_ + "/src/g.txt"));
 
     // A moved empty folder, whose attributes a server cannot give, is listed selected.
     Mkdir(area_ + "/src/empty");
-    View(&remoteSource, src);
+    View(remoteSource, src);
     Focus(src + u"empty");
     Run(kCmdCut);
-    View(&remoteSource, dst);
+    View(remoteSource, dst);
     const size_t beeps = ui_.beeps.size();
     Run(kCmdPaste);
     EXPECT_TRUE(OnServer(area_ + "/dst/empty"));
@@ -200,14 +208,14 @@ TEST_F(RemoteCommandsTest, PasteCopiesOnTheServerMovesAfterCutAndTransfersAcross
     EXPECT_EQ(ui_.selectedRow, remoteFocus);
 
     // Copied in one view, pasted in the other: an upload and a download.
-    View(&deviceSource, u"\\x\\");
+    View(deviceSource, u"\\x\\");
     Focus(u"\\x\\up.txt");
     Run(kCmdCopy);
-    View(&remoteSource, dst);
+    View(remoteSource, dst);
     Run(kCmdPaste);
     Focus(dst + u"f.txt");
     Run(kCmdCopy);
-    View(&deviceSource, u"\\x\\");
+    View(deviceSource, u"\\x\\");
     Run(kCmdPaste);
     Drain();
     EXPECT_EQ(ServerFile(area_ + "/dst/up.txt"), "up");
@@ -219,7 +227,7 @@ TEST_F(RemoteCommandsTest, PasteCopiesOnTheServerMovesAfterCutAndTransfersAcross
 TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
     device_.WriteFile("pick/one.txt", "1");
     device_.WriteFile("pick/two.txt", "2");
-    View(&remoteSource, W(area_ + "/"));
+    View(remoteSource, W(area_ + "/"));
 
     ui_.chosenFile = u"\\pick\\one.txt";  // no dialog hook: the screen's file chooser
     Run(kCmdPutFromDevice);
@@ -245,7 +253,7 @@ TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
     EXPECT_TRUE(ui_.Boxes().empty());
 
     // Onto a file the server has, with "Overwrite" chosen: asked first, and No keeps it.
-    remoteSource.confirmMode = 3;
+    remoteSource->confirmMode = 3;
     device_.WriteFile("pick/one.txt", "newer");
     Run(kCmdPutFromDevice);
     Drain();
@@ -258,7 +266,7 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     Put(area_ + "/full/a.txt", "a");
     Put(area_ + "/full/sub/b.txt", "b");
     const std::u16string folder = W(area_ + "/");
-    View(&remoteSource, folder);
+    View(remoteSource, folder);
 
     // The new folder is selected (a server gives no attributes of an empty folder, so the
     // listing shows it rather than a row added at once).
@@ -278,7 +286,7 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     // A server would replace an existing entry on rename: the program never asks it to.
     Put(area_ + "/mine.txt", "mine");
     Put(area_ + "/taken.txt", "taken");
-    View(&remoteSource, folder);
+    View(remoteSource, folder);
     Focus(folder + u"mine.txt");
     ASSERT_EQ(BeginRenameEdit(remoteFocus, edit, kEditUnits, &start, &end), 1);
     EndRenameEdit(remoteFocus, u"taken.txt");
@@ -298,8 +306,8 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     // Move To Device of a server folder with contents: asked first, removed after the copy.
     Put(area_ + "/tree/c.txt", "c");
     device_.MakeFolder("in");
-    deviceSource.SetCurrentFolder(u"\\in\\");
-    View(&remoteSource, folder);
+    deviceSource->SetCurrentFolder(u"\\in\\");
+    View(remoteSource, folder);
     Focus(folder + u"tree");
     ui_.Answer(kAnswerYes);
     Run(kCmdMoveTo);
@@ -315,8 +323,8 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
 TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
     Put(area_ + "/notes.txt", "server copy");
     device_.WriteFile("down/notes.txt", "local edits");
-    deviceSource.SetCurrentFolder(u"\\down\\");
-    View(&remoteSource, W(area_ + "/"));
+    deviceSource->SetCurrentFolder(u"\\down\\");
+    View(remoteSource, W(area_ + "/"));
 
     // The default mode replaces without a question.
     Focus(W(area_ + "/notes.txt"));
@@ -327,7 +335,7 @@ TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
 
     // "Overwrite": No keeps the device file and queues nothing; Yes replaces it.
     device_.WriteFile("down/notes.txt", "local edits");
-    remoteSource.confirmMode = 3;
+    remoteSource->confirmMode = 3;
     Run(kCmdCopyTo);
     Drain();
     ASSERT_EQ(ui_.Boxes().size(), 1u);
@@ -339,11 +347,11 @@ TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
     EXPECT_EQ(DeviceFile("down/notes.txt"), "server copy");
 
     // An upload onto an existing server file asks as well, by the Device view's own mode.
-    remoteSource.confirmMode = 0;
-    deviceSource.confirmMode = 1;
+    remoteSource->confirmMode = 0;
+    deviceSource->confirmMode = 1;
     device_.WriteFile("down/notes.txt", "newer");
-    View(&deviceSource, u"\\down\\");
-    remoteSource.SetCurrentFolder(W(area_ + "/").c_str());
+    View(deviceSource, u"\\down\\");
+    remoteSource->SetCurrentFolder(W(area_ + "/").c_str());
     Focus(u"\\down\\notes.txt");
     Run(kCmdMoveTo);
     Drain();
@@ -354,7 +362,7 @@ TEST_F(RemoteCommandsTest, CopyToAsksBeforeReplacingAnEntryWhenTheModeSaysSo) {
 
     // A paste from the other view asks the same before its queued copy replaces a file.
     Run(kCmdCopy);  // the device's notes.txt
-    View(&remoteSource, W(area_ + "/"));
+    View(remoteSource, W(area_ + "/"));
     Run(kCmdPaste);
     Drain();
     ASSERT_EQ(ui_.Boxes().size(), 4u);
@@ -374,10 +382,10 @@ TEST_F(RemoteCommandsTest, PasteAcrossViewsAsksAsTheModeSays) {
     for (bool toServer : {true, false}) {
         // Copied in one view, pasted in the other over its "old" file.
         if (toServer) {
-            View(&deviceSource, u"\\d\\");
+            View(deviceSource, u"\\d\\");
             Focus(u"\\d\\up.txt");
         } else {
-            View(&remoteSource, folder);
+            View(remoteSource, folder);
             Focus(folder + u"down.txt");
         }
         Run(kCmdCopy);
@@ -389,15 +397,15 @@ TEST_F(RemoteCommandsTest, PasteAcrossViewsAsksAsTheModeSays) {
                 for (int answer : {kAnswerYes, kAnswerCancel}) {
                     SCOPED_TRACE(testing::Message() << name << " mode " << c.mode << " exists "
                                                     << exists << " answer " << answer);
-                    deviceSource.confirmMode = c.mode;
-                    remoteSource.confirmMode = c.mode;
+                    deviceSource->confirmMode = c.mode;
+                    remoteSource->confirmMode = c.mode;
                     if (exists && toServer)
                         Put(area_ + "/up.txt", "old");
                     else if (exists)
                         device_.WriteFile("d/down.txt", "old");
                     else
                         unlink(there.c_str());
-                    View(toServer ? &remoteSource : &deviceSource, toServer ? folder : u"\\d\\");
+                    View(toServer ? remoteSource : deviceSource, toServer ? folder : u"\\d\\");
                     ui_.boxes.clear();
                     ui_.answers.clear();
                     ui_.Answer(answer);
@@ -424,15 +432,15 @@ TEST_F(RemoteCommandsTest, CutPasteOntoATakenServerNameAsksThenReplaces) {
     Mkdir(area_ + "/dst");
     const std::u16string src = W(area_ + "/src/");
     const std::u16string dst = W(area_ + "/dst/");
-    remoteSource.confirmMode = 1;  // asks before any overwrite
+    remoteSource->confirmMode = 1;  // asks before any overwrite
     for (int answer : {kAnswerCancel, kAnswerYes}) {
         SCOPED_TRACE(answer);
         Put(area_ + "/src/m.txt", "moved");
         Put(area_ + "/dst/m.txt", "old");
-        View(&remoteSource, src);
+        View(remoteSource, src);
         Focus(src + u"m.txt");
         Run(kCmdCut);
-        View(&remoteSource, dst);
+        View(remoteSource, dst);
         ui_.boxes.clear();
         ui_.answers.clear();
         ui_.Answer(answer);
@@ -451,7 +459,7 @@ TEST_F(RemoteCommandsTest, PasteIntoTheServerFoldersOwnFolderMakesNamedCopies) {
     Put(area_ + "/f.txt", "f");
     Put(area_ + "/f (copy).txt", "taken");
     const std::u16string folder = W(area_ + "/");
-    View(&remoteSource, folder);
+    View(remoteSource, folder);
     Focus(folder + u"f.txt");
     Run(kCmdCopy);
     Run(kCmdPaste);

@@ -32,16 +32,16 @@ TEST_F(DeviceTest, ErrorTextDescribesTheLastErrorNumber) {
     };
     for (const Case& c : cases) {
         SetLastErrorNumber(c.number);
-        EXPECT_EQ(std::u16string(c.text), std::u16string(deviceSource.GetErrorText())) << c.number;
+        EXPECT_EQ(std::u16string(c.text), std::u16string(deviceSource->GetErrorText())) << c.number;
     }
 }
 
 TEST_F(DeviceTest, ErrorBoxBeepsThenShowsTheOperationNumberAndDescription) {
     Build();
     // The error of the failed call, not of anything the box does afterwards.
-    EXPECT_EQ(0, deviceSource.DeleteFile(u"\\nothing-here"));
+    EXPECT_EQ(0, deviceSource->DeleteFile(u"\\nothing-here"));
     ui.Answer(kAnswerOk);
-    EXPECT_EQ(kAnswerOk, deviceSource.ReportError(0, u"Delete Error"));
+    EXPECT_EQ(kAnswerOk, deviceSource->ReportError(0, u"Delete Error"));
 
     ASSERT_EQ(1u, ui.beeps.size());
     EXPECT_EQ(kBoxIconError, ui.beeps[0]);

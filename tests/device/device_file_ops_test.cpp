@@ -17,7 +17,7 @@ namespace {
 
 TEST_F(DeviceTest, FileSlotsAnswerWithThePlatformsErrorNumbers) {
     Build();
-    FileSource& s = deviceSource;
+    FileSource& s = *deviceSource;
     root.WriteFile("a.txt", "hello");
 
     EXPECT_EQ(1, s.CopyFile(u"\\a.txt", u"\\b.txt", 1));
@@ -50,7 +50,7 @@ TEST_F(DeviceTest, FileSlotsAnswerWithThePlatformsErrorNumbers) {
 
 TEST_F(DeviceTest, EnumerationHandsOutEveryEntryThenEndsWithNoMoreFiles) {
     Build();
-    FileSource& s = deviceSource;
+    FileSource& s = *deviceSource;
     root.WriteFile("d/x.txt", "1");
     root.WriteFile("d/.hidden", "2");
     root.MakeFolder("d/sub");
@@ -186,8 +186,8 @@ TEST_F(DeviceFileInfo, AddsUseGivenAttributesUnlessTheFolderMarkerIsGiven) {
     for (const Case& c : cases) {
         iconCalls.clear();
         FileInfo info{};
-        deviceSource.GetFileInfo(u"\\dir", c.attributes, &info, kFileInfoSize,
-                                 kInfoSystemIconIndex);
+        deviceSource->GetFileInfo(u"\\dir", c.attributes, &info, kFileInfoSize,
+                                  kInfoSystemIconIndex);
         ASSERT_EQ(1u, iconCalls.size());
         EXPECT_EQ(c.useGiven, iconCalls[0].useGiven) << std::hex << c.attributes;
         EXPECT_EQ(Host("dir"), iconCalls[0].host);
@@ -213,9 +213,9 @@ TEST_F(DeviceFileInfo, FillsIconTypeAndDisplayName) {
     for (const Case& c : cases) {
         FileInfo info{};
         uintptr_t result =
-            deviceSource.GetFileInfo(c.path, c.attributes, &info, kFileInfoSize,
-                                     kInfoSystemIconIndex | kInfoIconHandle | kInfoDisplayName |
-                                         kInfoTypeName | kInfoSmallIcon);
+            deviceSource->GetFileInfo(c.path, c.attributes, &info, kFileInfoSize,
+                                      kInfoSystemIconIndex | kInfoIconHandle | kInfoDisplayName |
+                                          kInfoTypeName | kInfoSmallIcon);
         EXPECT_EQ(kSystemImageListSmall, result);
         EXPECT_EQ(7, info.iconIndex);
         EXPECT_EQ(u"Some Type", std::u16string(info.typeName));
@@ -224,22 +224,22 @@ TEST_F(DeviceFileInfo, FillsIconTypeAndDisplayName) {
 
     FileInfo info{};
     EXPECT_EQ(kSystemImageListLarge,
-              deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
+              deviceSource->GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
     EXPECT_TRUE(iconCalls.back().small == false);
-    EXPECT_EQ(1u, deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoDisplayName));
+    EXPECT_EQ(1u, deviceSource->GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoDisplayName));
 
     // A folder row that is not on this computer is decided by its attributes; the last
     // error of an earlier failed call survives.
     SetLastErrorNumber(kErrorAccessDenied);
-    deviceSource.GetFileInfo(u"\\pub\\remote", 0x20000010, &info, kFileInfoSize,
-                             kInfoSystemIconIndex);
+    deviceSource->GetFileInfo(u"\\pub\\remote", 0x20000010, &info, kFileInfoSize,
+                              kInfoSystemIconIndex);
     EXPECT_TRUE(iconCalls.back().useGiven);
     EXPECT_TRUE(iconCalls.back().attributes & kAttrFolder);
     EXPECT_EQ(kErrorAccessDenied, GetLastErrorNumber());
 
     iconAnswer = -1;
     EXPECT_EQ(0u,
-              deviceSource.GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
+              deviceSource->GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoSystemIconIndex));
 }
 
 }  // namespace

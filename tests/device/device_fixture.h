@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,18 @@ protected:
             << error;
     }
     void TearDown() override {
+        device.reset();
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
         EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
 
-    void Build() { BuildDeviceSource(&deviceSource); }
+    // A fresh Device source over the stored settings, named deviceSource.
+    void Build() {
+        device.reset();
+        device = std::make_unique<DeviceSource>();
+    }
 
     std::string Host(const std::string& relative) const { return root.path() + "/" + relative; }
     std::string Read(const std::string& relative) const {
@@ -79,5 +85,6 @@ protected:
     TempFolder root;
     TempFolder config;
     std::string documents;
+    std::unique_ptr<DeviceSource> device;
     ScriptedUi ui;
 };

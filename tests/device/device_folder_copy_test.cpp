@@ -48,8 +48,8 @@ protected:
     }
 
     int Copy(const std::string& from, const std::string& to, int flag = 1) {
-        return deviceSource.CopyFolder(WideFromNarrow("\\" + from).c_str(),
-                                       WideFromNarrow("\\" + to).c_str(), flag, nullptr);
+        return deviceSource->CopyFolder(WideFromNarrow("\\" + from).c_str(),
+                                        WideFromNarrow("\\" + to).c_str(), flag, nullptr);
     }
 };
 

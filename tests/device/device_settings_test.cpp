@@ -32,7 +32,8 @@ protected:
     }
     static std::vector<std::u16string> PlaceNames() {
         std::vector<std::u16string> names;
-        for (int i = 0; const char16_t* name = deviceSource.GetPlace(i); ++i) names.push_back(name);
+        for (int i = 0; const char16_t* name = deviceSource->GetPlace(i); ++i)
+            names.push_back(name);
         return names;
     }
     static std::vector<std::u16string> BuiltInNames(int from) {
@@ -43,19 +44,11 @@ protected:
 };
 
 TEST_F(DeviceSettings, FreshStartHasDefaultsAndTheThirteenBuiltInFilters) {
-    deviceSource.sortKey = 3;  // anything left from before is replaced
+    deviceSource->sortKey = 3;  // anything left from before is replaced
     Build();
-    FileSource& s = deviceSource;
-    void* const slots[] = {
-        (void*)s.MoveFile,         (void*)s.DeleteFile,  (void*)s.RemoveFolder,
-        (void*)s.CopyFile,         (void*)s.CopyFolder,  (void*)s.GetAttributes,
-        (void*)s.CreateFolder,     (void*)s.FindFirst,   (void*)s.FindNext,
-        (void*)s.FindClose,        (void*)s.GetFileInfo, (void*)s.GetCurrentFolder,
-        (void*)s.SetCurrentFolder, (void*)s.LoadPlaces,  (void*)s.SavePlaces,
-        (void*)s.EditPlace,        (void*)s.DeletePlace, (void*)s.GetPlace,
-        (void*)s.GetPlaceFilter,   (void*)s.ShowOptions, (void*)s.LoadOptions,
-        (void*)s.ReportError,      (void*)s.GetErrorText};
-    for (void* slot : slots) EXPECT_NE(nullptr, slot);
+    FileSource& s = *deviceSource;
+    EXPECT_EQ(device.get(), &s);
+    EXPECT_TRUE(s.HasPlaces());
     EXPECT_EQ(501, s.menuBarId);
     EXPECT_EQ(1, s.showParent);
     EXPECT_EQ(1, s.ascending);
@@ -87,7 +80,7 @@ TEST_F(DeviceSettings, FreshStartHasDefaultsAndTheThirteenBuiltInFilters) {
 
 TEST_F(DeviceSettings, OptionsRoundTripWithOneByteSwitchesStoredAsSizeOne) {
     Build();
-    FileSource& s = deviceSource;
+    FileSource& s = *deviceSource;
     s.placeIndex = 4;
     s.sortKey = 2;
     s.ascending = 0;
@@ -133,11 +126,11 @@ TEST_F(DeviceSettings, StoredFiltersComeFirstThenTheRemainingBuiltInRows) {
     std::vector<std::u16string> expected = {u"a", u"b"};
     for (auto& n : BuiltInNames(2)) expected.push_back(n);
     EXPECT_EQ(expected, PlaceNames());
-    EXPECT_EQ(u"Media Files", std::u16string(deviceSource.GetPlace(2)));
+    EXPECT_EQ(u"Media Files", std::u16string(deviceSource->GetPlace(2)));
     // trackLastFolder 1 keeps the stored folder; 0 starts at the documents folder.
     EXPECT_EQ(u"\\kept\\", std::u16string(SharedDeviceFilters().At(0)->folder));
     EXPECT_EQ(u"\\Documents\\", std::u16string(SharedDeviceFilters().At(1)->folder));
-    EXPECT_EQ(u"*.b", std::u16string(deviceSource.GetPlaceFilter(1)));
+    EXPECT_EQ(u"*.b", std::u16string(deviceSource->GetPlaceFilter(1)));
 }
 
 TEST_F(DeviceSettings, LoadingStopsAtAValueOfTheWrongSize) {
@@ -160,20 +153,20 @@ TEST_F(DeviceSettings, StoredTextsWithoutTheirEndAreCutInsideTheirFields) {
     r.isolatedFileSystem = 1;
     StoreFilter(0, r);
     Build();
-    EXPECT_EQ(size_t(kFilterNameUnits - 1), WideLength(deviceSource.GetPlace(0)));
-    EXPECT_EQ(size_t(kFilterPatternUnits - 1), WideLength(deviceSource.GetPlaceFilter(0)));
-    EXPECT_EQ(size_t(kFilterFolderUnits - 1), deviceSource.GetCurrentFolder().size());
+    EXPECT_EQ(size_t(kFilterNameUnits - 1), WideLength(deviceSource->GetPlace(0)));
+    EXPECT_EQ(size_t(kFilterPatternUnits - 1), WideLength(deviceSource->GetPlaceFilter(0)));
+    EXPECT_EQ(size_t(kFilterFolderUnits - 1), deviceSource->GetCurrentFolder().size());
 }
 
 TEST_F(DeviceSettings, AtMostThirtyOneFiltersAndNoNewOneBeyond) {
     for (int i = 0; i < 40; ++i) StoreFilter(i, MakeFilter(Number(i).c_str()));
     Build();
     EXPECT_EQ(kMaxFilters, FilterCount());
-    EXPECT_EQ(nullptr, deviceSource.GetPlace(kMaxFilters));
+    EXPECT_EQ(nullptr, deviceSource->GetPlace(kMaxFilters));
 
     static int editorCalls = 0;
     deviceFilterEditorHook = [](FilterEditorRecord*) { return ++editorCalls, 1; };
-    EXPECT_EQ(0, deviceSource.EditPlace(kMaxFilters));
+    EXPECT_EQ(0, deviceSource->EditPlace(kMaxFilters));
     deviceFilterEditorHook = nullptr;
     EXPECT_EQ(0, editorCalls);
     EXPECT_EQ(kMaxFilters, FilterCount());
@@ -185,8 +178,8 @@ TEST_F(DeviceSettings, SavingFewerFiltersDeletesTheRestUpToTheFirstGap) {
     for (int i = 0; i < 7; ++i) StoreFilter(i, MakeFilter(Number(i).c_str()));
     StoreFilter(8, MakeFilter(u"beyond the gap"));
     Build();
-    while (FilterCount() > 5) deviceSource.DeletePlace(5);
-    EXPECT_EQ(1, deviceSource.SavePlaces());
+    while (FilterCount() > 5) deviceSource->DeletePlace(5);
+    EXPECT_EQ(1, deviceSource->SavePlaces());
     for (int i = 0; i < 5; ++i) {
         uint32_t type = 0;
         EXPECT_EQ(int(kFilterRecordSize), StoredSize(kDeviceFiltersKey, Number(i).c_str(), &type));
@@ -200,18 +193,18 @@ TEST_F(DeviceSettings, SavingFewerFiltersDeletesTheRestUpToTheFirstGap) {
 TEST_F(DeviceSettings, DeletingClosesTheGap) {
     for (int i = 0; i < 4; ++i) StoreFilter(i, MakeFilter(Number(i).c_str()));
     Build();
-    while (FilterCount() > 4) deviceSource.DeletePlace(4);
-    EXPECT_EQ(1, deviceSource.DeletePlace(1));
+    while (FilterCount() > 4) deviceSource->DeletePlace(4);
+    EXPECT_EQ(1, deviceSource->DeletePlace(1));
     EXPECT_EQ((std::vector<std::u16string>{u"0", u"2", u"3"}), PlaceNames());
     EXPECT_EQ(nullptr, SharedDeviceFilters().At(3));
-    EXPECT_EQ(0, deviceSource.DeletePlace(3));
-    EXPECT_EQ(0, deviceSource.DeletePlace(-1));
-    EXPECT_EQ(0, deviceSource.DeletePlace(40));
+    EXPECT_EQ(0, deviceSource->DeletePlace(3));
+    EXPECT_EQ(0, deviceSource->DeletePlace(-1));
+    EXPECT_EQ(0, deviceSource->DeletePlace(40));
 }
 
 TEST_F(DeviceSettings, CurrentFolderPerIsolatedFilterOrShared) {
     Build();
-    FileSource& s = deviceSource;
+    FileSource& s = *deviceSource;
     while (s.DeletePlace(0)) {
     }
     EXPECT_EQ(u"\\", s.GetCurrentFolder());
@@ -247,7 +240,7 @@ TEST_F(DeviceSettings, CurrentFolderPerIsolatedFilterOrShared) {
 
 TEST_F(DeviceSettings, AnIsolatedFolderTooLongForItsFieldIsKeptWholeAndNeverStoredCut) {
     Build();
-    FileSource& s = deviceSource;
+    FileSource& s = *deviceSource;
     while (s.DeletePlace(0)) {
     }
     InstallFilter(0, std::make_unique<FilterRecord>(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
@@ -317,7 +310,7 @@ protected:
 
 TEST_F(DeviceDialogs, NewFilterStartsAsMyFilter) {
     Build();
-    EXPECT_EQ(1, deviceSource.EditPlace(13));
+    EXPECT_EQ(1, deviceSource->EditPlace(13));
     EXPECT_EQ(u"My Filter", std::u16string(editor.seen.name));
     EXPECT_EQ(u"*;", std::u16string(editor.seen.pattern));
     FilterRecord* f = SharedDeviceFilters().At(13);
@@ -328,30 +321,30 @@ TEST_F(DeviceDialogs, NewFilterStartsAsMyFilter) {
     EXPECT_EQ(1, f->trackLastFolder);
     EXPECT_EQ(0, f->isolatedFileSystem);
     // A gap after the last filter is not made.
-    EXPECT_EQ(0, deviceSource.EditPlace(16));
+    EXPECT_EQ(0, deviceSource->EditPlace(16));
 }
 
 TEST_F(DeviceDialogs, EditingAnIsolatedFilterKeepsItsFolder) {
     StoreFilter(0, MakeFilter(u"mine", u"*.txt", u"\\deep\\down\\", 1, 1));
     Build();
     editor.newName = u"renamed";
-    EXPECT_EQ(1, deviceSource.EditPlace(0));
+    EXPECT_EQ(1, deviceSource->EditPlace(0));
     FilterRecord* f = SharedDeviceFilters().At(0);
     EXPECT_EQ(u"renamed", std::u16string(f->name));
     EXPECT_EQ(u"*.txt", std::u16string(f->pattern));
     EXPECT_EQ(u"\\deep\\down\\", std::u16string(f->folder));
     EXPECT_EQ(1, f->isolatedFileSystem);
-    EXPECT_EQ(u"\\deep\\down\\", deviceSource.GetCurrentFolder());
+    EXPECT_EQ(u"\\deep\\down\\", deviceSource->GetCurrentFolder());
 }
 
 TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
     Build();
     editor.result = 2;
-    EXPECT_EQ(0, deviceSource.EditPlace(13));
+    EXPECT_EQ(0, deviceSource->EditPlace(13));
     editor.result = kDialogNoKeybar;
-    EXPECT_EQ(0, deviceSource.EditPlace(0));
+    EXPECT_EQ(0, deviceSource->EditPlace(0));
     EXPECT_EQ(13, FilterCount());
-    EXPECT_EQ(u"All Files", std::u16string(deviceSource.GetPlace(0)));
+    EXPECT_EQ(u"All Files", std::u16string(deviceSource->GetPlace(0)));
     auto boxes = ui.Boxes();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(u"Unable to create Keybar.", boxes[0].text);
@@ -359,36 +352,36 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
     EXPECT_EQ(16u, boxes[0].type);
 
     deviceFilterEditorHook = nullptr;
-    EXPECT_EQ(0, deviceSource.EditPlace(13));
-    EXPECT_EQ(0, deviceSource.ShowOptions(nullptr));
+    EXPECT_EQ(0, deviceSource->EditPlace(13));
+    EXPECT_EQ(0, deviceSource->ShowOptions(nullptr));
 }
 
 TEST_F(DeviceDialogs, OptionsDoneSavesAllTenValuesAndCancelSavesNothing) {
     Build();
     static int answer;
     deviceOptionsDialogHook = [](DialogRequest*) {
-        if (answer == 1) deviceSource.titleInfo = 2;
+        if (answer == 1) deviceSource->titleInfo = 2;
         return answer;
     };
     DialogRequest request{16, nullptr, nullptr, nullptr};
 
     answer = 2;
-    EXPECT_EQ(0, deviceSource.ShowOptions(&request));
+    EXPECT_EQ(0, deviceSource->ShowOptions(&request));
     EXPECT_EQ(-1, StoredSize(kDeviceOptionsKey, u"Title Info"));
 
     answer = kDialogNoKeybar;
-    EXPECT_EQ(0, deviceSource.ShowOptions(&request));
+    EXPECT_EQ(0, deviceSource->ShowOptions(&request));
     ASSERT_EQ(1u, ui.Boxes().size());
     EXPECT_EQ(u"Strandel Options", ui.Boxes()[0].caption);
 
     answer = 1;
-    EXPECT_EQ(1, deviceSource.ShowOptions(&request));
+    EXPECT_EQ(1, deviceSource->ShowOptions(&request));
     for (const char16_t* name :
          {u"Filter", u"Sort", u"Ascending", u"Show Extentions", u"Show Parent", u"Save Folder",
           u"Large Icon", u"Show Files", u"Confirm", u"Title Info"})
         EXPECT_NE(-1, StoredSize(kDeviceOptionsKey, name)) << NarrowFromWide(name);
     Build();
-    EXPECT_EQ(2u, deviceSource.titleInfo);
+    EXPECT_EQ(2u, deviceSource->titleInfo);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/core_setup.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ private slots:
         core = std::make_unique<CoreSetup>();
         QVERIFY2(core->Error().empty(), core->Error().c_str());
         // The Remote source as its builder leaves it before loading the options.
-        ClearFileSource(&remoteSource);
-        remoteSource.showFiles = 1;
+        DropRemoteSource();
+        remoteSource->showFiles = 1;
         RemoteLoadOptions();
         deviceFilterEditorHook = RunFilterEditor;
         deviceOptionsDialogHook = RunDeviceOptionsDialog;
@@ -86,7 +87,7 @@ private slots:
     void deviceOptionsDoneWritesEveryValue() {
         QFETCH(bool, pocket);
         UsePocketPC(pocket);
-        FileSource& s = deviceSource;
+        FileSource& s = *deviceSource;
         s.showFiles = 5;
         s.titleInfo = 3;
         s.confirmMode = 2;
@@ -139,7 +140,7 @@ private slots:
 
     void deviceOptionsCancelAndBackChangeNothing() {
         UsePocketPC(false);
-        deviceSource.showFiles = 2;
+        deviceSource->showFiles = 2;
         OnNextDialog([](DialogPage* page) {
             auto* options = qobject_cast<OptionsPage*>(page);
             QTest::keyClick(options->List(5001), Qt::Key_Right);
@@ -151,19 +152,19 @@ private slots:
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // Back
         });
         QCOMPARE(ShowDeviceOptions(nullptr), 0);
-        QCOMPARE(deviceSource.showFiles.load(), 2u);
+        QCOMPARE(deviceSource->showFiles.load(), 2u);
         QVERIFY(!StoreOpenKey(kDeviceOptionsKey));
     }
 
     void storedValueWithoutAnItemIsKept() {
         UsePocketPC(false);
-        deviceSource.showFiles = 15;  // the one combination the list has no item for
+        deviceSource->showFiles = 15;  // the one combination the list has no item for
         OnNextDialog([](DialogPage* page) {
             QCOMPARE(qobject_cast<OptionsPage*>(page)->List(5001)->currentIndex(), -1);
             page->Command(kCommandDone);
         });
         QCOMPARE(ShowDeviceOptions(nullptr), 1);
-        QCOMPARE(deviceSource.showFiles.load(), 15u);
+        QCOMPARE(deviceSource->showFiles.load(), 15u);
     }
 
     void noKeyBarNamesTheDialog() {
@@ -202,9 +203,9 @@ private slots:
             page->Keys()->PressLeft();
         });
         QCOMPARE(RunFtpOptionsDialog(nullptr), 1);
-        QCOMPARE(remoteSource.networkPrompt.load(), 6);
-        QCOMPARE(remoteSource.showParent.load(), 1);
-        QCOMPARE(remoteSource.showFiles.load(), 1u);
+        QCOMPARE(remoteSource->networkPrompt.load(), 6);
+        QCOMPARE(remoteSource->showParent.load(), 1);
+        QCOMPARE(remoteSource->showFiles.load(), 1u);
     }
 
     void newFilterDefaultsAndLimits_data() {

@@ -18,6 +18,7 @@
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ private slots:
         SetCredentialBackend(CredentialBackend::FileOnly);
         std::string error;
         QVERIFY(StoreOpenDatabase(config->path(), config->path() + "/volatile", &error));
-        ClearFileSource(&remoteSource);
+        DropRemoteSource();
         RemoteLoadOptions();
         RemoteLoadPlaces();
         placeEditorHook = PlaceEditor;

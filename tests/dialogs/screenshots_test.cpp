@@ -93,8 +93,8 @@ private slots:
         root.WriteFile("Documents/notes.txt", "n");
         root.WriteFile("Documents/Pictures/p.png", std::string(100, 'p'));
         root.WriteFile("Documents/Music/a.mp3", std::string(300, 'm'));
-        remoteSource.showFiles = 1;
-        remoteSource.saveFolder = 1;
+        remoteSource->showFiles = 1;
+        remoteSource->saveFolder = 1;
         owner = std::make_unique<QWidget>();
         owner->resize(420, 560);
     }
@@ -119,11 +119,11 @@ private slots:
         UsePocketPC(pocket);
         owner->resize(size);
         {
-            OptionsPage page(owner.get(), &deviceSource, false);
+            OptionsPage page(owner.get(), deviceSource, false);
             Check(&page, QStringLiteral("device-options"));
         }
         {
-            OptionsPage page(owner.get(), &remoteSource, true);
+            OptionsPage page(owner.get(), remoteSource, true);
             Check(&page, QStringLiteral("ftp-options"));
         }
         {
@@ -145,11 +145,11 @@ private slots:
             Check(&page, QStringLiteral("place-advanced"));
         }
         {
-            PropertiesPage page(owner.get(), u"\\Documents\\report.htm", &deviceSource);
+            PropertiesPage page(owner.get(), u"\\Documents\\report.htm", deviceSource);
             Check(&page, QStringLiteral("properties-file"));
         }
         {
-            PropertiesPage page(owner.get(), u"\\Documents", &deviceSource);
+            PropertiesPage page(owner.get(), u"\\Documents", deviceSource);
             Check(&page, QStringLiteral("properties-folder"));
         }
         {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "browser/file_source.h"
 #include "platform/last_error.h"
 #include "queue/operation_queue.h"
+#include "tests/support/slot_source.h"
+#include "tests/support/test_sources.h"
 
 namespace fake {
 
@@ -289,34 +292,51 @@ inline uintptr_t DeviceGetFileInfo(const char16_t*, uint32_t, FileInfo*, uint32_
     return 1;
 }
 
+// The two sides the queue's transfers reach while a test runs: named remoteSource and
+// deviceSource from Install to Uninstall.
+inline SlotSource remoteSide;
+inline SlotSource deviceSide;
+inline std::optional<SourceStandIn> remoteName;
+inline std::optional<SourceStandIn> deviceName;
+
 inline void Install(World* w) {
     world = w;
-    ClearFileSource(&remoteSource);
-    remoteSource.CopyFile = RemoteCopyFile;
-    remoteSource.CopyFolder = RemoteCopyFolder;
-    remoteSource.ReportError = RemoteReportError;
-    remoteSource.DeleteFile = [](const char16_t* p) { return DeleteEntry(p, "ServerDelete"); };
-    remoteSource.RemoveFolder = [](const char16_t* p) { return RemoveEntry(p, "ServerRemove"); };
-    remoteSource.FindFirst = [](const char16_t* p, FindData* d) { return FindFirstIn(p, d, true); };
-    remoteSource.FindNext = FindNextIn;
-    remoteSource.FindClose = FindCloseIn;
+    remoteSide.slots = {};
+    remoteSide.slots.CopyFile = RemoteCopyFile;
+    remoteSide.slots.CopyFolder = RemoteCopyFolder;
+    remoteSide.slots.ReportError = RemoteReportError;
+    remoteSide.slots.DeleteFile = [](const char16_t* p) { return DeleteEntry(p, "ServerDelete"); };
+    remoteSide.slots.RemoveFolder = [](const char16_t* p) {
+        return RemoveEntry(p, "ServerRemove");
+    };
+    remoteSide.slots.FindFirst = [](const char16_t* p, FindData* d) {
+        return FindFirstIn(p, d, true);
+    };
+    remoteSide.slots.FindNext = FindNextIn;
+    remoteSide.slots.FindClose = FindCloseIn;
+    remoteName.emplace(remoteSource, remoteSide);
 
-    ClearFileSource(&deviceSource);
-    deviceSource.DeleteFile = [](const char16_t* p) { return DeleteEntry(p, "DeviceDelete"); };
-    deviceSource.RemoveFolder = [](const char16_t* p) { return RemoveEntry(p, "DeviceRemove"); };
-    deviceSource.GetAttributes = DeviceGetAttributes;
-    deviceSource.FindFirst = [](const char16_t* p, FindData* d) {
+    deviceSide.slots = {};
+    deviceSide.slots.DeleteFile = [](const char16_t* p) { return DeleteEntry(p, "DeviceDelete"); };
+    deviceSide.slots.RemoveFolder = [](const char16_t* p) {
+        return RemoveEntry(p, "DeviceRemove");
+    };
+    deviceSide.slots.GetAttributes = DeviceGetAttributes;
+    deviceSide.slots.FindFirst = [](const char16_t* p, FindData* d) {
         return FindFirstIn(p, d, false);
     };
-    deviceSource.FindNext = FindNextIn;
-    deviceSource.FindClose = FindCloseIn;
-    deviceSource.ReportError = DeviceReportError;
-    deviceSource.GetFileInfo = DeviceGetFileInfo;
+    deviceSide.slots.FindNext = FindNextIn;
+    deviceSide.slots.FindClose = FindCloseIn;
+    deviceSide.slots.ReportError = DeviceReportError;
+    deviceSide.slots.GetFileInfo = DeviceGetFileInfo;
+    deviceName.emplace(deviceSource, deviceSide);
 }
 
 inline void Uninstall() {
-    ClearFileSource(&remoteSource);
-    ClearFileSource(&deviceSource);
+    remoteName.reset();
+    deviceName.reset();
+    remoteSide.slots = {};
+    deviceSide.slots = {};
     world = nullptr;
 }
 
@@ -342,13 +362,14 @@ protected:
         QueueTiming timing;
         timing.shutdownWaitMs = 60000;
         SetQueueTiming(timing);
-        BuildQueueSource(&queueSource);
+        RemakeQueueSource();
     }
 
     void TearDown() override {
         world.Release();
         ShutdownQueue();
         ClearFinishedOperations();
+        DropQueueSource();
         fake::Uninstall();
         fake::fs::remove_all(world.root);
         SetQueueTiming(QueueTiming{});
@@ -356,15 +377,15 @@ protected:
 
     // One place of the Queue source, listed the way the browser lists it.
     static std::vector<FindData> ListPlace(int place) {
-        queueSource.placeIndex = place;
+        queueSource->placeIndex = place;
         std::vector<FindData> rows;
         FindData data{};
-        FindHandle handle = queueSource.FindFirst(u"*", &data);
+        FindHandle handle = queueSource->FindFirst(u"*", &data);
         if (handle == kInvalidFindHandle) return rows;
         do rows.push_back(data);
-        while (queueSource.FindNext(handle, &data));
+        while (queueSource->FindNext(handle, &data));
         EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
-        queueSource.FindClose(handle);
+        queueSource->FindClose(handle);
         return rows;
     }
 

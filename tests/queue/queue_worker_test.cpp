@@ -16,9 +16,9 @@ TEST_F(WorkerTest, RunsCopiesInOrderOfArrivalAndFilesThemWithTheirTimes) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(world.Device(name), name);
     world.Block("a.txt");
     uint64_t before = CurrentFileTime();
-    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
-    queueSource.CopyFolder(u"file://\\none", u"/up/none", 0, nullptr);  // fails, keeps its place
-    queueSource.CopyFile(u"file://\\c.txt", u"/up/c.txt", 0);
+    queueSource->CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    queueSource->CopyFolder(u"file://\\none", u"/up/none", 0, nullptr);  // fails, keeps its place
+    queueSource->CopyFile(u"file://\\c.txt", u"/up/c.txt", 0);
     ASSERT_TRUE(world.WaitBlocked());
 
     // While the first runs: it is active, the others wait in order with no start time.
@@ -64,7 +64,7 @@ TEST_F(WorkerTest, RunsCopiesInOrderOfArrivalAndFilesThemWithTheirTimes) {
 TEST_F(WorkerTest, TheWorkerRunsOneStepBelowTheCallersPriority) {
     int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     WriteFile(world.Device("a.txt"), "a");
-    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    queueSource->CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
     ASSERT_TRUE(Settle());
     std::lock_guard<std::mutex> guard(world.mutex);
     EXPECT_EQ(world.copyNice, std::min(own + 1, 19));
@@ -75,9 +75,12 @@ TEST_F(WorkerTest, FailedCopiesAreReportedFromTheWorkerThread) {
         int (*slot)(const char16_t*, const char16_t*, int);
         const char16_t* operation;
     };
-    const Case cases[] = {{queueSource.CopyFile, u"Copy File Error"},
+    const Case cases[] = {{[](const char16_t* from, const char16_t* to, int flag) {
+                               return queueSource->CopyFile(from, to, flag);
+                           },
+                           u"Copy File Error"},
                           {[](const char16_t* from, const char16_t* to, int flag) {
-                               return queueSource.CopyFolder(from, to, flag, nullptr);
+                               return queueSource->CopyFolder(from, to, flag, nullptr);
                            },
                            u"Copy Folder Error"}};
     for (const Case& c : cases) c.slot(u"file://\\missing", u"/up/missing", 0);
@@ -97,7 +100,7 @@ TEST_F(WorkerTest, TheWorkerFilesAFolderCopysItemsStraightIntoTheFinishedLists) 
     WriteFile(world.Device("f/a.txt"), "a");
     WriteFile(world.Device("f/bad.txt"), "b");
     WriteFile(world.Device("f/c.txt"), "c");
-    queueSource.CopyFolder(u"file://\\f", u"/up/f", 0, nullptr);
+    queueSource->CopyFolder(u"file://\\f", u"/up/f", 0, nullptr);
     ASSERT_TRUE(Settle());
 
     EXPECT_EQ(Names(kSuccessful), (std::vector<std::string>{"/up/f/a.txt", "/up/f/c.txt"}));
@@ -126,8 +129,8 @@ TEST_F(WorkerTest, ClearDuringATransferKeepsTheRunningAndPendingOnes) {
     EnqueueOperation(kOperationCopyFile, u"file://\\old", u"/up/old", kListSuccessful);
     EnqueueOperation(kOperationCopyFile, u"file://\\old", u"/up/old", kListFailed);
     world.Block("a.txt");
-    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
-    queueSource.CopyFile(u"file://\\b.txt", u"/up/b.txt", 0);
+    queueSource->CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    queueSource->CopyFile(u"file://\\b.txt", u"/up/b.txt", 0);
     ASSERT_TRUE(world.WaitBlocked());
 
     EXPECT_EQ(ClearFinishedOperations(), 1);
@@ -144,8 +147,8 @@ TEST_F(WorkerTest, ClearDuringATransferKeepsTheRunningAndPendingOnes) {
 TEST_F(WorkerTest, ShutdownDuringATransferWaitsForItAndDropsThePendingOnes) {
     WriteFile(world.Device("a.txt"), "a");
     world.Block("a.txt");
-    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
-    queueSource.CopyFile(u"file://\\b.txt", u"/up/b.txt", 0);
+    queueSource->CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    queueSource->CopyFile(u"file://\\b.txt", u"/up/b.txt", 0);
     EnqueueOperation(kOperationCopyFile, u"file://\\old", u"/up/old", kListSuccessful);
     ASSERT_TRUE(world.WaitBlocked());
 
@@ -167,7 +170,7 @@ TEST_F(WorkerTest, ShutdownDoesNotWaitForEverOnAStuckTransfer) {
     SetQueueTiming(timing);
     WriteFile(world.Device("a.txt"), "a");
     world.Block("a.txt");
-    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    queueSource->CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
     ASSERT_TRUE(world.WaitBlocked());
 
     ShutdownQueue();  // returns with the transfer still running
@@ -189,12 +192,12 @@ TEST_F(WorkerTest, AnIdleWorkerEndsAndTheNextOperationStartsANewOne) {
     WriteFile(world.Device("a.txt"), "a");
     WriteFile(world.Device("b.txt"), "b");
 
-    queueSource.CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
+    queueSource->CopyFile(u"file://\\a.txt", u"/up/a.txt", 0);
     ASSERT_TRUE(WaitForQueueWorkerEnd(60000));
     uint64_t starts = QueueWorkerStarts();
     EXPECT_EQ(Names(kSuccessful), std::vector<std::string>{"/up/a.txt"});
 
-    queueSource.CopyFile(u"file://\\b.txt", u"/up/b.txt", 0);
+    queueSource->CopyFile(u"file://\\b.txt", u"/up/b.txt", 0);
     EXPECT_EQ(QueueWorkerStarts(), starts + 1);
     ASSERT_TRUE(WaitForQueueWorkerEnd(60000));
     EXPECT_EQ(Names(kSuccessful), (std::vector<std::string>{"/up/a.txt", "/up/b.txt"}));

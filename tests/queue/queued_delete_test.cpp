@@ -16,7 +16,7 @@ using MoveTest = QueueFixture;
 
 TEST_F(MoveTest, MovingADeviceFileDeletesItAfterTheUpload) {
     WriteFile(world.Device("m.txt"), "m");
-    queueSource.MoveFile(u"file://\\m.txt", u"/up/m.txt");
+    queueSource->MoveFile(u"file://\\m.txt", u"/up/m.txt");
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(Exists(world.Server("up/m.txt")));
     EXPECT_FALSE(Exists(world.Device("m.txt")));
@@ -29,7 +29,7 @@ TEST_F(MoveTest, MovingADeviceFileDeletesItAfterTheUpload) {
 
 TEST_F(MoveTest, AFailedCopyKeepsTheSourceAndReportsOnlyTheCopy) {
     WriteFile(world.Device("bad.txt"), "only copy");
-    queueSource.MoveFile(u"file://\\bad.txt", u"/up/bad.txt");
+    queueSource->MoveFile(u"file://\\bad.txt", u"/up/bad.txt");
     ASSERT_TRUE(Settle());
     EXPECT_EQ(fake::ReadFile(world.Device("bad.txt")), "only copy");
     EXPECT_TRUE(world.Calls("DeviceDelete").empty());
@@ -68,14 +68,20 @@ TEST_F(MoveTest, AFolderCopyWithAFailedItemKeepsTheSourceFolder) {
 TEST_F(MoveTest, TheDeviceTreeDeleteHoldsWithThePlatformsOwnFileCalls) {
     std::string error;
     ASSERT_TRUE(SetDeviceRoot(world.root + "/device", &error)) << error;
-    deviceSource.DeleteFile = [](const char16_t* p) { return DeviceDeleteFile(p) ? 1 : 0; };
-    deviceSource.RemoveFolder = [](const char16_t* p) { return DeviceRemoveFolder(p) ? 1 : 0; };
-    deviceSource.GetAttributes = [](const char16_t* p, int, FindData* d) {
+    fake::deviceSide.slots.DeleteFile = [](const char16_t* p) {
+        return DeviceDeleteFile(p) ? 1 : 0;
+    };
+    fake::deviceSide.slots.RemoveFolder = [](const char16_t* p) {
+        return DeviceRemoveFolder(p) ? 1 : 0;
+    };
+    fake::deviceSide.slots.GetAttributes = [](const char16_t* p, int, FindData* d) {
         return DeviceGetAttributes(p, d) ? 1 : 0;
     };
-    deviceSource.FindFirst = DeviceFindFirst;
-    deviceSource.FindNext = [](FindHandle h, FindData* d) { return DeviceFindNext(h, d) ? 1 : 0; };
-    deviceSource.FindClose = [](FindHandle h) { return DeviceFindClose(h) ? 1 : 0; };
+    fake::deviceSide.slots.FindFirst = DeviceFindFirst;
+    fake::deviceSide.slots.FindNext = [](FindHandle h, FindData* d) {
+        return DeviceFindNext(h, d) ? 1 : 0;
+    };
+    fake::deviceSide.slots.FindClose = [](FindHandle h) { return DeviceFindClose(h) ? 1 : 0; };
 
     WriteFile(world.Device("f/.hidden"), "h");
     WriteFile(world.Device("f/sub/deeper/b.txt"), "b");
@@ -96,7 +102,7 @@ TEST_F(MoveTest, MovingFromTheServerDeletesOnTheServer) {
     WriteFile(world.Server("pub/d/sub/b.txt"), "b");
     WriteFile(world.Server("keep/k.txt"), "k");
     ASSERT_EQ(symlink(world.Server("keep").c_str(), world.Server("pub/d/link").c_str()), 0);
-    queueSource.MoveFile(u"/pub/x.txt", u"file://\\x.txt");
+    queueSource->MoveFile(u"/pub/x.txt", u"file://\\x.txt");
     EnqueueMoveOperation(kOperationCopyFolder, u"/pub/d/", u"file://\\d");
     ASSERT_TRUE(Settle());
 
@@ -112,7 +118,7 @@ TEST_F(MoveTest, MovingFromTheServerDeletesOnTheServer) {
 TEST_F(MoveTest, OnlyALeadingMarkerMeansTheDevice) {
     WriteFile(world.Server("a/file:/b"), "server");
     WriteFile(world.Device("b"), "device");
-    queueSource.DeleteFile(u"/a/file://b");
+    queueSource->DeleteFile(u"/a/file://b");
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(Exists(world.Server("a/file:/b")));
     EXPECT_EQ(fake::ReadFile(world.Device("b")), "device");
@@ -124,7 +130,7 @@ TEST_F(MoveTest, AFailedDeleteIsReportedByItsSide) {
         bool device;
     };
     for (Case c : {Case{u"file://\\missing.txt", true}, Case{u"/missing.txt", false}}) {
-        queueSource.DeleteFile(c.path);
+        queueSource->DeleteFile(c.path);
         ASSERT_TRUE(Settle());
         std::vector<fake::Report> reports =
             c.device ? world.DeviceReports() : world.RemoteReports();
@@ -138,8 +144,8 @@ TEST_F(MoveTest, AFailedDeleteIsReportedByItsSide) {
 TEST_F(MoveTest, TheRootOfASideIsNeverDeleted) {
     WriteFile(world.Device("keep.txt"), "k");
     WriteFile(world.Server("keep.txt"), "k");
-    queueSource.DeleteFile(u"file://\\");
-    queueSource.DeleteFile(u"/");
+    queueSource->DeleteFile(u"file://\\");
+    queueSource->DeleteFile(u"/");
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(Exists(world.Device("keep.txt")));
     EXPECT_TRUE(Exists(world.Server("keep.txt")));

@@ -211,7 +211,7 @@ TEST(CredentialChild, UsesTheKeyring) {
     ASSERT_TRUE(SecretServiceAvailable());
     std::string error;
     ASSERT_TRUE(StoreOpenDatabase(folder.path(), folder.path() + "/volatile", &error)) << error;
-    ClearFileSource(&remoteSource);
+    DropRemoteSource();
 
     // A place's password, saved and loaded through the keyring.
     placeEditorHook = [](PlaceEditorRecord* r, int) {

@@ -24,14 +24,14 @@ struct Listed {
 std::map<std::string, Listed> ListFolder(const char16_t* pattern) {
     std::map<std::string, Listed> rows;
     FindData data{};
-    const FindHandle h = remoteSource.FindFirst(pattern, &data);
+    const FindHandle h = remoteSource->FindFirst(pattern, &data);
     if (h == kInvalidFindHandle) return rows;
     do {
         rows[Narrow(data.name)] = {data.attributes,
                                    (static_cast<uint64_t>(data.sizeHigh) << 32) | data.sizeLow,
                                    data.lastWriteTime};
-    } while (remoteSource.FindNext(h, &data));
-    remoteSource.FindClose(h);
+    } while (remoteSource->FindNext(h, &data));
+    remoteSource->FindClose(h);
     rows.erase("..");  // LIST hands it out; the browser leaves it out
     return rows;
 }

@@ -27,49 +27,40 @@ const StoredOption kOptions[] = {
 }  // namespace
 
 TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndFillsThePlaceSlots) {
-    remoteSource.showParent = 1;  // anything left from before is cleared
-    ASSERT_EQ(BuildRemoteSource(&remoteSource), 1);
-    EXPECT_EQ(remoteSource.menuBarId.load(), 502);
-    EXPECT_EQ(remoteSource.networkPrompt.load(), 0);
-    EXPECT_EQ(remoteSource.showFiles.load(), 1u);
-    EXPECT_EQ(remoteSource.confirmMode.load(), 0);
-    EXPECT_EQ(remoteSource.titleInfo.load(), 0u);
-    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
-    EXPECT_EQ(remoteSource.sortKey.load(), 0);
-    EXPECT_EQ(remoteSource.ascending.load(), 1);
-    EXPECT_EQ(remoteSource.saveFolder.load(), 1);
-    EXPECT_EQ(remoteSource.largeIcons.load(), 0);
-    EXPECT_EQ(remoteSource.showParent.load(), 0);
-    EXPECT_EQ(remoteSource.showExtensions.load(), 0);
-    ASSERT_NE(remoteSource.GetCurrentFolder, nullptr);
-    EXPECT_EQ(remoteSource.GetCurrentFolder(), std::u16string(RemoteGetCurrentFolder()));
-    EXPECT_EQ(remoteSource.SetCurrentFolder, RemoteSetCurrentFolder);
-    EXPECT_EQ(remoteSource.LoadPlaces, RemoteLoadPlaces);
-    EXPECT_EQ(remoteSource.SavePlaces, RemoteSavePlaces);
-    EXPECT_EQ(remoteSource.EditPlace, RemoteEditPlace);
-    EXPECT_EQ(remoteSource.DeletePlace, RemoteDeletePlace);
-    EXPECT_EQ(remoteSource.GetPlace, RemoteGetPlace);
-    EXPECT_EQ(remoteSource.GetPlaceFilter, RemoteGetPlaceFilter);
-    EXPECT_EQ(remoteSource.LoadOptions, RemoteLoadOptions);
-    ASSERT_NE(remoteSource.ShowOptions, nullptr);
+    remoteSource->showParent = 1;  // anything left from before is cleared
+    RemakeRemoteSource();
+    EXPECT_EQ(remoteSource->menuBarId.load(), 502);
+    EXPECT_EQ(remoteSource->networkPrompt.load(), 0);
+    EXPECT_EQ(remoteSource->showFiles.load(), 1u);
+    EXPECT_EQ(remoteSource->confirmMode.load(), 0);
+    EXPECT_EQ(remoteSource->titleInfo.load(), 0u);
+    EXPECT_EQ(remoteSource->placeIndex.load(), 0);
+    EXPECT_EQ(remoteSource->sortKey.load(), 0);
+    EXPECT_EQ(remoteSource->ascending.load(), 1);
+    EXPECT_EQ(remoteSource->saveFolder.load(), 1);
+    EXPECT_EQ(remoteSource->largeIcons.load(), 0);
+    EXPECT_EQ(remoteSource->showParent.load(), 0);
+    EXPECT_EQ(remoteSource->showExtensions.load(), 0);
+    EXPECT_EQ(remoteSource->GetCurrentFolder(), std::u16string(RemoteGetCurrentFolder()));
+    EXPECT_TRUE(remoteSource->HasPlaces());
     DialogRequest request{16, nullptr, nullptr, nullptr};
-    EXPECT_EQ(remoteSource.ShowOptions(&request), 0);  // no dialog installed
-    EXPECT_EQ(StoreOpenKey(kOptionsKey), nullptr);     // and nothing saved
+    EXPECT_EQ(remoteSource->ShowOptions(&request), 0);  // no dialog installed
+    EXPECT_EQ(StoreOpenKey(kOptionsKey), nullptr);      // and nothing saved
 }
 
 TEST_F(OptionsTest, SavedOptionsComeBackWithTheirSizes) {
-    BuildRemoteSource(&remoteSource);
-    remoteSource.placeIndex = 3;
-    remoteSource.sortKey = 2;
-    remoteSource.ascending = 0;
-    remoteSource.showExtensions = 1;
-    remoteSource.showParent = 1;
-    remoteSource.saveFolder = 0;
-    remoteSource.largeIcons = 1;
-    remoteSource.networkPrompt = 6;
-    remoteSource.showFiles = 14;
-    remoteSource.confirmMode = 5;
-    remoteSource.titleInfo = 3;
+    RemakeRemoteSource();
+    remoteSource->placeIndex = 3;
+    remoteSource->sortKey = 2;
+    remoteSource->ascending = 0;
+    remoteSource->showExtensions = 1;
+    remoteSource->showParent = 1;
+    remoteSource->saveFolder = 0;
+    remoteSource->largeIcons = 1;
+    remoteSource->networkPrompt = 6;
+    remoteSource->showFiles = 14;
+    remoteSource->confirmMode = 5;
+    remoteSource->titleInfo = 3;
     SaveFtpOptions();
 
     StoreKey key = StoreOpenKey(kOptionsKey);
@@ -82,18 +73,18 @@ TEST_F(OptionsTest, SavedOptionsComeBackWithTheirSizes) {
         EXPECT_EQ(size, option.size) << NarrowFromWide(option.name);
     }
 
-    ASSERT_EQ(BuildRemoteSource(&remoteSource), 1);
-    EXPECT_EQ(remoteSource.placeIndex.load(), 3);
-    EXPECT_EQ(remoteSource.sortKey.load(), 2);
-    EXPECT_EQ(remoteSource.ascending.load(), 0);
-    EXPECT_EQ(remoteSource.showExtensions.load(), 1);
-    EXPECT_EQ(remoteSource.showParent.load(), 1);
-    EXPECT_EQ(remoteSource.saveFolder.load(), 0);
-    EXPECT_EQ(remoteSource.largeIcons.load(), 1);
-    EXPECT_EQ(remoteSource.networkPrompt.load(), 6);
-    EXPECT_EQ(remoteSource.showFiles.load(), 14u);
-    EXPECT_EQ(remoteSource.confirmMode.load(), 5);
-    EXPECT_EQ(remoteSource.titleInfo.load(), 3u);
+    RemakeRemoteSource();
+    EXPECT_EQ(remoteSource->placeIndex.load(), 3);
+    EXPECT_EQ(remoteSource->sortKey.load(), 2);
+    EXPECT_EQ(remoteSource->ascending.load(), 0);
+    EXPECT_EQ(remoteSource->showExtensions.load(), 1);
+    EXPECT_EQ(remoteSource->showParent.load(), 1);
+    EXPECT_EQ(remoteSource->saveFolder.load(), 0);
+    EXPECT_EQ(remoteSource->largeIcons.load(), 1);
+    EXPECT_EQ(remoteSource->networkPrompt.load(), 6);
+    EXPECT_EQ(remoteSource->showFiles.load(), 14u);
+    EXPECT_EQ(remoteSource->confirmMode.load(), 5);
+    EXPECT_EQ(remoteSource->titleInfo.load(), 3u);
 }
 
 TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
@@ -108,10 +99,10 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
     // Short: only the low byte.
     EXPECT_TRUE(StoreSetValue(key, u"Show Files", kStoreNumber, &low, 1));
 
-    BuildRemoteSource(&remoteSource);
-    EXPECT_EQ(remoteSource.ascending.load(), 0);
-    EXPECT_EQ(remoteSource.showParent.load(), 0);
-    EXPECT_EQ(remoteSource.showFiles.load(), 7u);
+    RemakeRemoteSource();
+    EXPECT_EQ(remoteSource->ascending.load(), 0);
+    EXPECT_EQ(remoteSource->showParent.load(), 0);
+    EXPECT_EQ(remoteSource->showFiles.load(), 7u);
 
     SaveFtpOptions();
     key = StoreOpenKey(kOptionsKey);
@@ -124,18 +115,18 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
 }
 
 TEST_F(OptionsTest, TheOptionsDialogSavesOnDone) {
-    BuildRemoteSource(&remoteSource);
+    RemakeRemoteSource();
     static int answer;
     ftpOptionsDialogHook = [](DialogRequest*) {
-        remoteSource.titleInfo = 2;
+        remoteSource->titleInfo = 2;
         return answer;
     };
     DialogRequest request{16, nullptr, nullptr, nullptr};
     answer = 0;
-    EXPECT_EQ(remoteSource.ShowOptions(&request), 0);
+    EXPECT_EQ(remoteSource->ShowOptions(&request), 0);
     EXPECT_EQ(StoreOpenKey(kOptionsKey), nullptr);
     answer = 1;
-    EXPECT_EQ(remoteSource.ShowOptions(&request), 1);
+    EXPECT_EQ(remoteSource->ShowOptions(&request), 1);
     StoreKey key = StoreOpenKey(kOptionsKey);
     ASSERT_NE(key, nullptr);
     uint32_t value = 0, type = 0, size = 4;
@@ -148,7 +139,7 @@ TEST_F(OptionsTest, TheNewPlaceTextsAreSettings) {
     StoreKey key = StoreCreateKey(kOptionsKey, 0, nullptr);
     const char16_t host[] = u"files.corp.test";
     EXPECT_TRUE(StoreSetValue(key, u"Template Host", 1, host, sizeof host));
-    BuildRemoteSource(&remoteSource);
+    RemakeRemoteSource();
     EXPECT_EQ(std::u16string(TemplateHostName()), host);
     EXPECT_EQ(std::u16string(AnonymousPassword()), u"guest@example.com");
     PlaceEditorRecord editor{};

@@ -34,7 +34,7 @@ TEST_F(PasswordQuestion, AskedBeforeTheLoginAndRememberedWhenChosen) {
     {
         ScriptedFtpServer recorder;
         place_->record.port = static_cast<uint32_t>(recorder.port());
-        EXPECT_EQ(remoteSource.CreateFolder(W(area + "/none").c_str(), nullptr), 0);
+        EXPECT_EQ(remoteSource->CreateFolder(W(area + "/none").c_str(), nullptr), 0);
         EXPECT_EQ(recorder.Connections(), 0);
         EXPECT_EQ(CodeOf(*place_), "(QTX-FC-2)");
         EXPECT_NE(place_->errorText.find("nothing was sent"), std::string::npos)
@@ -47,9 +47,9 @@ TEST_F(PasswordQuestion, AskedBeforeTheLoginAndRememberedWhenChosen) {
 
     // Answered without "Remember": used for this run, asked once, not stored.
     ui_.passwordAnswers = {{W(server_->password()), false}};
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/once").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/once").c_str(), nullptr), 1) << ErrorText();
     ReleaseBrowsingConnection(*place_);
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/again").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/again").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.passwordQuestions.size(), 2u);
     place_.reset();
     RemoteLoadPlaces();
@@ -59,14 +59,14 @@ TEST_F(PasswordQuestion, AskedBeforeTheLoginAndRememberedWhenChosen) {
 
     // With "Remember": stored with the place, so the next run logs in without asking.
     ui_.passwordAnswers = {{W(server_->password()), true}};
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/kept").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/kept").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.passwordQuestions.size(), 3u);
     place_.reset();
     RemoteLoadPlaces();
     place_ = PlaceAt(0);
     ASSERT_NE(place_, nullptr);
     EXPECT_EQ(std::u16string(place_->record.password), W(server_->password()));
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/later").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/later").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.passwordQuestions.size(), 3u);
     EXPECT_TRUE(Exists(server_->root() + area + "/later"));
 }
@@ -78,7 +78,7 @@ TEST_F(PasswordQuestion, AnonymousAndUserlessPlacesAreNotAsked) {
         ForgetPassword();
         place_->record.userName = user;
         place_->record.port = static_cast<uint32_t>(recorder.port());
-        EXPECT_EQ(remoteSource.CreateFolder(u"/x", nullptr), 0);
+        EXPECT_EQ(remoteSource->CreateFolder(u"/x", nullptr), 0);
         EXPECT_TRUE(ui_.passwordQuestions.empty());
         if (*user) {
             ASSERT_TRUE(recorder.WaitForCommands(2));
@@ -95,7 +95,7 @@ TEST_F(PasswordQuestion, APasswordStoredNowhereIsSaidSoAtSave) {
         WideCopy(r->password, u"new-secret", 64);
         return 1;
     };
-    ASSERT_EQ(remoteSource.EditPlace(0), 1);
+    ASSERT_EQ(remoteSource->EditPlace(0), 1);
     placeEditorHook = nullptr;
     unlink(CredentialFilePath().c_str());
     ASSERT_EQ(mkdir(CredentialFilePath().c_str(), 0700), 0);

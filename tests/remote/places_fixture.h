@@ -16,6 +16,7 @@
 #include "remote/places.h"
 #include "remote/remote_source.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_sources.h"
 
 class PlacesFixture : public ::testing::Test {
 protected:
@@ -24,7 +25,7 @@ protected:
         SetCredentialBackend(CredentialBackend::FileOnly);
         std::string error;
         ASSERT_TRUE(StoreOpenDatabase(folder.path(), folder.path() + "/volatile", &error)) << error;
-        ClearFileSource(&remoteSource);
+        DropRemoteSource();
         fallbackFolder.assign(1, u'\\');
         placeEditorHook = nullptr;
         RemoteLoadOptions();

@@ -10,6 +10,7 @@
 #include "remote/place_credentials.h"
 #include "tests/remote/places_fixture.h"
 #include "tests/support/kill_rounds.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
         SetConfigFolder(folder.path());
         SetCredentialBackend(CredentialBackend::FileOnly);
         ASSERT_TRUE(OpenStore());
-        ClearFileSource(&remoteSource);
+        DropRemoteSource();
         RemoteLoadPlaces();
     }
     void TearDown() override {

@@ -134,9 +134,9 @@ TEST_F(PlacesTest, LoadingSetsThePatternAndTheFolderByRememberFolder) {
     StoreRecord(1, SampleRecord(u"remembers"));
     RemoteLoadPlaces();
     EXPECT_EQ(Text(RemoteGetPlaceFilter(0)), u"*");
-    remoteSource.placeIndex = 0;
+    remoteSource->placeIndex = 0;
     EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/start/");
-    remoteSource.placeIndex = 1;
+    remoteSource->placeIndex = 1;
     EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/stored/current/");
     EXPECT_EQ(PlaceAt(1)->browsingConnection, nullptr);
     EXPECT_EQ(PlaceAt(1)->errorCode, nullptr);
@@ -163,12 +163,12 @@ TEST_F(PlacesTest, SetCurrentFolderTurnsSeparatorsAndSavesRememberingPlacesAtOnc
     StoreRecord(1, forget);
     RemoteLoadPlaces();
 
-    remoteSource.placeIndex = 0;
+    remoteSource->placeIndex = 0;
     EXPECT_EQ(RemoteSetCurrentFolder(u"\\pub\\incoming\\"), 1);
     EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/pub/incoming/");
     EXPECT_EQ(std::u16string(StoredRecord(0).currentFolder), u"/pub/incoming/");
 
-    remoteSource.placeIndex = 1;
+    remoteSource->placeIndex = 1;
     EXPECT_EQ(RemoteSetCurrentFolder(u"/elsewhere/"), 1);
     EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/elsewhere/");
     // Not saved: the store still holds what place 0's save wrote (the folder as loaded).
@@ -185,12 +185,12 @@ TEST_F(PlacesTest, AnIndexOnAnEmptySlotGoesBackToZero) {
     StoreRecord(0, SampleRecord(u"zero"));
     StoreRecord(1, SampleRecord(u"one"));
     RemoteLoadPlaces();
-    remoteSource.placeIndex = 7;
+    remoteSource->placeIndex = 7;
     EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/stored/current/");
-    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
-    remoteSource.placeIndex = -3;
+    EXPECT_EQ(remoteSource->placeIndex.load(), 0);
+    remoteSource->placeIndex = -3;
     EXPECT_EQ(RemoteSetCurrentFolder(u"/x/"), 1);
-    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
+    EXPECT_EQ(remoteSource->placeIndex.load(), 0);
     EXPECT_EQ(std::u16string(PlaceAt(0)->record.currentFolder), u"/x/");
 }
 
@@ -472,7 +472,7 @@ TEST_F(PlacesTest, LongLoginsAndFoldersAreKeptWholeOrRefused) {
     EXPECT_EQ(PlaceAt(0)->record.password, password);
 
     ScriptedUi ui;
-    remoteSource.placeIndex = 0;
+    remoteSource->placeIndex = 0;
     PlaceAt(0)->record.rememberFolder = 1;
     ASSERT_EQ(RemoteSetCurrentFolder(u"/kept/"), 1);
     std::u16string deep;

@@ -11,6 +11,7 @@
 #include "remote/connection_abort.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
-        BuildRemoteSource(&remoteSource);
+        RemakeRemoteSource();
         // The login, then nothing more: every later command waits for ever (60 s here).
         server_.Reply("331 password\r\n").Reply("230 in\r\n").Silence();
         PlaceSettings s;
@@ -47,7 +48,7 @@ protected:
         return std::async(std::launch::async, [token] {
             CancelScope scope(token);
             FindData data{};
-            return remoteSource.FindFirst(u"/*", &data);
+            return remoteSource->FindFirst(u"/*", &data);
         });
     }
 
@@ -67,8 +68,8 @@ TEST_F(RemoteCancel, ACancelEndsTheNetworkWaitAndSaysSo) {
     Cancel(*token);
     ASSERT_EQ(listing.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(listing.get(), kInvalidFindHandle);
-    EXPECT_NE(Narrow(remoteSource.GetErrorText()).find("cancelled"), std::string::npos)
-        << Narrow(remoteSource.GetErrorText());
+    EXPECT_NE(Narrow(remoteSource->GetErrorText()).find("cancelled"), std::string::npos)
+        << Narrow(remoteSource->GetErrorText());
     // Only the one conversation: the cancelled operation did not connect again.
     EXPECT_EQ(server_.Connections(), 1);
 }
@@ -81,7 +82,7 @@ TEST_F(RemoteCancel, ACancelledWaiterLeavesTheOperationThatHoldsThePlace) {
     auto waiterToken = std::make_shared<CancelToken>();
     auto waiter = std::async(std::launch::async, [waiterToken] {
         CancelScope scope(waiterToken);
-        return remoteSource.CreateFolder(u"/new/", nullptr);
+        return remoteSource->CreateFolder(u"/new/", nullptr);
     });
     ASSERT_EQ(waiter.wait_for(200ms), std::future_status::timeout);
     Cancel(*waiterToken);

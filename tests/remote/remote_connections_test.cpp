@@ -35,7 +35,7 @@ TEST(PlaceTimeout, CountsSecondsAndGivesOldOrEmptyValuesTheDefault) {
 
 TEST_F(RemoteConnections, FirstOperationOpensTheBrowsingConnectionWithoutAQuestion) {
     std::string area = Area();
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/made").c_str(), nullptr), 1);
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/made").c_str(), nullptr), 1);
     EXPECT_TRUE(Exists(server_->root() + area + "/made"));
     EXPECT_TRUE(ui_.Boxes().empty());
     EXPECT_EQ(ErrorText(), "");  // a place that never failed
@@ -47,7 +47,7 @@ TEST_F(RemoteConnections, WrongPasswordGivesTheLoginCodeAndQuits) {
     PlaceSettings s = Settings();
     s.password = "wrong";
     place_ = InstallPlace(s);
-    EXPECT_EQ(remoteSource.CreateFolder(u"/never", nullptr), 0);
+    EXPECT_EQ(remoteSource->CreateFolder(u"/never", nullptr), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FC-2)");
     EXPECT_EQ(place_->errorText.rfind("530", 0), 0u) << place_->errorText;
     EXPECT_EQ((*place_->browsingConnection)->socketHandle, 0);
@@ -65,12 +65,12 @@ TEST_F(RemoteConnections, PasswordsNeverReachDiagnosticsOrErrorTexts) {
     });
     std::string area = Area();
     device_.WriteFile("a.txt", "a");
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\a.txt", W(area + "/a.txt").c_str(), 1), 1);
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\a.txt", W(area + "/a.txt").c_str(), 1), 1);
     PlaceSettings s = Settings();
     s.password = "wrong-Pa55word";
     place_ = InstallPlace(s);
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/x").c_str(), nullptr), 0);
-    EXPECT_EQ(remoteSource.ReportError(0, u"New Folder Error"), kAnswerOk);
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/x").c_str(), nullptr), 0);
+    EXPECT_EQ(remoteSource->ReportError(0, u"New Folder Error"), kAnswerOk);
     SetDiagnosticsHook({});
     EXPECT_NE(captured.find("localfile"), std::string::npos);  // the hook did hear the client
 
@@ -89,7 +89,7 @@ TEST_F(RemoteConnections, NoServerListeningGivesTheConnectCode) {
     s.port = other->port();
     other.reset();  // the port is free again: nothing listens there
     place_ = InstallPlace(s);
-    EXPECT_EQ(remoteSource.DeleteFile(u"/x"), 0);
+    EXPECT_EQ(remoteSource->DeleteFile(u"/x"), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FC-1)");
     EXPECT_EQ(place_->errorText, "unable to connect to server.\n");
 }
@@ -101,10 +101,10 @@ TEST_F(RemoteConnections, DroppedConnectionReopensSilentlyWithAutoReconnect) {
     s.port = server->port();
     place_ = InstallPlace(s);
     server->MakeFolder("in");
-    ASSERT_EQ(remoteSource.CreateFolder(u"/in/one", nullptr), 1);
+    ASSERT_EQ(remoteSource->CreateFolder(u"/in/one", nullptr), 1);
     server->Stop();
     ASSERT_TRUE(server->Restart());
-    EXPECT_EQ(remoteSource.CreateFolder(u"/in/two", nullptr), 1) << place_->errorText;
+    EXPECT_EQ(remoteSource->CreateFolder(u"/in/two", nullptr), 1) << place_->errorText;
     EXPECT_TRUE(Exists(server->root() + "/in/two"));
     EXPECT_TRUE(ui_.Boxes().empty());
 }
@@ -118,14 +118,14 @@ TEST_F(RemoteConnections, DroppedConnectionAsksFirstWithoutAutoReconnect) {
     s.name = u"Home";
     place_ = InstallPlace(s);
     server->MakeFolder("in");
-    ASSERT_EQ(remoteSource.CreateFolder(u"/in/one", nullptr), 1);
+    ASSERT_EQ(remoteSource->CreateFolder(u"/in/one", nullptr), 1);
     ASSERT_TRUE(ui_.Boxes().empty());  // the first opening asks nothing
 
     server->Stop();
     ASSERT_TRUE(server->Restart());
     SetPlaceError(*place_, kCodeDeleteFailed, "before\n");
     ui_.Answer(kAnswerNo);
-    EXPECT_EQ(remoteSource.CreateFolder(u"/in/two", nullptr), 0);
+    EXPECT_EQ(remoteSource->CreateFolder(u"/in/two", nullptr), 0);
     auto boxes = ui_.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
@@ -139,7 +139,7 @@ TEST_F(RemoteConnections, DroppedConnectionAsksFirstWithoutAutoReconnect) {
     EXPECT_EQ(place_->errorText, "before\n");
 
     ui_.Answer(kAnswerYes);
-    EXPECT_EQ(remoteSource.CreateFolder(u"/in/two", nullptr), 1) << place_->errorText;
+    EXPECT_EQ(remoteSource->CreateFolder(u"/in/two", nullptr), 1) << place_->errorText;
     EXPECT_TRUE(Exists(server->root() + "/in/two"));
     EXPECT_EQ(ui_.Boxes().size(), 2u);
 }
@@ -153,7 +153,7 @@ TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
     s.port = server->port();
     s.autoReconnect = false;
     place_ = InstallPlace(s);
-    ASSERT_EQ(remoteSource.CreateFolder(u"/a", nullptr), 1);
+    ASSERT_EQ(remoteSource->CreateFolder(u"/a", nullptr), 1);
     server->Stop();
     ASSERT_TRUE(server->Restart());
 
@@ -170,7 +170,7 @@ TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
         return kAnswerYes;
     };
     InstallUiServices(&services);
-    int result = remoteSource.CreateFolder(u"/b", nullptr);
+    int result = remoteSource->CreateFolder(u"/b", nullptr);
     InstallUiServices(scripted);
     shared.reset();
     EXPECT_EQ(result, 1);
@@ -186,21 +186,21 @@ TEST_F(RemoteConnections, ThreadsTakeTurnsOnTheBrowsingConnection) {
     std::thread lister([&] {
         for (int round = 0; round < 15; ++round) {
             FindData data{};
-            FindHandle h = remoteSource.FindFirst(W(area + "/list/*").c_str(), &data);
+            FindHandle h = remoteSource->FindFirst(W(area + "/list/*").c_str(), &data);
             if (h == kInvalidFindHandle) {
                 ++failures;
                 continue;
             }
             int n = 1;
-            while (remoteSource.FindNext(h, &data)) ++n;
-            remoteSource.FindClose(h);
+            while (remoteSource->FindNext(h, &data)) ++n;
+            remoteSource->FindClose(h);
             if (n != 5) ++failures;
         }
     });
     for (int round = 0; round < 15; ++round) {
         std::u16string folder = W(area + "/made" + std::to_string(round));
-        if (!remoteSource.CreateFolder(folder.c_str(), nullptr)) ++failures;
-        if (!remoteSource.RemoveFolder(folder.c_str())) ++failures;
+        if (!remoteSource->CreateFolder(folder.c_str(), nullptr)) ++failures;
+        if (!remoteSource->RemoveFolder(folder.c_str())) ++failures;
     }
     lister.join();
     EXPECT_EQ(failures.load(), 0) << ErrorText();
@@ -220,34 +220,34 @@ TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
         return 1;
     };
     ui_.Answer(kAnswerYes);
-    EXPECT_EQ(remoteSource.DeleteFile(u"/x"), 0);  // the asking operation never goes on
+    EXPECT_EQ(remoteSource->DeleteFile(u"/x"), 0);  // the asking operation never goes on
     auto boxes = ui_.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"No Ftp Places exist, would you like to add a new Ftp Place?");
     EXPECT_EQ(boxes[0].caption, u"Ftp Brisvane");
     EXPECT_EQ(boxes[0].type, kBoxYesNo | kBoxIconQuestion);
-    EXPECT_EQ(Narrow(remoteSource.GetPlace(0)), "Fresh");
-    EXPECT_EQ(remoteSource.placeIndex.load(), 0);
+    EXPECT_EQ(Narrow(remoteSource->GetPlace(0)), "Fresh");
+    EXPECT_EQ(remoteSource->placeIndex.load(), 0);
     RemoteLoadPlaces();  // saved: it comes back from the store
-    EXPECT_EQ(Narrow(remoteSource.GetPlace(0)), "Fresh");
+    EXPECT_EQ(Narrow(remoteSource->GetPlace(0)), "Fresh");
 
     // The enumeration gives up without a word; so does an index past the places.
     while (RemoteDeletePlace(0)) {
     }
     FindData data{};
-    EXPECT_EQ(remoteSource.FindFirst(u"/*", &data), kInvalidFindHandle);
-    remoteSource.placeIndex = 3;
-    EXPECT_EQ(remoteSource.DeleteFile(u"/x"), 0);
+    EXPECT_EQ(remoteSource->FindFirst(u"/*", &data), kInvalidFindHandle);
+    remoteSource->placeIndex = 3;
+    EXPECT_EQ(remoteSource->DeleteFile(u"/x"), 0);
     EXPECT_EQ(ui_.Boxes().size(), 1u);
 }
 
 TEST_F(RemoteConnections, ErrorBoxAndErrorText) {
-    EXPECT_EQ(remoteSource.DeleteFile(u"/no-such-file"), 0);
+    EXPECT_EQ(remoteSource->DeleteFile(u"/no-such-file"), 0);
     std::string reply = place_->errorText;
     EXPECT_EQ(reply.rfind("550", 0), 0u) << reply;
     EXPECT_EQ(ErrorText(), "(QTX-DF-1) " + reply);
 
-    EXPECT_EQ(remoteSource.ReportError(0, u"Delete Error"), kAnswerOk);
+    EXPECT_EQ(remoteSource->ReportError(0, u"Delete Error"), kAnswerOk);
     auto boxes = ui_.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
@@ -261,12 +261,12 @@ TEST_F(RemoteConnections, ErrorBoxAndErrorText) {
 
     // The box reports on place 0 when the index names an empty slot; with no place at all it
     // shows nothing.
-    remoteSource.placeIndex = 5;
+    remoteSource->placeIndex = 5;
     EXPECT_EQ(ErrorText(), "(QTX-DF-1) " + reply);
     place_.reset();
     while (RemoteDeletePlace(0)) {
     }
-    EXPECT_EQ(remoteSource.ReportError(0, u"Delete Error"), -1);
+    EXPECT_EQ(remoteSource->ReportError(0, u"Delete Error"), -1);
     EXPECT_EQ(ErrorText(), "");
     EXPECT_EQ(ui_.Boxes().size(), 1u);
 }
@@ -292,7 +292,7 @@ TEST_F(RemoteConnections, Ipv6HostsWithAndWithoutBrackets) {
         ReadPlaceLogin(*place_, &login);
         EXPECT_EQ(login.address, "[::1]:" + std::to_string(server->port()));
         const std::string folder = std::string("/v6-") + (host[0] == '[' ? "bracketed" : "bare");
-        EXPECT_EQ(remoteSource.CreateFolder(W(folder).c_str(), nullptr), 1) << ErrorText();
+        EXPECT_EQ(remoteSource->CreateFolder(W(folder).c_str(), nullptr), 1) << ErrorText();
         EXPECT_TRUE(Exists(server->root() + folder));
     }
 }

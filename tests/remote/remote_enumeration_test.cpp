@@ -14,6 +14,7 @@
 #include "platform/last_error.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
     for (char16_t& c : pattern)
         if (c == u'/') c = u'\\';
     FindData data{};
-    FindHandle handle = remoteSource.FindFirst(pattern.c_str(), &data);
+    FindHandle handle = remoteSource->FindFirst(pattern.c_str(), &data);
     ASSERT_NE(handle, kInvalidFindHandle) << ErrorText();
 
     // The connection is back in the server's root after the listing.
@@ -52,10 +53,10 @@ TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
     do {
         EXPECT_TRUE(Exists(listing));  // there until the last entry was read
         seen[Narrow(data.name)] = data;
-    } while (remoteSource.FindNext(handle, &data));
+    } while (remoteSource->FindNext(handle, &data));
     EXPECT_FALSE(Exists(listing));
-    EXPECT_EQ(remoteSource.FindNext(handle, &data), 0);
-    EXPECT_EQ(remoteSource.FindClose(handle), 1);
+    EXPECT_EQ(remoteSource->FindNext(handle, &data), 0);
+    EXPECT_EQ(remoteSource->FindClose(handle), 1);
 
     EXPECT_EQ(seen.count("."), 0u);
     ASSERT_EQ(seen.size(), 3u);
@@ -74,29 +75,29 @@ TEST_F(RemoteEnumeration, NestedEnumerationsKeepTheirLinesApartAndCloseRemovesTh
     }
     FindData outerData{};
     FindData innerData{};
-    FindHandle outer = remoteSource.FindFirst(W(area + "/outer/*").c_str(), &outerData);
+    FindHandle outer = remoteSource->FindFirst(W(area + "/outer/*").c_str(), &outerData);
     ASSERT_NE(outer, kInvalidFindHandle);
-    FindHandle inner = remoteSource.FindFirst(W(area + "/inner/*").c_str(), &innerData);
+    FindHandle inner = remoteSource->FindFirst(W(area + "/inner/*").c_str(), &innerData);
     ASSERT_NE(inner, kInvalidFindHandle);
     EXPECT_NE(RemoteListingFile(outer), RemoteListingFile(inner));
 
     std::vector<std::string> outerNames{Narrow(outerData.name)};
     std::vector<std::string> innerNames{Narrow(innerData.name)};
-    while (remoteSource.FindNext(inner, &innerData)) innerNames.push_back(Narrow(innerData.name));
-    remoteSource.FindClose(inner);
-    while (remoteSource.FindNext(outer, &outerData)) outerNames.push_back(Narrow(outerData.name));
-    remoteSource.FindClose(outer);
+    while (remoteSource->FindNext(inner, &innerData)) innerNames.push_back(Narrow(innerData.name));
+    remoteSource->FindClose(inner);
+    while (remoteSource->FindNext(outer, &outerData)) outerNames.push_back(Narrow(outerData.name));
+    remoteSource->FindClose(outer);
     std::sort(outerNames.begin(), outerNames.end());
     std::sort(innerNames.begin(), innerNames.end());
     EXPECT_EQ(outerNames, (std::vector<std::string>{"o1", "o2", "o3"}));
     EXPECT_EQ(innerNames, (std::vector<std::string>{"i1", "i2", "i3"}));
 
     // Stopping early: FindClose takes the unread rest away.
-    FindHandle early = remoteSource.FindFirst(W(area + "/outer/*").c_str(), &outerData);
+    FindHandle early = remoteSource->FindFirst(W(area + "/outer/*").c_str(), &outerData);
     ASSERT_NE(early, kInvalidFindHandle);
     std::string listing = RemoteListingFile(early);
     EXPECT_TRUE(Exists(listing));
-    EXPECT_EQ(remoteSource.FindClose(early), 1);
+    EXPECT_EQ(remoteSource->FindClose(early), 1);
     EXPECT_FALSE(Exists(listing));
 }
 
@@ -104,12 +105,12 @@ TEST_F(RemoteEnumeration, AnEmptyFolderHasNoMoreFilesAndAMissingOneFails) {
     std::string area = Area();
     Mkdir(area + "/empty");
     FindData data{};
-    EXPECT_EQ(remoteSource.FindFirst(W(area + "/empty/*").c_str(), &data), kInvalidFindHandle);
+    EXPECT_EQ(remoteSource->FindFirst(W(area + "/empty/*").c_str(), &data), kInvalidFindHandle);
     EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
     EXPECT_EQ(CodeOf(*place_), "");  // no failure to describe
     EXPECT_EQ(ErrorText(), "");
 
-    EXPECT_EQ(remoteSource.FindFirst(W(area + "/missing/*").c_str(), &data), kInvalidFindHandle);
+    EXPECT_EQ(remoteSource->FindFirst(W(area + "/missing/*").c_str(), &data), kInvalidFindHandle);
     EXPECT_NE(GetLastErrorNumber(), kErrorNoMoreFiles);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FFF-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
@@ -118,10 +119,10 @@ TEST_F(RemoteEnumeration, AnEmptyFolderHasNoMoreFilesAndAMissingOneFails) {
     // A folder the server cannot change to is never listed as some other folder; one longer
     // than any path of this host is refused before it is sent.
     std::u16string deep = u"/" + std::u16string(300, u'd') + u"/*";
-    EXPECT_EQ(remoteSource.FindFirst(deep.c_str(), &data), kInvalidFindHandle);
+    EXPECT_EQ(remoteSource->FindFirst(deep.c_str(), &data), kInvalidFindHandle);
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     std::u16string past = u"/" + std::u16string(kFtpMaxFolderPath, u'd') + u"/*";
-    EXPECT_EQ(remoteSource.FindFirst(past.c_str(), &data), kInvalidFindHandle);
+    EXPECT_EQ(remoteSource->FindFirst(past.c_str(), &data), kInvalidFindHandle);
     EXPECT_EQ(ErrorText(), "(QTX-FFF-1) Path too long.\n");
 }
 
@@ -137,7 +138,7 @@ protected:
         SetCredentialBackend(CredentialBackend::FileOnly);
         std::string error;
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
-        BuildRemoteSource(&remoteSource);
+        RemakeRemoteSource();
     }
     void TearDown() override {
         ShutdownRemoteSource();
@@ -183,11 +184,11 @@ TEST_F(ScriptedListing, RecordsFromListingLines) {
     ServeOneListing(server, listing);
 
     FindData data{};
-    FindHandle handle = remoteSource.FindFirst(u"\\pub\\*", &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource.GetErrorText());
+    FindHandle handle = remoteSource->FindFirst(u"\\pub\\*", &data);
+    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource->GetErrorText());
     std::vector<FindData> entries{data};
-    while (remoteSource.FindNext(handle, &data)) entries.push_back(data);
-    remoteSource.FindClose(handle);
+    while (remoteSource->FindNext(handle, &data)) entries.push_back(data);
+    remoteSource->FindClose(handle);
 
     auto commands = server.Commands();
     ASSERT_GE(commands.size(), 7u);
@@ -221,15 +222,15 @@ TEST_F(ScriptedListing, LongListingComesOutWholeAndInOrder) {
     ServeOneListing(server, listing);
 
     FindData data{};
-    FindHandle handle = remoteSource.FindFirst(u"/big/*", &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource.GetErrorText());
+    FindHandle handle = remoteSource->FindFirst(u"/big/*", &data);
+    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource->GetErrorText());
     int n = 0;
     bool inOrder = true;
     do {
         inOrder = inOrder && Narrow(data.name) == "entry-" + std::to_string(n);
         ++n;
-    } while (remoteSource.FindNext(handle, &data));
-    remoteSource.FindClose(handle);
+    } while (remoteSource->FindNext(handle, &data));
+    remoteSource->FindClose(handle);
     EXPECT_EQ(n, count);
     EXPECT_TRUE(inOrder);
 }
@@ -248,15 +249,15 @@ TEST_F(ScriptedListing, NamesWithNulCrOrSlashAreLeftOutNeverCut) {
     ServeOneListing(server, listing);
 
     FindData data{};
-    FindHandle handle = remoteSource.FindFirst(u"/pub/*", &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource.GetErrorText());
+    FindHandle handle = remoteSource->FindFirst(u"/pub/*", &data);
+    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource->GetErrorText());
     std::vector<std::string> names{Narrow(data.name)};
     std::vector<uint64_t> times{data.lastWriteTime};
-    while (remoteSource.FindNext(handle, &data)) {
+    while (remoteSource->FindNext(handle, &data)) {
         names.push_back(Narrow(data.name));
         times.push_back(data.lastWriteTime);
     }
-    remoteSource.FindClose(handle);
+    remoteSource->FindClose(handle);
     EXPECT_EQ(names, (std::vector<std::string>{"before.txt", "after.txt"}));
     // 2040-01-01 00:00:00 UTC as a file time, past the 32-bit range.
     ASSERT_EQ(times.size(), 2u);

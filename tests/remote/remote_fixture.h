@@ -29,6 +29,7 @@
 #include "tests/support/ftp_servers.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_sources.h"
 
 struct PlaceSettings {
     std::string address = "127.0.0.1";
@@ -60,7 +61,7 @@ inline std::shared_ptr<Place> InstallPlace(const PlaceSettings& s) {
         std::lock_guard<std::mutex> hold(placeTableMutex);
         placeTable[0] = place;
     }
-    remoteSource.placeIndex = 0;
+    remoteSource->placeIndex = 0;
     return place;
 }
 
@@ -134,7 +135,7 @@ protected:
             << error;
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
-        BuildRemoteSource(&remoteSource);
+        RemakeRemoteSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         place_ = InstallPlace(Settings());
@@ -178,7 +179,7 @@ protected:
     std::string DeviceFile(const std::string& relative) const {
         return TempFolder::ReadFile(device_.path() + "/" + relative);
     }
-    std::string ErrorText() const { return Narrow(remoteSource.GetErrorText()); }
+    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
 
     static FtpTestServer* server_;
     TempFolder config_;

@@ -11,6 +11,7 @@
 #include "ftp/ftp_commands.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ std::vector<std::pair<std::string, bool>> toldItems;
 
 int CopyFolder(const std::u16string& from, const std::u16string& to) {
     toldItems.clear();
-    return remoteSource.CopyFolder(from.c_str(), to.c_str(), 1,
-                                   [](const char16_t*, const char16_t* item, bool copied) {
-                                       toldItems.emplace_back(Narrow(item), copied);
-                                   });
+    return remoteSource->CopyFolder(from.c_str(), to.c_str(), 1,
+                                    [](const char16_t*, const char16_t* item, bool copied) {
+                                        toldItems.emplace_back(Narrow(item), copied);
+                                    });
 }
 
 std::vector<std::string> Told(bool copied) {
@@ -171,7 +172,7 @@ TEST(RemoteHostileListing, NamesWithSlashesAndDotsAreRecordedAsFailed) {
     ASSERT_TRUE(StoreOpenDatabase(config.path(), config.path() + "/volatile", &error));
     ASSERT_TRUE(SetDeviceRoot(device.path(), &error));
     device.MakeFolder("dst");
-    BuildRemoteSource(&remoteSource);
+    RemakeRemoteSource();
     ASSERT_TRUE(WaitForQueueIdle(60000));
     ClearFinishedOperations();
 
@@ -217,7 +218,7 @@ TEST(RemoteListedSizes, PlainFilesAreNotAskedForTheirSizeLinksAre) {
     std::string error;
     ASSERT_TRUE(StoreOpenDatabase(config.path(), config.path() + "/volatile", &error));
     ASSERT_TRUE(SetDeviceRoot(device.path(), &error));
-    BuildRemoteSource(&remoteSource);
+    RemakeRemoteSource();
     ASSERT_TRUE(WaitForQueueIdle(60000));
     ClearFinishedOperations();
 

@@ -16,6 +16,7 @@
 #include "browser/listing_model.h"
 #include "shared/properties.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -66,18 +67,18 @@ protected:
             << error;
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
-        BuildRemoteSource(&remoteSource);
+        RemakeRemoteSource();
         PlaceSettings s;
         s.port = server_->port();
         s.user = server_->user();
         s.password = server_->password();
         place_ = InstallPlace(s);
-        remoteSource.showParent = 1;
+        remoteSource->showParent = 1;
         recorder_ = Ui();
         recorder_.systemIconIndex = RecordIcon;
         InstallUiServices(&recorder_);
         saved_ = currentSource.load();
-        currentSource = &remoteSource;
+        currentSource = remoteSource;
         ResetImageList();
     }
     void TearDown() override {
@@ -95,7 +96,7 @@ protected:
     }
 
     void List(const char16_t* folder) {
-        remoteSource.SetCurrentFolder(folder);
+        remoteSource->SetCurrentFolder(folder);
         RequestListing();
         WaitForListingsToEnd();
     }
@@ -162,13 +163,13 @@ TEST_P(RemoteListing, RowsKeepTheListingsAttributesSizeAndTime) {
     // Properties shows what the listing said.
     const ListedEntry bigEntry{rows[4].attributes, RowSize(rows[4]), rows[4].time};
     const std::string file = NarrowFromWide(
-        BuildPropertiesContent(rows[4].path.c_str(), &remoteSource, false, &bigEntry).text.c_str());
+        BuildPropertiesContent(rows[4].path.c_str(), remoteSource, false, &bigEntry).text.c_str());
     EXPECT_NE(file.find("File Type: File\r"), std::string::npos) << file;
     EXPECT_NE(file.find("File Size: 50.0 MiB (52,428,800 bytes)\r"), std::string::npos) << file;
     EXPECT_NE(file.find("Modified: 2001-09-09 "), std::string::npos) << file;
     const ListedEntry folderEntry{rows[2].attributes, 0, rows[2].time};
     PropertiesContent folder =
-        BuildPropertiesContent(rows[2].path.c_str(), &remoteSource, true, &folderEntry);
+        BuildPropertiesContent(rows[2].path.c_str(), remoteSource, true, &folderEntry);
     const std::string folderText = NarrowFromWide(folder.text.c_str());
     EXPECT_TRUE(folder.isFolder);
     EXPECT_EQ(folderText.rfind("Folder: notes.txt\rType: Folder\r", 0), 0u) << folderText;
@@ -185,7 +186,7 @@ TEST_P(RemoteListing, PropertiesAskSizeAndTimeWhereTheListingGuessed) {
 
     FindData facts{};
     const int learned =
-        remoteSource.GetAttributes(u"/facts/exact.bin", kAttributesFileFacts, &facts);
+        remoteSource->GetAttributes(u"/facts/exact.bin", kAttributesFileFacts, &facts);
     if (machineListing) {
         EXPECT_EQ(learned, 0);
     } else {
@@ -198,7 +199,7 @@ TEST_P(RemoteListing, PropertiesAskSizeAndTimeWhereTheListingGuessed) {
     // listing guessed, and the listing where it was exact.
     const ListedEntry stale{0, 7, FileTimeFromUnix(86400 * 365, 0)};
     const std::string text = NarrowFromWide(
-        BuildPropertiesContent(u"/facts/exact.bin", &remoteSource, false, &stale).text.c_str());
+        BuildPropertiesContent(u"/facts/exact.bin", remoteSource, false, &stale).text.c_str());
     EXPECT_NE(text.find(machineListing ? "File Size: 7 B\r" : "File Size: 2.0 KiB (2,048 bytes)\r"),
               std::string::npos)
         << text;
@@ -210,7 +211,7 @@ TEST_P(RemoteListing, PropertiesAskSizeAndTimeWhereTheListingGuessed) {
         EXPECT_NE(text.find(":47:17\r"), std::string::npos) << text;
     }
     // A missing file: nothing learned, and the listed entry stands.
-    EXPECT_EQ(remoteSource.GetAttributes(u"/facts/gone.bin", kAttributesFileFacts, &facts), 0);
+    EXPECT_EQ(remoteSource->GetAttributes(u"/facts/gone.bin", kAttributesFileFacts, &facts), 0);
 }
 
 TEST_P(RemoteListing, AnEmptyFolderHasNoFilesAndAMissingOneFails) {

@@ -17,12 +17,13 @@ using RemoteOperations = RemoteFixture;
 TEST_F(RemoteOperations, OneCommandOperationsAndTheirCodesOnRefusal) {
     std::string area = Area();
     Put(area + "/a.txt", "a");
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/new").c_str(), nullptr), 1);
-    EXPECT_EQ(remoteSource.MoveFile(W(area + "/a.txt").c_str(), W(area + "/new/b.txt").c_str()), 1);
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/new").c_str(), nullptr), 1);
+    EXPECT_EQ(remoteSource->MoveFile(W(area + "/a.txt").c_str(), W(area + "/new/b.txt").c_str()),
+              1);
     EXPECT_EQ(ServerFile(area + "/new/b.txt"), "a");
     EXPECT_FALSE(Exists(server_->root() + area + "/a.txt"));
-    EXPECT_EQ(remoteSource.DeleteFile(W(area + "/new/b.txt").c_str()), 1);
-    EXPECT_EQ(remoteSource.RemoveFolder(W(area + "/new").c_str()), 1);
+    EXPECT_EQ(remoteSource->DeleteFile(W(area + "/new/b.txt").c_str()), 1);
+    EXPECT_EQ(remoteSource->RemoveFolder(W(area + "/new").c_str()), 1);
     EXPECT_FALSE(Exists(server_->root() + area + "/new"));
 
     struct Refusal {
@@ -31,19 +32,21 @@ TEST_F(RemoteOperations, OneCommandOperationsAndTheirCodesOnRefusal) {
     };
     const Refusal refusals[] = {
         {"(QTX-DF-1)",
-         [](const std::u16string& a) { return remoteSource.DeleteFile((a + u"/none").c_str()); }},
+         [](const std::u16string& a) { return remoteSource->DeleteFile((a + u"/none").c_str()); }},
         {"(QTX-RF-1)",
-         [](const std::u16string& a) { return remoteSource.RemoveFolder((a + u"/none").c_str()); }},
+         [](const std::u16string& a) {
+             return remoteSource->RemoveFolder((a + u"/none").c_str());
+         }},
         // An existing folder.
         {"(QTX-CF-1)",
-         [](const std::u16string& a) { return remoteSource.CreateFolder(a.c_str(), nullptr); }},
+         [](const std::u16string& a) { return remoteSource->CreateFolder(a.c_str(), nullptr); }},
         {"(QTX-MF-1)",
          [](const std::u16string& a) {
-             return remoteSource.MoveFile((a + u"/none").c_str(), (a + u"/x").c_str());
+             return remoteSource->MoveFile((a + u"/none").c_str(), (a + u"/x").c_str());
          }},
         // Backslashes are server separators too.
         {"(QTX-DF-1)",
-         [](const std::u16string& a) { return remoteSource.DeleteFile((a + u"\\none").c_str()); }},
+         [](const std::u16string& a) { return remoteSource->DeleteFile((a + u"\\none").c_str()); }},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.code);
@@ -58,12 +61,12 @@ TEST_F(RemoteOperations, AttributesComeFromTheFirstEntryOfAFolder) {
     std::string area = Area();
     Put(area + "/one/only.txt", "12345");
     FindData data{};
-    ASSERT_EQ(remoteSource.GetAttributes(W(area + "/one").c_str(), 0, &data), 1);
+    ASSERT_EQ(remoteSource->GetAttributes(W(area + "/one").c_str(), 0, &data), 1);
     EXPECT_EQ(data.attributes, 0u);
     EXPECT_EQ(data.sizeLow, 5u);
 
     // A file cannot be entered.
-    EXPECT_EQ(remoteSource.GetAttributes(W(area + "/one/only.txt").c_str(), 0, &data), 0);
+    EXPECT_EQ(remoteSource->GetAttributes(W(area + "/one/only.txt").c_str(), 0, &data), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FAE-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
 }
@@ -85,23 +88,23 @@ TEST_P(RemoteCopies, UploadDownloadAndServerCopyKeepEveryByte) {
     device_.WriteFile("My Documents/a.bin", content);
 
     std::u16string up = u"file://\\My Documents\\a.bin";
-    ASSERT_EQ(remoteSource.CopyFile(up.c_str(), W(area + "/a.bin").c_str(), 1), 1) << ErrorText();
+    ASSERT_EQ(remoteSource->CopyFile(up.c_str(), W(area + "/a.bin").c_str(), 1), 1) << ErrorText();
     EXPECT_EQ(ServerFile(area + "/a.bin"), content);
 
-    ASSERT_EQ(remoteSource.CopyFile(W(area + "/a.bin").c_str(), W(area + "/b.bin").c_str(), 1), 1)
+    ASSERT_EQ(remoteSource->CopyFile(W(area + "/a.bin").c_str(), W(area + "/b.bin").c_str(), 1), 1)
         << ErrorText();
     EXPECT_EQ(ServerFile(area + "/b.bin"), content);
 
     device_.MakeFolder("Temp");
-    ASSERT_EQ(remoteSource.CopyFile(W(area + "/b.bin").c_str(), u"file://\\Temp\\b.bin", 1), 1)
+    ASSERT_EQ(remoteSource->CopyFile(W(area + "/b.bin").c_str(), u"file://\\Temp\\b.bin", 1), 1)
         << ErrorText();
     EXPECT_EQ(DeviceFile("Temp/b.bin"), content);
 
     // An existing destination is replaced, on either side.
     Put(area + "/small", "s");
-    ASSERT_EQ(remoteSource.CopyFile(W(area + "/small").c_str(), u"file://\\Temp\\b.bin", 1), 1);
+    ASSERT_EQ(remoteSource->CopyFile(W(area + "/small").c_str(), u"file://\\Temp\\b.bin", 1), 1);
     EXPECT_EQ(DeviceFile("Temp/b.bin"), "s");
-    ASSERT_EQ(remoteSource.CopyFile(u"file://\\Temp\\b.bin", W(area + "/a.bin").c_str(), 1), 1);
+    ASSERT_EQ(remoteSource->CopyFile(u"file://\\Temp\\b.bin", W(area + "/a.bin").c_str(), 1), 1);
     EXPECT_EQ(ServerFile(area + "/a.bin"), "s");
     EXPECT_TRUE(ui_.Boxes().empty());
 }
@@ -114,32 +117,32 @@ TEST_F(RemoteOperations, FailedCopiesSetTheirCodesAndLoseNothing) {
     device_.WriteFile("keep.txt", "precious");
 
     // A refused download leaves the device file as it was.
-    EXPECT_EQ(remoteSource.CopyFile(W(area + "/none").c_str(), u"file://\\keep.txt", 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(W(area + "/none").c_str(), u"file://\\keep.txt", 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CF-2)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     EXPECT_EQ(DeviceFile("keep.txt"), "precious");
 
     // Upload into a missing server folder; upload of a missing device file.
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\keep.txt", W(area + "/no/x").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\keep.txt", W(area + "/no/x").c_str(), 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CF-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\missing.txt", W(area + "/x").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\missing.txt", W(area + "/x").c_str(), 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CF-1)");
     EXPECT_FALSE(Exists(server_->root() + area + "/x"));
     // A pipe is never read: nothing would ever come, and the queue would wait with it.
     ASSERT_EQ(mkfifo((device_.path() + "/pipe").c_str(), 0600), 0);
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\pipe", W(area + "/pipe").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\pipe", W(area + "/pipe").c_str(), 1), 0);
     EXPECT_EQ(ErrorText(), "(QTX-CF-1) unable to read local file.\n");
     unlink((device_.path() + "/pipe").c_str());
 
     // Server to server: any failure is the one code and text.
-    EXPECT_EQ(remoteSource.CopyFile(W(area + "/none").c_str(), W(area + "/y").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(W(area + "/none").c_str(), W(area + "/y").c_str(), 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CF-3)");
     EXPECT_EQ(place_->errorText, "Fxp Error");
 
     // A login the server refuses: the transfer's own connection fails with the copy's code.
     place_->record.password[0] = u'X';
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\keep.txt", W(area + "/z").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\keep.txt", W(area + "/z").c_str(), 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-CF-1)");
     EXPECT_EQ(place_->errorText.rfind("530", 0), 0u) << place_->errorText;
     EXPECT_EQ(DeviceFile("keep.txt"), "precious");
@@ -156,21 +159,21 @@ TEST_F(RemoteOperations, FailedCopiesSetTheirCodesAndLoseNothing) {
 TEST_F(RemoteOperations, MovesDeleteTheSourceOnlyAfterACopy) {
     std::string area = Area();
     device_.WriteFile("up.txt", "up");
-    ASSERT_EQ(remoteSource.MoveFile(u"file://\\up.txt", W(area + "/up.txt").c_str()), 1);
+    ASSERT_EQ(remoteSource->MoveFile(u"file://\\up.txt", W(area + "/up.txt").c_str()), 1);
     EXPECT_EQ(ServerFile(area + "/up.txt"), "up");
     EXPECT_FALSE(Exists(device_.path() + "/up.txt"));
 
-    ASSERT_EQ(remoteSource.MoveFile(W(area + "/up.txt").c_str(), u"file://\\down.txt"), 1);
+    ASSERT_EQ(remoteSource->MoveFile(W(area + "/up.txt").c_str(), u"file://\\down.txt"), 1);
     EXPECT_EQ(DeviceFile("down.txt"), "up");
     EXPECT_FALSE(Exists(server_->root() + area + "/up.txt"));
 
     // Failing moves keep their source.
-    EXPECT_EQ(remoteSource.MoveFile(u"file://\\down.txt", W(area + "/no/down.txt").c_str()), 0);
+    EXPECT_EQ(remoteSource->MoveFile(u"file://\\down.txt", W(area + "/no/down.txt").c_str()), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-MF-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     EXPECT_EQ(DeviceFile("down.txt"), "up");
     Put(area + "/stay.txt", "stay");
-    EXPECT_EQ(remoteSource.MoveFile(W(area + "/stay.txt").c_str(), u"file://\\no\\stay.txt"), 0);
+    EXPECT_EQ(remoteSource->MoveFile(W(area + "/stay.txt").c_str(), u"file://\\no\\stay.txt"), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-MF-1)");
     EXPECT_EQ(ServerFile(area + "/stay.txt"), "stay");
 }
@@ -181,7 +184,7 @@ TEST_F(RemoteOperations, DeviceMarkerInsideAServerPathMarksNothing) {
     Put(area + "/file:/x.txt", "server");
     device_.WriteFile("x.txt", "device");
     ASSERT_EQ(
-        remoteSource.CopyFile(W(area + "/file://x.txt").c_str(), W(area + "/copy.txt").c_str(), 1),
+        remoteSource->CopyFile(W(area + "/file://x.txt").c_str(), W(area + "/copy.txt").c_str(), 1),
         1)
         << ErrorText();
     EXPECT_EQ(ServerFile(area + "/copy.txt"), "server");

@@ -14,6 +14,7 @@
 #include "remote/listing_folders.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
-        BuildRemoteSource(&remoteSource);
+        RemakeRemoteSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         device_.WriteFile("keep.bin", "precious");
@@ -57,7 +58,7 @@ protected:
     static void Login(ScriptedFtpServer& server) {
         server.Reply("331 password\r\n").Reply("230 in\r\n");
     }
-    std::string ErrorText() const { return Narrow(remoteSource.GetErrorText()); }
+    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
     std::string DeviceFile(const std::string& relative) const {
         return TempFolder::ReadFile(device_.path() + "/" + relative);
     }
@@ -109,7 +110,7 @@ TEST_F(RemoteStall, FailedDownloadsKeepTheDeviceFileAndOnlyWhatArrived) {
         UsePlace(server);
         TransferLogin(server);
         c.script(server);
-        EXPECT_EQ(remoteSource.CopyFile(u"/f", u"file://\\keep.bin", 1), 0);
+        EXPECT_EQ(remoteSource->CopyFile(u"/f", u"file://\\keep.bin", 1), 0);
         EXPECT_EQ(ErrorText(), std::string("(QTX-CF-2) ") + c.text);
         EXPECT_EQ(DeviceFile("keep.bin"), "precious");
         // What arrived waits in the partial file for a retry; nothing else is left.
@@ -145,7 +146,7 @@ TEST_F(RemoteStall, ListingsThatStallOrNeverEndLeaveNoFile) {
         server.Reply("250 changed\r\n").Reply("200 type\r\n");
         c.script(server);
         FindData data{};
-        EXPECT_EQ(remoteSource.FindFirst(u"/pub/*", &data), kInvalidFindHandle);
+        EXPECT_EQ(remoteSource->FindFirst(u"/pub/*", &data), kInvalidFindHandle);
         EXPECT_EQ(ErrorText(), std::string("(QTX-FFF-1) ") + c.text);
         EXPECT_EQ(Names(RemoteListingFolder()), std::vector<std::string>{});
         place_.reset();
@@ -171,7 +172,7 @@ TEST_F(RemoteStall, AnInServerCopyThatFailsNeverNamesItsTarget) {
         .Reply("550 cannot read\r\n")                            // source: RETR
         .Reply("227 Entering Passive Mode (127,0,0,1,4,2)\r\n")  // source: PASV again
         .Reply("250 deleted\r\n");                               // target: DELE of the part
-    EXPECT_EQ(remoteSource.CopyFile(u"/a", u"/pub/b", 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"/a", u"/pub/b", 1), 0);
     EXPECT_EQ(ErrorText(), "(QTX-CF-3) Fxp Error");
     ASSERT_TRUE(server.ScriptDone());
     std::string stored;
@@ -240,10 +241,10 @@ TEST_F(RemoteServerCopy, ReplacesItsTargetOnlyWhenTheCopyIsWhole) {
     const std::string area = Area();
     Put(area + "/a", "new content");
     Put(area + "/b", "old");
-    ASSERT_EQ(remoteSource.CopyFile(W(area + "/a").c_str(), W(area + "/b").c_str(), 1), 1)
+    ASSERT_EQ(remoteSource->CopyFile(W(area + "/a").c_str(), W(area + "/b").c_str(), 1), 1)
         << ErrorText();
     EXPECT_EQ(ServerFile(area + "/b"), "new content");
-    EXPECT_EQ(remoteSource.CopyFile(W(area + "/missing").c_str(), W(area + "/b").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(W(area + "/missing").c_str(), W(area + "/b").c_str(), 1), 0);
     EXPECT_EQ(ErrorText(), "(QTX-CF-3) Fxp Error");
     EXPECT_EQ(ServerFile(area + "/b"), "new content");
     EXPECT_EQ(Names(server_->root() + area), (std::vector<std::string>{"a", "b"}));

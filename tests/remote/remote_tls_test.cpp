@@ -81,7 +81,7 @@ TEST_F(RemoteTls, ASelfSignedCertificateAsksAndEachAnswerDoesWhatItSays) {
     const std::string area = Area();
 
     // Cancel: no connection, the reason on the place, nothing remembered.
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/refused").c_str(), nullptr), 0);
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/refused").c_str(), nullptr), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-1)");
     EXPECT_FALSE(Exists(server_->root() + area + "/refused"));
     ASSERT_EQ(ui_.trustQuestions.size(), 1u);
@@ -97,18 +97,18 @@ TEST_F(RemoteTls, ASelfSignedCertificateAsksAndEachAnswerDoesWhatItSays) {
     // Accept once: connected in TLS for this run, nothing stored; a copy on a transfer
     // connection of its own trusts the same certificate without a second question.
     ui_.trustAnswers = {kTrustOnce};
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/once").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/once").c_str(), nullptr), 1) << ErrorText();
     EXPECT_TRUE(Exists(server_->root() + area + "/once"));
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
     EXPECT_EQ(Trusted(*place_), "");
     device_.WriteFile("up.bin", Bytes(300000));
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\up.bin", W(area + "/up.bin").c_str(), 1), 1)
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\up.bin", W(area + "/up.bin").c_str(), 1), 1)
         << ErrorText();
     const std::string uploaded = ServerFile(area + "/up.bin");
     EXPECT_EQ(uploaded.size(), 300000u);
     EXPECT_TRUE(uploaded == Bytes(300000));
     Reconnect();
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/again").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/again").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.trustQuestions.size(), 2u);
     EXPECT_EQ(StoredFingerprintValue(), "");
 
@@ -116,7 +116,7 @@ TEST_F(RemoteTls, ASelfSignedCertificateAsksAndEachAnswerDoesWhatItSays) {
     place_->acceptedFingerprint.clear();
     Reconnect();
     ui_.trustAnswers = {kTrustAlways};
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/always").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/always").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.trustQuestions.size(), 3u);
     EXPECT_EQ(Trusted(*place_), asked.fingerprint);
     EXPECT_NE(StoredFingerprintValue(), "");
@@ -125,7 +125,7 @@ TEST_F(RemoteTls, ASelfSignedCertificateAsksAndEachAnswerDoesWhatItSays) {
     place_ = PlaceAt(0);
     ASSERT_NE(place_, nullptr);
     EXPECT_EQ(Trusted(*place_), asked.fingerprint);
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/later").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/later").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.trustQuestions.size(), 3u);
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
 }
@@ -133,7 +133,7 @@ TEST_F(RemoteTls, ASelfSignedCertificateAsksAndEachAnswerDoesWhatItSays) {
 TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
     const std::string area = Area();
     ui_.trustAnswers = {kTrustAlways};
-    ASSERT_EQ(remoteSource.CreateFolder(W(area + "/first").c_str(), nullptr), 1) << ErrorText();
+    ASSERT_EQ(remoteSource->CreateFolder(W(area + "/first").c_str(), nullptr), 1) << ErrorText();
     const std::string remembered = Trusted(*place_);
     ASSERT_FALSE(remembered.empty());
 
@@ -144,7 +144,7 @@ TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
     Reconnect();
     place_->record.port = static_cast<uint32_t>(other->port());
     ui_.trustAnswers = {kTrustAlways};
-    EXPECT_EQ(remoteSource.CreateFolder(u"/changed", nullptr), 0);
+    EXPECT_EQ(remoteSource->CreateFolder(u"/changed", nullptr), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-2)");
     EXPECT_EQ(ui_.trustQuestions.size(), 1u);  // never asked about
     EXPECT_FALSE(Exists(other->root() + "/changed"));
@@ -164,11 +164,11 @@ TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
         record->forgetCertificate = 1;
         return 1;
     };
-    ASSERT_EQ(remoteSource.EditPlace(0), 1);
+    ASSERT_EQ(remoteSource->EditPlace(0), 1);
     placeEditorHook = nullptr;
     EXPECT_EQ(Trusted(*place_), "");
     ui_.trustAnswers = {kTrustAlways};
-    EXPECT_EQ(remoteSource.CreateFolder(u"/renewed", nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(u"/renewed", nullptr), 1) << ErrorText();
     ASSERT_EQ(ui_.trustQuestions.size(), 2u);
     EXPECT_EQ(Trusted(*place_), ui_.trustQuestions[1].fingerprint);
     EXPECT_NE(Trusted(*place_), remembered);
@@ -213,7 +213,7 @@ TEST_F(RemoteTls, ThreadsConnectingAtOnceShareOneQuestion) {
         };
         auto run = [](Racer* r) {
             CancelScope scope(r->token);
-            r->result = remoteSource.CreateFolder(W(r->folder).c_str(), nullptr);
+            r->result = remoteSource->CreateFolder(W(r->folder).c_str(), nullptr);
         };
         std::thread first(run, &racers[0]);
         std::thread second(run, &racers[1]);
@@ -249,16 +249,16 @@ TEST_F(RemoteTls, ACopyBeforeAnyListingAsksTheQuestion) {
     device_.WriteFile("first.bin", Bytes(70000));
 
     ui_.trustAnswers = {kTrustCancel};
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\first.bin", W(area + "/no.bin").c_str(), 1), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\first.bin", W(area + "/no.bin").c_str(), 1), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-1)");
     EXPECT_FALSE(Exists(server_->root() + area + "/no.bin"));
     EXPECT_EQ(ui_.trustQuestions.size(), 1u);
 
     ui_.trustAnswers = {kTrustOnce};
-    EXPECT_EQ(remoteSource.CopyFile(u"file://\\first.bin", W(area + "/yes.bin").c_str(), 1), 1)
+    EXPECT_EQ(remoteSource->CopyFile(u"file://\\first.bin", W(area + "/yes.bin").c_str(), 1), 1)
         << ErrorText();
     EXPECT_TRUE(ServerFile(area + "/yes.bin") == Bytes(70000));
-    EXPECT_EQ(remoteSource.CreateFolder(W(area + "/then").c_str(), nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/then").c_str(), nullptr), 1) << ErrorText();
     EXPECT_EQ(ui_.trustQuestions.size(), 2u);
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
 }
@@ -286,7 +286,7 @@ TEST_F(RemoteTls, APlaceThatUsedTlsIsRefusedWhenTheServerDropsIt) {
         place_ = InstallPlace(Settings());
         ui_.trustAnswers = {c.answer};
         ASSERT_EQ(
-            remoteSource.CreateFolder(W(area + "/tls" + std::to_string(n++)).c_str(), nullptr), 1)
+            remoteSource->CreateFolder(W(area + "/tls" + std::to_string(n++)).c_str(), nullptr), 1)
             << ErrorText();
         ASSERT_EQ(CurrentPlaceLinkState(), kLinkEncrypted);
         EXPECT_TRUE(TlsUsed(*place_));
@@ -311,7 +311,7 @@ TEST_F(RemoteTls, APlaceThatUsedTlsIsRefusedWhenTheServerDropsIt) {
             }
             ReleaseBrowsingConnection(*place_);
             place_->record.port = static_cast<uint32_t>(stripped.port());
-            EXPECT_EQ(remoteSource.CreateFolder(u"/stripped", nullptr), 0);
+            EXPECT_EQ(remoteSource->CreateFolder(u"/stripped", nullptr), 0);
             EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-4)");
             EXPECT_NE(place_->errorText.find("no longer offers encryption"), std::string::npos)
                 << place_->errorText;
@@ -337,7 +337,7 @@ TEST_F(RemoteTls, APlaceThatUsedTlsIsRefusedWhenTheServerDropsIt) {
             record->security = chosen;
             return 1;
         };
-        ASSERT_EQ(remoteSource.EditPlace(0), 1);
+        ASSERT_EQ(remoteSource->EditPlace(0), 1);
         placeEditorHook = nullptr;
         PlaceLogin login;
         ReadPlaceLogin(*place_, &login);
@@ -349,7 +349,7 @@ TEST_F(RemoteTls, APlaceThatUsedTlsIsRefusedWhenTheServerDropsIt) {
     plainServer.Reply("331 send the password\r\n").Reply("230 in\r\n").Close();
     ReleaseBrowsingConnection(*place_);
     place_->record.port = static_cast<uint32_t>(plainServer.port());
-    EXPECT_EQ(remoteSource.CreateFolder(u"/plain", nullptr), 0);
+    EXPECT_EQ(remoteSource->CreateFolder(u"/plain", nullptr), 0);
     ASSERT_TRUE(plainServer.WaitForCommands(2));
     EXPECT_EQ(plainServer.Commands()[0], "USER " + server_->user());
     EXPECT_FALSE(TlsUsed(*place_));
@@ -360,14 +360,14 @@ class RemotePlainServer : public RemoteFixture {};
 
 TEST_F(RemotePlainServer, RequireTlsFailsPlainlyAndTlsWhereOfferedFallsBack) {
     SetSecurity(*place_, kSecurityRequireTls);
-    EXPECT_EQ(remoteSource.CreateFolder(u"/required", nullptr), 0);
+    EXPECT_EQ(remoteSource->CreateFolder(u"/required", nullptr), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-TLS-3)");
     EXPECT_NE(place_->errorText.find("does not offer TLS"), std::string::npos) << place_->errorText;
     EXPECT_FALSE(Exists(server_->root() + "/required"));
 
     SetSecurity(*place_, kSecurityTlsIfOffered);
     ReleaseBrowsingConnection(*place_);
-    EXPECT_EQ(remoteSource.CreateFolder(u"/offered", nullptr), 1) << ErrorText();
+    EXPECT_EQ(remoteSource->CreateFolder(u"/offered", nullptr), 1) << ErrorText();
     EXPECT_TRUE(Exists(server_->root() + "/offered"));
     EXPECT_EQ(CurrentPlaceLinkState(), kLinkPlain);
     EXPECT_TRUE(ui_.trustQuestions.empty());

@@ -102,7 +102,7 @@ TEST_F(ResumeUpload, RetrySendsOnlyWhatTheServerLacks) {
             // The certificate is trusted on the browsing connection; the queue's transfer
             // connections then take it without asking.
             ui_.trustAnswers = {kTrustAlways};
-            ASSERT_EQ(remoteSource.CreateFolder(u"/trusted", nullptr), 1) << ErrorText();
+            ASSERT_EQ(remoteSource->CreateFolder(u"/trusted", nullptr), 1) << ErrorText();
         }
         FailFirstAttempt();
         EXPECT_TRUE(ServerBig() == Bytes(kCutAt));

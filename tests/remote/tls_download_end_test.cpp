@@ -76,7 +76,7 @@ TEST_F(TlsDownloadEnd, CutWithoutCloseNotifyFailsKeepsTheTargetAndRetryFinishes)
     }
     device_.WriteFile("f.bin", "the user's old file");
 
-    EXPECT_EQ(remoteSource.CopyFile(u"/f.bin", u"file://\\f.bin", 0), 0);
+    EXPECT_EQ(remoteSource->CopyFile(u"/f.bin", u"file://\\f.bin", 0), 0);
     EXPECT_EQ(ErrorText(),
               "(QTX-CF-2) The server closed the encrypted data connection without ending it "
               "properly; the file may be incomplete.\n");
@@ -86,7 +86,7 @@ TEST_F(TlsDownloadEnd, CutWithoutCloseNotifyFailsKeepsTheTargetAndRetryFinishes)
     ASSERT_TRUE(server.WaitForCommands(10));
     EXPECT_EQ(server.Commands().back(), "QUIT");
 
-    EXPECT_EQ(remoteSource.CopyFile(u"/f.bin", u"file://\\f.bin", kCopyContinuePartial), 1)
+    EXPECT_EQ(remoteSource->CopyFile(u"/f.bin", u"file://\\f.bin", kCopyContinuePartial), 1)
         << ErrorText();
     EXPECT_TRUE(DeviceFile("f.bin") == whole);
     EXPECT_FALSE(Exists(device_.path() + "/.f.bin.brisvane-part"));

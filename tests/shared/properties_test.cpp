@@ -18,7 +18,9 @@
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/slot_source.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_sources.h"
 
 namespace {
 
@@ -150,14 +152,14 @@ int TreeFindClose(FindHandle handle) {
 class TreeSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearFileSource(&source);
-        source.FindFirst = TreeFindFirst;
-        source.FindNext = TreeFindNext;
-        source.FindClose = TreeFindClose;
+        source.slots = {};
+        source.slots.FindFirst = TreeFindFirst;
+        source.slots.FindNext = TreeFindNext;
+        source.slots.FindClose = TreeFindClose;
         tree.clear();
         patterns.clear();
     }
-    FileSource source{};
+    SlotSource source;
 };
 
 TEST_F(TreeSourceTest, ServerTreeSkipsDotEntriesAndLinksAndKeepsItsSeparator) {
@@ -192,11 +194,11 @@ TEST_F(TreeSourceTest, FolderThatCannotBeListedCountsNothing) {
 
 TEST_F(TreeSourceTest, TreeTotalsPastFourGibibytesAreShownWhole) {
     tree[u"\\big\\"] = {{u"x", 0, 0, 1}, {u"y", 0, 0x80000000, 0}};
-    ClearFileSource(&source);
-    source.FindFirst = TreeFindFirst;
-    source.FindNext = TreeFindNext;
-    source.FindClose = TreeFindClose;
-    source.GetAttributes = [](const char16_t*, int, FindData* data) {
+    source.slots = {};
+    source.slots.FindFirst = TreeFindFirst;
+    source.slots.FindNext = TreeFindNext;
+    source.slots.FindClose = TreeFindClose;
+    source.slots.GetAttributes = [](const char16_t*, int, FindData* data) {
         *data = FindData{};
         data->attributes = kAttrFolder;
         return 1;
@@ -216,17 +218,18 @@ protected:
         ASSERT_TRUE(SetDeviceRoot(root.path(), &error)) << error;
         SetHostDocumentsFolder(root.MakeFolder("Documents"));
         ASSERT_TRUE(StoreOpenDatabase(config.path(), config.MakeFolder("volatile"), &error));
-        BuildDeviceSource(&deviceSource);
+        RemakeDeviceSource();
         SetDateFormatter(nullptr);
     }
     void TearDown() override {
+        DropDeviceSource();
         UnloadDeviceFilters();
         StoreCloseDatabase();
         std::string error;
         EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
     }
     std::string Text(const char16_t* path, bool count = true) {
-        return NarrowFromWide(BuildPropertiesContent(path, &deviceSource, count).text);
+        return NarrowFromWide(BuildPropertiesContent(path, deviceSource, count).text);
     }
 
     ScriptedUi ui;
@@ -241,7 +244,7 @@ TEST_F(DevicePropertiesTest, FolderTreeTotals) {
     root.WriteFile("t/sub/deeper/d.txt", std::string(7, 'd'));
     FolderTally tally;
     tally.path = u"\\t";
-    ASSERT_EQ(CountFolder(&tally, &deviceSource), 1);
+    ASSERT_EQ(CountFolder(&tally, deviceSource), 1);
     EXPECT_EQ(tally.folders, 1u);
     EXPECT_EQ(tally.files, 2u);
     EXPECT_EQ(tally.size, 20u);
@@ -267,7 +270,7 @@ TEST_F(DevicePropertiesTest, LinkLoopIsNotFollowed) {
     ASSERT_EQ(symlink("..", (root.path() + "/loop/up").c_str()), 0);
     FolderTally tally;
     tally.path = u"\\loop\\";
-    ASSERT_EQ(CountFolder(&tally, &deviceSource), 1);
+    ASSERT_EQ(CountFolder(&tally, deviceSource), 1);
     EXPECT_EQ(tally.folders, 1u);
     EXPECT_EQ(tally.allFolders, 1u);
     EXPECT_EQ(tally.allFiles, 1u);

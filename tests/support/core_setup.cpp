@@ -5,17 +5,19 @@
 #include "platform/app_paths.h"
 #include "platform/device_files.h"
 #include "platform/settings_store.h"
+#include "tests/support/test_sources.h"
 
 CoreSetup::CoreSetup() {
     if (!SetDeviceRoot(root_.path(), &error_)) return;
     SetHostDocumentsFolder(root_.MakeFolder("Documents"));
     SetConfigFolder(config_.path());
     if (!StoreOpenDatabase(config_.path(), config_.MakeFolder("volatile"), &error_)) return;
-    BuildDeviceSource(&deviceSource);
-    currentSource = &deviceSource;
+    RemakeDeviceSource();
+    currentSource = deviceSource;
 }
 
 CoreSetup::~CoreSetup() {
+    DropDeviceSource();
     UnloadDeviceFilters();
     StoreCloseDatabase();
     std::string error;

@@ -5,8 +5,8 @@
 #include <QtTest>
 #include <memory>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "browser/browser_commands.h"
@@ -138,7 +138,7 @@ private slots:
         auto window = std::make_unique<MainWindow>();
         window->RunCommand(kCmdViewQueue);
         SettleWindow(5);
-        QCOMPARE(currentSource.load(), &queueSource);
+        QCOMPARE(currentSource.load(), queueSource);
         // Put From Device chooses nothing.
         openFileDialogHook = [](const char16_t*, const char16_t*, uint32_t, char16_t*, int) {
             return 0;

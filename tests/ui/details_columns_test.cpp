@@ -72,18 +72,18 @@ private slots:
 
     void clickingAHeaderSortsByItAndAgainTurnsTheOrder() {
         ClickSection(kColumnSize);
-        QCOMPARE(deviceSource.sortKey.load(), 3);
+        QCOMPARE(deviceSource->sortKey.load(), 3);
         QCOMPARE(Column(Qt::DisplayRole), (QStringList{"docs", "a", "c", "b"}));
         QCOMPARE(Header()->sortIndicatorSection(), int(kColumnSize));
         QCOMPARE(Header()->sortIndicatorOrder(), Qt::AscendingOrder);
         ClickSection(kColumnSize);
-        QCOMPARE(deviceSource.ascending.load(), 0);
+        QCOMPARE(deviceSource->ascending.load(), 0);
         QCOMPARE(Column(Qt::DisplayRole), (QStringList{"docs", "b", "c", "a"}));
         QCOMPARE(Header()->sortIndicatorOrder(), Qt::DescendingOrder);
         ClickSection(kColumnType);
-        QCOMPARE(deviceSource.sortKey.load(), 2);
+        QCOMPARE(deviceSource->sortKey.load(), 2);
         ClickSection(kColumnName);
-        QCOMPARE(deviceSource.sortKey.load(), 1);
+        QCOMPARE(deviceSource->sortKey.load(), 1);
         window_->RunCommand(kCmdAscending);
         Settle();
         QCOMPARE(Header()->sortIndicatorOrder(), Qt::AscendingOrder);

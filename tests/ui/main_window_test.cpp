@@ -53,7 +53,7 @@ private slots:
     void startsAtTheDeviceRoot() {
         QCOMPARE(window_->objectName(), QStringLiteral("FTP_BRISVANE"));
         QCOMPARE(Title(), QStringLiteral("\\ - Ftp Brisvane"));
-        QCOMPARE(currentSource.load(), &deviceSource);
+        QCOMPARE(currentSource.load(), deviceSource);
         // The root has no ".." row; files show without their extension.
         QStringList rows = RowTexts();
         QCOMPARE(rows.size(), 4);
@@ -71,40 +71,40 @@ private slots:
         PlaceList* places = window_->Places();
         QCOMPARE(places->Count(), 13);
         for (int i = 0; i < places->Count(); ++i)
-            QCOMPARE(places->ItemText(i), QString::fromUtf16(deviceSource.GetPlace(i)));
+            QCOMPARE(places->ItemText(i), QString::fromUtf16(deviceSource->GetPlace(i)));
         QCOMPARE(places->CurrentIndex(), 0);
     }
 
     void leftAndRightStepThroughTheFilters() {
-        deviceSource.titleInfo = 1;  // the title shows the filter
+        deviceSource->titleInfo = 1;  // the title shows the filter
         window_->RunCommand(32855);
         Settle();
         FocusRow(QStringLiteral("docs"));
         QCOMPARE(Title(), QStringLiteral("\\* - Ftp Brisvane"));
         auto expectedTitle = [](int place) {
-            return QStringLiteral("\\") + QString::fromUtf16(deviceSource.GetPlaceFilter(place)) +
+            return QStringLiteral("\\") + QString::fromUtf16(deviceSource->GetPlaceFilter(place)) +
                    QStringLiteral(" - Ftp Brisvane");
         };
         for (int place = 1; place < 13; ++place) {
             Key(Qt::Key_Right);
-            QCOMPARE(int(deviceSource.placeIndex), place);
+            QCOMPARE(int(deviceSource->placeIndex), place);
             QCOMPARE(window_->Places()->CurrentIndex(), place);
             QCOMPARE(Title(), expectedTitle(place));
             if (window_->Places()->ItemText(place) == QStringLiteral("HTML Documents (*.htm)"))
                 QCOMPARE(RowTexts(), (QStringList{"docs", "b"}));
         }
         Key(Qt::Key_Right);  // the last place: nothing happens
-        QCOMPARE(int(deviceSource.placeIndex), 12);
+        QCOMPARE(int(deviceSource->placeIndex), 12);
         QCOMPARE(Title(), expectedTitle(12));
         for (int place = 11; place >= 0; --place) {
             Key(Qt::Key_Left);
-            QCOMPARE(int(deviceSource.placeIndex), place);
+            QCOMPARE(int(deviceSource->placeIndex), place);
         }
         Key(Qt::Key_Left);  // the first place: nothing happens
-        QCOMPARE(int(deviceSource.placeIndex), 0);
+        QCOMPARE(int(deviceSource->placeIndex), 0);
         QCOMPARE(Title(), QStringLiteral("\\* - Ftp Brisvane"));
         QVERIFY(List()->hasFocus());
-        deviceSource.titleInfo = 0;
+        deviceSource->titleInfo = 0;
         window_->RunCommand(32855);
         Settle();
     }
@@ -116,9 +116,9 @@ private slots:
         Key(Qt::Key_Up);  // swallowed there
         QVERIFY(window_->Places()->hasFocus());
         Key(Qt::Key_Right);  // the spinner steps and the list follows
-        QCOMPARE(int(deviceSource.placeIndex), 1);
+        QCOMPARE(int(deviceSource->placeIndex), 1);
         Key(Qt::Key_Left);
-        QCOMPARE(int(deviceSource.placeIndex), 0);
+        QCOMPARE(int(deviceSource->placeIndex), 0);
         Key(Qt::Key_Down);  // back to the list, which has rows
         QVERIFY(List()->hasFocus());
     }
@@ -256,10 +256,10 @@ private slots:
         window_->RunCommand(32774);
         Settle();
         QCOMPARE(List()->viewMode(), QListView::IconMode);
-        QCOMPARE(int(deviceSource.largeIcons), 1);
+        QCOMPARE(int(deviceSource->largeIcons), 1);
         FocusRow(QStringLiteral("docs"));
         Key(Qt::Key_Right);
-        QCOMPARE(int(deviceSource.placeIndex), 0);
+        QCOMPARE(int(deviceSource->placeIndex), 0);
         QVERIFY(CurrentText() != QStringLiteral("docs"));  // moved among the icons
 
         window_->RunCommand(32775);

@@ -14,6 +14,7 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "queue/operation_queue.h"
+#include "queue/queue_transfers.h"
 #include "queue/transfer_progress.h"
 #include "tests/support/window_harness.h"
 
@@ -28,6 +29,28 @@ int HeldCopy(const char16_t*, const char16_t*, int) {
     copyRunning = false;
     return 1;
 }
+
+// The window's queue transfers, with every file copy held by HeldCopy.
+class HeldTransfers : public QueueTransfers {
+public:
+    explicit HeldTransfers(QueueTransfers& real) : real_(real) {}
+    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
+        return HeldCopy(source, destination, flag);
+    }
+    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                   FolderItemDone itemDone) override {
+        return real_.CopyFolder(source, destination, flag, itemDone);
+    }
+    int ReportError(const char16_t* operation) override { return real_.ReportError(operation); }
+    FileSource& DeleteSide(bool onDevice) override { return real_.DeleteSide(onDevice); }
+    uintptr_t DeviceFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
+                             uint32_t infoSize, uint32_t flags) override {
+        return real_.DeviceFileInfo(path, attributes, info, infoSize, flags);
+    }
+
+private:
+    QueueTransfers& real_;
+};
 
 }  // namespace
 
@@ -61,7 +84,10 @@ private slots:
     }
 
     void theRunningTransfersProgressMoves() {
-        remoteSource.CopyFile = HeldCopy;
+        QueueTransfers* real = CurrentQueueTransfers();
+        QVERIFY(real);
+        HeldTransfers held(*real);
+        SetQueueTransfers(&held);
         holdCopy = true;
         ShowQueuePlace(1);
         EnqueueOperation(kOperationCopyFile, u"file://\\big.bin", u"/up/big.bin", kListPending);
@@ -77,7 +103,9 @@ private slots:
                  qPrintable(RowTexts().join(',')));
         EndTransferProgress();
         holdCopy = false;
-        QVERIFY(WaitForQueueIdle(30000));
+        const bool idle = WaitForQueueIdle(30000);
+        SetQueueTransfers(real);
+        QVERIFY(idle);
         // The finished operation leaves Active Operations by itself too.
         QTRY_VERIFY_WITH_TIMEOUT(!RowTexts().join(',').contains(QStringLiteral("big")), 30000);
     }

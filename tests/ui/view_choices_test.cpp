@@ -23,7 +23,7 @@ private slots:
 
     void choicesMadeByCommandsComeBackAtTheNextStart() {
         StartWindow(false);
-        QCOMPARE(deviceSource.sortKey.load(), 0);
+        QCOMPARE(deviceSource->sortKey.load(), 0);
         window_->RunCommand(kCmdSortDate);
         window_->RunCommand(kCmdDescending);
         window_->RunCommand(kCmdLargeIcons);
@@ -34,26 +34,26 @@ private slots:
         filter->trackLastFolder = 1;
         window_->Places()->Select(1);  // as Right on the place list does
         Settle();
-        QCOMPARE(deviceSource.placeIndex.load(), 1);
-        deviceSource.SetCurrentFolder(u"\\docs\\");
+        QCOMPARE(deviceSource->placeIndex.load(), 1);
+        deviceSource->SetCurrentFolder(u"\\docs\\");
         window_->RunCommand(kCmdRefresh);
         Settle();
         window_->ListView()->setCurrentIndex(
             window_->Model()->index(RowOf(QStringLiteral("deep"))));
         window_->RunCommand(kCmdOpen);
         Settle();
-        QCOMPARE(QString::fromStdU16String(deviceSource.GetCurrentFolder()),
+        QCOMPARE(QString::fromStdU16String(deviceSource->GetCurrentFolder()),
                  QStringLiteral("\\docs\\deep\\"));
         StopWindow();
 
         StartWindow(false);
-        QCOMPARE(deviceSource.sortKey.load(), 4);
-        QCOMPARE(deviceSource.ascending.load(), 0);
-        QCOMPARE(deviceSource.largeIcons.load(), 1);
+        QCOMPARE(deviceSource->sortKey.load(), 4);
+        QCOMPARE(deviceSource->ascending.load(), 0);
+        QCOMPARE(deviceSource->largeIcons.load(), 1);
         QCOMPARE(window_->ListView()->viewMode(), QListView::IconMode);
-        QCOMPARE(deviceSource.placeIndex.load(), 1);
+        QCOMPARE(deviceSource->placeIndex.load(), 1);
         QCOMPARE(window_->Places()->CurrentIndex(), 1);
-        QCOMPARE(QString::fromStdU16String(deviceSource.GetCurrentFolder()),
+        QCOMPARE(QString::fromStdU16String(deviceSource->GetCurrentFolder()),
                  QStringLiteral("\\docs\\deep\\"));
         window_->RunCommand(kCmdSmallIcons);
         StopWindow();

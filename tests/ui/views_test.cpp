@@ -157,7 +157,7 @@ private slots:
         server_->PutFile("hello.txt", "hello from the server\n");
         server_->PutFile("tree/top.txt", "top\n");
         server_->PutFile("tree/sub/deep.bin", std::string("\0\1\2\3deep", 8));
-        QCOMPARE(currentSource.load(), &deviceSource);
+        QCOMPARE(currentSource.load(), deviceSource);
 
         // The left soft key of the Device view is "Remote"; with no place the question comes.
         BoxAnswer answer(QMessageBox::Yes);
@@ -168,11 +168,11 @@ private slots:
         QCOMPARE(answer.text,
                  QStringLiteral("No Ftp Places exist, would you like to add a new Ftp Place?"));
         // Yes ran New Ftp Place: the place is stored, selected and listed.
-        QCOMPARE(currentSource.load(), &remoteSource);
+        QCOMPARE(currentSource.load(), remoteSource);
         QCOMPARE(Keys()->LeftText(), QStringLiteral("Device"));
         QCOMPARE(window_->Places()->Count(), 1);
         QCOMPARE(window_->Places()->ItemText(0), QStringLiteral("Loopback"));
-        QCOMPARE(int(remoteSource.placeIndex), 0);
+        QCOMPARE(int(remoteSource->placeIndex), 0);
         QTRY_VERIFY(RowTexts().contains(QStringLiteral("tree")));
         QVERIFY(RowTexts().contains(QStringLiteral("hello")));
         // The test server offers no TLS: the title marks the connection as plain FTP.
@@ -281,7 +281,7 @@ private slots:
         Write(Device("keep.txt"), "keep me\n");
         ShowView(kCmdViewDevice);
         // The Remote view's folder is gone from the server: the upload cannot be stored.
-        remoteSource.SetCurrentFolder(u"/no such folder/");
+        remoteSource->SetCurrentFolder(u"/no such folder/");
         FocusRow(QStringLiteral("keep"));
         BoxAnswer answer(QMessageBox::Ok);
         Run(kCmdMoveTo);
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(answer.text.contains(QStringLiteral("Copy File Error")));
         QVERIFY(QueueDone());
         QVERIFY(QFile::exists(Device("keep.txt")));
-        remoteSource.SetCurrentFolder(u"/");
+        remoteSource->SetCurrentFolder(u"/");
     }
 
     void renameInPlace_data() {
@@ -335,7 +335,7 @@ private slots:
         Run(kCmdExit);
         QVERIFY(window_->isVisible());
         Key(Qt::Key_Right);  // moves within the text
-        QCOMPARE(int(deviceSource.placeIndex), 0);
+        QCOMPARE(int(deviceSource->placeIndex), 0);
         QVERIFY(editor->hasFocus());
 
         editor->selectAll();
@@ -512,7 +512,7 @@ private slots:
     void pasteOverAFileOffersReplaceAndCancel() {
         Write(Device("pa.txt"), "pasted\n");
         Write(Device("over/pa.txt"), "old\n");
-        deviceSource.confirmMode = 3;  // Overwrite
+        deviceSource->confirmMode = 3;  // Overwrite
         ShowView(kCmdViewDevice);
         FocusRow(QStringLiteral("pa"));
         Key(Qt::Key_C, Qt::ControlModifier);
@@ -537,7 +537,7 @@ private slots:
             QCOMPARE(RowTexts().count(QStringLiteral("pa")), 1);
             Activate();
         }
-        deviceSource.confirmMode = 4;
+        deviceSource->confirmMode = 4;
         Key(Qt::Key_Escape);
     }
 
@@ -575,8 +575,8 @@ private slots:
             server_->PutFile(name.toStdString(), "moving\n");
         else
             server_->MakeFolder(name.toStdString());
-        deviceSource.SetCurrentFolder(u"\\");
-        remoteSource.SetCurrentFolder(u"/");
+        deviceSource->SetCurrentFolder(u"\\");
+        remoteSource->SetCurrentFolder(u"/");
         ShowView(view);
         QVERIFY(RowTexts().contains(row));
         FocusRow(row);
@@ -633,8 +633,8 @@ private slots:
             QVERIFY(file.setFileTime(now.addDays(-e.daysAgo), QFileDevice::FileModificationTime));
         }
         ShowView(kCmdViewDevice);
-        remoteSource.SetCurrentFolder(u"/");
-        deviceSource.SetCurrentFolder(u"\\sort\\");
+        remoteSource->SetCurrentFolder(u"/");
+        deviceSource->SetCurrentFolder(u"\\sort\\");
         Run(key);
         Run(kCmdAscending);
         QStringList up = RowTexts().mid(1);  // after ".."
@@ -680,10 +680,10 @@ private slots:
         QCOMPARE(currentSource.load(), shown);
         QCOMPARE(window_->SwallowNextKey(), view == 34002);
         Run(kCmdViewDevice);
-        QCOMPARE(currentSource.load(), view == 34002 ? shown : &deviceSource);
+        QCOMPARE(currentSource.load(), view == 34002 ? shown : deviceSource);
         QVERIFY(!window_->SwallowNextKey());
         Run(kCmdViewDevice);
-        QCOMPARE(currentSource.load(), &deviceSource);
+        QCOMPARE(currentSource.load(), deviceSource);
     }
 
     void backInTheRemoteView() {
@@ -708,12 +708,12 @@ private slots:
         ShowView(kCmdViewRemote);
         Run(kCmdNewPlace);  // a second place
         QCOMPARE(window_->Places()->Count(), 2);
-        QCOMPARE(int(remoteSource.placeIndex), 1);
+        QCOMPARE(int(remoteSource->placeIndex), 1);
         Run(kCmdEditPlace);
         QCOMPARE(window_->Places()->Count(), 2);
         Run(kCmdDeletePlace);
         QCOMPARE(window_->Places()->Count(), 1);
-        QCOMPARE(int(remoteSource.placeIndex), 0);
+        QCOMPARE(int(remoteSource->placeIndex), 0);
         QCOMPARE(window_->Places()->CurrentIndex(), 0);
         QVERIFY(RowTexts().contains(QStringLiteral("tree")));
     }

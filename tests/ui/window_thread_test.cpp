@@ -89,7 +89,7 @@ private slots:
 
     void theWorkersPlaceEditorIsMadeOnTheWindowThread() {
         threadWarnings.clear();
-        QCOMPARE(currentSource.load(), &deviceSource);
+        QCOMPARE(currentSource.load(), deviceSource);
         QTRY_COMPARE(window_->Model()->rowCount(), 1);
         window_->ListView()->setCurrentIndex(window_->Model()->index(0));
 
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(question,
                  QStringLiteral("No Ftp Places exist, would you like to add a new Ftp Place?"));
         QVERIFY(editorOnWindowThread);
-        QCOMPARE(QString::fromUtf16(remoteSource.GetPlace(0)), QStringLiteral("Loopback"));
+        QCOMPARE(QString::fromUtf16(remoteSource->GetPlace(0)), QStringLiteral("Loopback"));
         // The copy did not go on, and its box says why.
         QVERIFY2(errorBox.startsWith(QStringLiteral("An error ocured with 'Loopback'.")),
                  qPrintable(errorBox));
@@ -134,7 +134,7 @@ private slots:
     }
 
     void aServerReplyIsShownAsPlainText() {
-        QVERIFY(remoteSource.GetPlace(0));
+        QVERIFY(remoteSource->GetPlace(0));
         SetCurrentPlaceError(kCodeDeleteFailed, "550 <b>x</b> refused\n");
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
@@ -147,7 +147,7 @@ private slots:
             format = label->textFormat();
             box->button(QMessageBox::Ok)->click();
         }});
-        remoteSource.ReportError(0, u"Delete Error");
+        remoteSource->ReportError(0, u"Delete Error");
         QCOMPARE(script.done, 1);
         QVERIFY2(shown.contains(QStringLiteral("550 <b>x</b> refused")), qPrintable(shown));
         QCOMPARE(format, Qt::PlainText);
@@ -187,7 +187,7 @@ private slots:
             sawBusy = true;
             stripShown = window_->BusyStrip()->isVisible();
             window_->RunCommand(kCmdViewQueue);
-            refused = currentSource.load() == &remoteSource;
+            refused = currentSource.load() == remoteSource;
             QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
         });
         poll.start(20);
