@@ -79,7 +79,7 @@ TEST_F(ListingBesideTransfer, AListingDoesNotWaitForAStalledDownload) {
     server_.Reply("331 password\r\n").Reply("230 in\r\n").Reply("250 changed\r\n");
     server_.Reply("200 type\r\n").Passive();
     server_.SendData("150 here\r\n", "-rw-r--r-- 1 u g 3 Jan 01 2001 a.txt\r\n", "226 done\r\n");
-    remoteSource.SetCurrentFolder(u"/pub/");
+    remoteSource->SetCurrentFolder(u"/pub/");
     RequestListing();
     WaitForListingsToEnd();
 
