@@ -24,11 +24,11 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
-        BuildRemoteSource(&remoteSource);
+        RemakeRemoteSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         saved_ = currentSource.load();
-        currentSource = &remoteSource;
+        currentSource = remoteSource;
     }
     void TearDown() override {
         server_.OpenGate();
