@@ -22,10 +22,11 @@ public:
     // first (a null token never is).
     bool LockUnlessCancelled(const std::shared_ptr<CancelToken>& token);
 
-    // Takes the lock, cutting short whoever holds it: abort runs (without any lock held) once
-    // for every holder met, and again each retry for a holder that keeps it.
+    // Takes the lock, cutting short whoever holds it: abort runs (without any lock held) at
+    // once for every holder met, and again after each retry while the same holder keeps it
+    // (it may have opened a new connection after the abort). The release ends the wait at once.
     void LockCuttingShort(const std::function<void()>& abort,
-                          std::chrono::milliseconds retry = std::chrono::milliseconds(200));
+                          std::chrono::milliseconds retry = std::chrono::milliseconds(20));
 
 private:
     std::mutex mutex_;
