@@ -138,7 +138,7 @@ MainWindow::MainWindow() {
     listingWaitTimer_->setInterval(kQuietWaitMs);
     connect(listingWaitTimer_, &QTimer::timeout, this, [this] {
         // Only a server keeps a listing waiting; a long device folder is no wait to cancel.
-        if (RunningListingSource() != remoteSource) return;
+        if (RunningListingSource() != RemoteView()) return;
         listingWait_ = true;
         busyStrip_->show();
     });
@@ -179,6 +179,10 @@ MainWindow::MainWindow() {
     FillPlaceList();
     PostCommand(kCmdRefresh);
     FocusListView();
+}
+
+FileSource* MainWindow::RemoteView() const {
+    return remoteOffWindow_.get();
 }
 
 MainWindow::~MainWindow() {
