@@ -201,6 +201,9 @@ MainWindow::~MainWindow() {
     delete placeList_;
     placeList_ = nullptr;
     EndCoreShutdown(kExitWaitMilliseconds);
+    // A listing still inside a server call may hold the Remote view's source: like the
+    // core's sources, it is left to the process, which ends next.
+    if (!BackgroundWorkEnded()) (void)remoteOffWindow_.release();
     remoteOffWindow_.reset();
     core_.reset();
 }
