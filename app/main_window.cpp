@@ -138,7 +138,7 @@ MainWindow::MainWindow() {
     listingWaitTimer_->setInterval(kQuietWaitMs);
     connect(listingWaitTimer_, &QTimer::timeout, this, [this] {
         // Only a server keeps a listing waiting; a long device folder is no wait to cancel.
-        if (RunningListingSource() != remoteSource) return;
+        if (RunningListingSource() != RemoteView()) return;
         listingWait_ = true;
         busyStrip_->show();
     });
@@ -181,6 +181,10 @@ MainWindow::MainWindow() {
     FocusListView();
 }
 
+FileSource* MainWindow::RemoteView() const {
+    return remoteOffWindow_.get();
+}
+
 MainWindow::~MainWindow() {
     if (startRenameHook == StartRenameFromBrowser) startRenameHook = nullptr;
     renaming = false;
@@ -197,6 +201,9 @@ MainWindow::~MainWindow() {
     delete placeList_;
     placeList_ = nullptr;
     EndCoreShutdown(kExitWaitMilliseconds);
+    // A listing still inside a server call may hold the Remote view's source: like the
+    // core's sources, it is left to the process, which ends next.
+    if (!BackgroundWorkEnded()) (void)remoteOffWindow_.release();
     remoteOffWindow_.reset();
     core_.reset();
 }

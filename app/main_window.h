@@ -82,6 +82,8 @@ public:
     bool CommandCancelled() const { return commandCancelled_; }
     void SetCommandCancelled() { commandCancelled_ = true; }
     QWidget* BusyStrip() const { return busyStrip_; }
+    // The source the Remote view shows: the core's Remote source behind the off-window calls.
+    FileSource* RemoteView() const;
     // A listing began (true) or ended its wait: a Remote listing that waits longer than a
     // moment shows the strip too, without taking the commands; Cancel or Back cancels it.
     void ListingWaitChanged(bool waiting);

@@ -98,7 +98,8 @@ bool CopyOut(const QString& text, char16_t* buffer, int capacity) {
 // The Remote view's title begins with a lock while the current place's connection is
 // encrypted, and with an "insecure" mark while it is plain FTP.
 QString ConnectionMark() {
-    if (currentSource.load() != remoteSource) return QString();
+    MainWindow* window = MainWindow::Instance();
+    if (!window || currentSource.load() != window->RemoteView()) return QString();
     const char16_t* mark = nullptr;
     switch (CurrentPlaceLinkState()) {
         case kLinkEncrypted:

@@ -16,6 +16,7 @@
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 #include "browser/place_rules.h"
+#include "core/program_core.h"
 #include "device/device_source.h"
 #include "queue/queue_source.h"
 #include "remote/remote_source.h"
@@ -139,13 +140,13 @@ void MainWindow::OpenCommand(int command) {
 
 void MainWindow::ViewCommand(int command) {
     if (command == kCmdViewQueue)
-        ShowView(queueSource, kBarQueue);
+        ShowView(&core_->Queue(), kBarQueue);
     else if (SwallowedSoftKeyCommand())
         return;
     else if (command == kCmdViewDevice)
-        ShowView(deviceSource, kBarDevice);
+        ShowView(&core_->Device(), kBarDevice);
     else
-        ShowView(remoteSource, kBarRemote);
+        ShowView(RemoteView(), kBarRemote);
 }
 
 void MainWindow::SettingsCommand(int) {

@@ -33,12 +33,12 @@ std::u16string LastComponent(const std::u16string& path);
 // True when the path fits the program's path buffers (terminator included).
 bool FitsPath(const std::u16string& path);
 
-// Queues a copy or a move through the Queue source's slots (paths as the queue names them:
+// Queues a copy or a move through the Queue source (paths as the queue names them:
 // the device end with the device marker). False when nothing was queued.
 bool QueueCopy(bool isFolder, const std::u16string& from, const std::u16string& to);
 bool QueueMove(bool isFolder, const std::u16string& from, const std::u16string& to);
 
-// Shows the source's error box for its last failure (nothing when the slot is empty).
+// Shows the source's error box for its last failure (nothing when it reports none).
 void ReportSourceError(FileSource* source, const char16_t* operation);
 // A path too long for the program's buffers: the source's error box with that reason.
 void ReportPathTooLong(FileSource* source, const char16_t* operation);

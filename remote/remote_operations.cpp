@@ -1,5 +1,5 @@
-// One-command operations on the browsing connection, moves, the attribute query, and the
-// assembly of the Remote source's server slots.
+// One-command operations on the browsing connection, moves and the attribute query: the
+// Remote source's server operations.
 #include "remote/remote_operations.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 // The Remote source's server operations (enumeration, file operations and transfers, error
-// report): fills slots MoveFile to GetFileInfo, ReportError and GetErrorText.
+// report): what RemoteSource's MoveFile to GetFileInfo, ReportError and GetErrorText call.
 //
 // Paths: server paths are absolute with '/' or '\' separators; a device path carries the
 // device marker "file://" at its start (and only there) followed by the device path. A copy

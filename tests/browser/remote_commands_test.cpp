@@ -4,7 +4,6 @@
 
 #include "browser/browser_commands.h"
 #include "browser/listing_model.h"
-#include "core/source_transfers.h"
 #include "device/device_filters.h"
 #include "device/device_source.h"
 #include "queue/queue_source.h"
@@ -23,8 +22,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         saved_ = currentSource.load();
         deviceOwned_ = std::make_unique<DeviceSource>();
-        transfers_ = std::make_unique<SourceTransfers>(*deviceSource, *remoteSource);
-        queue_ = std::make_unique<QueueSource>(*transfers_);
         remoteFocus = -1;
         SetFocusedRowProvider([] { return remoteFocus; });
         ResetImageList();
@@ -36,8 +33,6 @@ protected:
         WaitForListingsToEnd();
         if (saved_) currentSource = saved_;
         SetFocusedRowProvider(nullptr);
-        queue_.reset();
-        transfers_.reset();
         deviceOwned_.reset();
         UnloadDeviceFilters();
         RemoteFixture::TearDown();
@@ -78,8 +73,6 @@ protected:
     std::string area_;
     FileSource* saved_ = nullptr;
     std::unique_ptr<DeviceSource> deviceOwned_;
-    std::unique_ptr<SourceTransfers> transfers_;
-    std::unique_ptr<QueueSource> queue_;
 };
 
 TEST_F(RemoteCommandsTest, CopyToRemoteAndBackCopiesFilesAndFolderTrees) {

@@ -136,6 +136,8 @@ protected:
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
         RemakeRemoteSource();
+        // Queued work runs through the Queue source's transfers, over the Remote source.
+        RemakeQueueSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         place_ = InstallPlace(Settings());
@@ -143,6 +145,7 @@ protected:
     void TearDown() override {
         WaitForQueueIdle(60000);
         ClearFinishedOperations();
+        DropQueueSource();
         place_.reset();
         ShutdownRemoteSource();
         placeEditorHook = nullptr;

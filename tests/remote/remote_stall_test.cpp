@@ -29,6 +29,7 @@ protected:
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
         RemakeRemoteSource();
+        RemakeQueueSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         device_.WriteFile("keep.bin", "precious");
@@ -36,6 +37,7 @@ protected:
     void TearDown() override {
         WaitForQueueIdle(60000);
         ClearFinishedOperations();
+        DropQueueSource();
         place_.reset();
         ShutdownRemoteSource();
         StoreCloseDatabase();

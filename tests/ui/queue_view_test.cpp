@@ -88,6 +88,15 @@ private slots:
         QVERIFY(real);
         HeldTransfers held(*real);
         SetQueueTransfers(&held);
+        // The worker goes back to the window's transfers however the test ends.
+        struct Restore {
+            QueueTransfers* real;
+            ~Restore() {
+                holdCopy = false;
+                WaitForQueueIdle(30000);
+                SetQueueTransfers(real);
+            }
+        } restore{real};
         holdCopy = true;
         ShowQueuePlace(1);
         EnqueueOperation(kOperationCopyFile, u"file://\\big.bin", u"/up/big.bin", kListPending);
@@ -103,9 +112,7 @@ private slots:
                  qPrintable(RowTexts().join(',')));
         EndTransferProgress();
         holdCopy = false;
-        const bool idle = WaitForQueueIdle(30000);
-        SetQueueTransfers(real);
-        QVERIFY(idle);
+        QVERIFY(WaitForQueueIdle(30000));
         // The finished operation leaves Active Operations by itself too.
         QTRY_VERIFY_WITH_TIMEOUT(!RowTexts().join(',').contains(QStringLiteral("big")), 30000);
     }
