@@ -100,7 +100,8 @@ void MainWindow::RunCommand(int command) {
         }
         return;
     }
-    ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
+    ViewChoicesGuard saveChoices(
+        core_->Device(), core_->Remote());  // what the command changes in the view is saved at once
     if (commandDepth_ == 0) commandCancelled_ = false;
     ++commandDepth_;
     if (CommandHandler handler = HandlerOf(command))

@@ -68,11 +68,11 @@ int EditDeviceFilter(int index) {
     return filters.Install(index, std::move(record)) ? 1 : 0;
 }
 
-int ShowDeviceOptions(DialogRequest* request) {
+int ShowDeviceOptions(const FileSource& source, DialogRequest* request) {
     if (!deviceOptionsDialogHook) return 0;
-    int result = deviceOptionsDialogHook(request);
+    int result = deviceOptionsDialogHook(const_cast<FileSource&>(source), request);
     if (result == 1) {
-        SaveDeviceOptions();
+        SaveDeviceOptions(source);
         return 1;
     }
     if (result == kDialogNoKeybar)

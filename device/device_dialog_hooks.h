@@ -6,6 +6,8 @@
 
 #include "browser/find_data.h"
 
+class FileSource;
+
 constexpr int kDialogNoKeybar = -10;  // a dialog that could not make its soft-key bar
 constexpr int kFilterEditorNameUnits = 128;
 constexpr int kFilterEditorPatternUnits = 128;
@@ -24,9 +26,9 @@ struct FilterEditorRecord {
 
 // Runs the filter editor modally over record; answers 1 (Done), 2 (Cancel) or -10.
 using DeviceFilterEditor = int (*)(FilterEditorRecord* record);
-// Runs the device options dialog modally; on Done it has written the Device source's fields.
-// Answers 1 (Done), 2 (Cancel) or -10.
-using DeviceOptionsDialog = int (*)(DialogRequest* request);
+// Runs the device options dialog modally; on Done it has written the fields of source (the
+// Device source). Answers 1 (Done), 2 (Cancel) or -10.
+using DeviceOptionsDialog = int (*)(FileSource& source, DialogRequest* request);
 
 extern DeviceFilterEditor deviceFilterEditorHook;
 extern DeviceOptionsDialog deviceOptionsDialogHook;
@@ -35,4 +37,4 @@ extern DeviceOptionsDialog deviceOptionsDialogHook;
 // when a filter was created or changed; 0 otherwise, also when the table is full.
 int EditDeviceFilter(int index);
 // ShowOptions: the options dialog; after Done the options are saved and the answer is 1.
-int ShowDeviceOptions(DialogRequest* request);
+int ShowDeviceOptions(const FileSource& source, DialogRequest* request);

@@ -7,7 +7,7 @@
 #include "remote/ftp_options.h"
 
 int (*placeEditorHook)(PlaceEditorRecord* record, int isNew) = nullptr;
-int (*ftpOptionsDialogHook)(DialogRequest* request) = nullptr;
+int (*ftpOptionsDialogHook)(FileSource& remote, DialogRequest* request) = nullptr;
 
 void FillNewPlaceDefaults(PlaceEditorRecord* r) {
     const char16_t* host = TemplateHostName();

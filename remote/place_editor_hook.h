@@ -6,6 +6,8 @@
 
 #include "browser/find_data.h"
 
+class FileSource;
+
 struct PlaceEditorRecord {
     void* ownerWindow;
     void* moduleInstance;
@@ -32,9 +34,9 @@ struct PlaceEditorRecord {
 // holding the defaults of a new place, see FillNewPlaceDefaults). Answers 1 for "Done".
 extern int (*placeEditorHook)(PlaceEditorRecord* record, int isNew);
 
-// Runs the FTP options dialog on the Remote source's state fields. Answers 1 for "Done"
-// (the caller then saves the options).
-extern int (*ftpOptionsDialogHook)(DialogRequest* request);
+// Runs the FTP options dialog on the state fields of remote (the Remote source). Answers 1 for
+// "Done" (the caller then saves the options).
+extern int (*ftpOptionsDialogHook)(FileSource& remote, DialogRequest* request);
 
 // The defaults of a new place: "My <template host> Connection", the template host, empty
 // login, "/" folders, port 21, time-out 3000, passive, remember folder, reconnect.

@@ -9,7 +9,6 @@
 #include "resources/command_ids.h"
 
 RemoteSource::RemoteSource() {
-    // The options are read into the source named remoteSource.
     ReplaceSource(remoteSource, this);
     capabilities = kRemoteCapabilities;
     menuBarId = kBarRemote;
@@ -87,12 +86,12 @@ const char16_t* RemoteSource::GetPlaceFilter(int index) {
     return RemoteGetPlaceFilter(index);
 }
 int RemoteSource::ShowOptions(DialogRequest* request) {
-    if (!ftpOptionsDialogHook || ftpOptionsDialogHook(request) != 1) return 0;
-    SaveFtpOptions();
+    if (!ftpOptionsDialogHook || ftpOptionsDialogHook(*this, request) != 1) return 0;
+    SaveFtpOptions(*this);
     return 1;
 }
 int RemoteSource::LoadOptions() {
-    return RemoteLoadOptions();
+    return RemoteLoadOptions(*this);
 }
 int RemoteSource::ReportError(int reserved, const char16_t* operation) {
     return RemoteReportError(reserved, operation);

@@ -465,7 +465,7 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     static DialogRequest asked{};
     static int answer;
     answer = 0;
-    deviceOptionsDialogHook = [](DialogRequest* request) {
+    deviceOptionsDialogHook = [](FileSource&, DialogRequest* request) {
         asked = *request;
         return answer;
     };

@@ -91,7 +91,7 @@ TEST_F(DeviceSettings, OptionsRoundTripWithOneByteSwitchesStoredAsSizeOne) {
     s.showFiles = 6;
     s.confirmMode = 5;
     s.titleInfo = 3;
-    SaveDeviceOptions();
+    SaveDeviceOptions(*deviceSource);
 
     struct Stored {
         const char16_t* name;
@@ -359,8 +359,8 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
 TEST_F(DeviceDialogs, OptionsDoneSavesAllTenValuesAndCancelSavesNothing) {
     Build();
     static int answer;
-    deviceOptionsDialogHook = [](DialogRequest*) {
-        if (answer == 1) deviceSource->titleInfo = 2;
+    deviceOptionsDialogHook = [](FileSource& device, DialogRequest*) {
+        if (answer == 1) device.titleInfo = 2;
         return answer;
     };
     DialogRequest request{16, nullptr, nullptr, nullptr};

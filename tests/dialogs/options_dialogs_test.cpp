@@ -66,7 +66,7 @@ private slots:
         // The Remote source as its builder leaves it before loading the options.
         DropRemoteSource();
         remoteSource->showFiles = 1;
-        RemoteLoadOptions();
+        RemoteLoadOptions(*remoteSource);
         deviceFilterEditorHook = RunFilterEditor;
         deviceOptionsDialogHook = RunDeviceOptionsDialog;
         SetDialogKeyBarsFail(false);
@@ -116,7 +116,7 @@ private slots:
             options->Box(5007)->click();
             QTest::keyClick(page->windowHandle(), Qt::Key_F1);
         });
-        QCOMPARE(ShowDeviceOptions(nullptr), 1);
+        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 1);
 
         if (pocket) {
             QCOMPARE(labels, (QStringList{"Dislpay Options:", "File Types:", "In Title:",
@@ -146,12 +146,12 @@ private slots:
             QTest::keyClick(options->List(5001), Qt::Key_Right);
             QTest::keyClick(page->windowHandle(), Qt::Key_F2);  // Cancel
         });
-        QCOMPARE(ShowDeviceOptions(nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 0);
         OnNextDialog([](DialogPage* page) {
             QTest::keyClick(qobject_cast<OptionsPage*>(page)->List(5001), Qt::Key_Right);
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // Back
         });
-        QCOMPARE(ShowDeviceOptions(nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 0);
         QCOMPARE(deviceSource->showFiles.load(), 2u);
         QVERIFY(!StoreOpenKey(kDeviceOptionsKey));
     }
@@ -163,14 +163,14 @@ private slots:
             QCOMPARE(qobject_cast<OptionsPage*>(page)->List(5001)->currentIndex(), -1);
             page->Command(kCommandDone);
         });
-        QCOMPARE(ShowDeviceOptions(nullptr), 1);
+        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 1);
         QCOMPARE(deviceSource->showFiles.load(), 15u);
     }
 
     void noKeyBarNamesTheDialog() {
         SetDialogKeyBarsFail(true);
-        QCOMPARE(ShowDeviceOptions(nullptr), 0);
-        QCOMPARE(RunFtpOptionsDialog(nullptr), kNoKeyBar);
+        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 0);
+        QCOMPARE(RunFtpOptionsDialog(*remoteSource, nullptr), kNoKeyBar);
         QCOMPARE(EditDeviceFilter(FilterCount()), 0);
         auto boxes = ui->Boxes();
         QCOMPARE(int(boxes.size()), 3);
@@ -202,7 +202,7 @@ private slots:
             options->Box(5006)->click();
             page->Keys()->PressLeft();
         });
-        QCOMPARE(RunFtpOptionsDialog(nullptr), 1);
+        QCOMPARE(RunFtpOptionsDialog(*remoteSource, nullptr), 1);
         QCOMPARE(remoteSource->networkPrompt.load(), 6);
         QCOMPARE(remoteSource->showParent.load(), 1);
         QCOMPARE(remoteSource->showFiles.load(), 1u);

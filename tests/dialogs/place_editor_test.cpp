@@ -61,7 +61,7 @@ private slots:
         std::string error;
         QVERIFY(StoreOpenDatabase(config->path(), config->path() + "/volatile", &error));
         DropRemoteSource();
-        RemoteLoadOptions();
+        RemoteLoadOptions(*remoteSource);
         RemoteLoadPlaces();
         placeEditorHook = PlaceEditor;
         SetDialogKeyBarsFail(false);

@@ -28,7 +28,7 @@ protected:
         DropRemoteSource();
         fallbackFolder.assign(1, u'\\');
         placeEditorHook = nullptr;
-        RemoteLoadOptions();
+        RemoteLoadOptions(*remoteSource);
         RemoteLoadPlaces();
     }
     void TearDown() override {
