@@ -63,13 +63,17 @@ void CancelRunningListing();
 // is asked for.
 extern void (*abortListingHook)(CancelToken& listing);
 
-// Rows added outside the listing (New Folder, Paste, Paste Shortcut) and by the listing. Each
-// answers the row's list index, or -1 when no row was added. Outside a listing the row goes
-// straight to its sorted place; a listing sorts its rows once when its entries are in.
-int AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
-int AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
+// Rows of source (the one the rows show) added outside the listing (New Folder, Paste, Paste
+// Shortcut) and by the listing. Each answers the row's list index, or -1 when no row was
+// added. Outside a listing the row goes straight to its sorted place; a listing sorts its rows
+// once when its entries are in. The source answers for the row's icon and text and gives the
+// order.
+int AddFolderRow(FileSource* source, const char16_t* path, uint32_t size, uint32_t timeLow,
+                 uint32_t timeHigh);
+int AddFileRow(FileSource* source, const char16_t* path, uint32_t size, uint32_t timeLow,
+               uint32_t timeHigh);
 // The same with everything the source said of the entry: attributes, 64-bit size, time.
-int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry);
+int AddEntryRow(FileSource* source, bool isFolder, const char16_t* path, const FindData& entry);
 
 // The full path of the row to select in the next listing (matches once).
 void SetRememberedPath(const char16_t* path);

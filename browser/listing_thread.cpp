@@ -172,8 +172,8 @@ bool EntryPath(const std::u16string& folder, const std::u16string& name, bool na
     return true;
 }
 
-void AddParentRow(const std::u16string& folder) {
-    AddFolderRow((folder + u"..").c_str(), 0, 0, 0);
+void AddParentRow(FileSource* source, const std::u16string& folder) {
+    AddFolderRow(source, (folder + u"..").c_str(), 0, 0, 0);
 }
 
 void SkipEntry(const std::u16string& name) {
@@ -191,7 +191,7 @@ Outcome Enumerate(const ListingRequest& request) {
     const size_t length = folder.size();
     const bool showParent = source->showParent.load() != 0;
 
-    if (length > 1 && showParent) AddParentRow(folder);
+    if (length > 1 && showParent) AddParentRow(source, folder);
 
     FindData data{};
     SetLastErrorNumber(0);
@@ -205,7 +205,7 @@ Outcome Enumerate(const ListingRequest& request) {
             return Outcome::kEmpty;
         }
         // A failed folder still offers the way up.
-        if (FolderCount() == 0 && length > 1) AddParentRow(folder);
+        if (FolderCount() == 0 && length > 1) AddParentRow(source, folder);
         SetPlaceholderText(u".. (No Files Error)");
         return Outcome::kFailed;
     }
@@ -226,7 +226,7 @@ Outcome Enumerate(const ListingRequest& request) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddEntryRow(true, path.c_str(), data);
+            AddEntryRow(source, true, path.c_str(), data);
             addedEntry = true;
         } else {
             if (!FilterMatches(filter, data.name.c_str())) continue;
@@ -235,7 +235,7 @@ Outcome Enumerate(const ListingRequest& request) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddEntryRow(false, path.c_str(), data);
+            AddEntryRow(source, false, path.c_str(), data);
             addedEntry = true;
         }
     } while (source->FindNext(handle, &data));
@@ -269,7 +269,7 @@ void ListLatest() {
 
     Ui().setWaitCursor(true);
     const Outcome outcome = source ? Enumerate(request) : Outcome::kFailed;
-    SettleRowOrder();
+    SettleRowOrder(source);
     Ui().setWaitCursor(false);
 
     Ui().setItemCount(FolderCount() + FileCount(), false);
