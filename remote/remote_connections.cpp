@@ -71,8 +71,8 @@ void AskToAddFirstPlace() {
     // whichever thread asked (a listing, the queue's worker).
     auto added = std::make_shared<std::atomic<bool>>(false);
     RunOnWindowThread([added] {
-        if (!remoteSource->EditPlace(0)) return;
-        remoteSource->SavePlaces();
+        if (!RemoteEditPlace(0)) return;
+        RemoteSavePlaces();
         *added = true;
     });
     if (!*added) return;
@@ -136,7 +136,7 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     }
     place.trustAnswered.notify_all();
     // The places are stored by the window thread (it owns the table).
-    if (answer == kTrustAlways) RunOnWindowThread([] { remoteSource->SavePlaces(); });
+    if (answer == kTrustAlways) RunOnWindowThread([] { RemoteSavePlaces(); });
     lock->lock();
     if (!trusted) SetNotTrustedError(place, c);
     return trusted;
@@ -404,7 +404,7 @@ bool HavePassword(Place& place, PlaceLock* lock) {
                 }
             }
             // The places are stored by the window thread (it owns the table).
-            if (taken && answer.remember) RunOnWindowThread([] { remoteSource->SavePlaces(); });
+            if (taken && answer.remember) RunOnWindowThread([] { RemoteSavePlaces(); });
         }
         std::fill(answer.password.begin(), answer.password.end(), u'\0');
         lock->lock();
@@ -426,7 +426,7 @@ bool NoteTlsUsed(Place& place, FtpHandle handle, PlaceLock* lock) {
         place.tlsUsed = true;
     }
     if (lock) lock->unlock();
-    RunOnWindowThread([] { remoteSource->SavePlaces(); });
+    RunOnWindowThread([] { RemoteSavePlaces(); });
     if (!lock) return true;
     lock->lock();
     if (place.browsingConnection == handle && *handle) return true;
