@@ -89,7 +89,7 @@ double ProcessCpuMs() {
 }
 
 void ListOnce() {
-    RequestListing();
+    RequestListing(currentSource.load());
     WaitForListingsToEnd();
 }
 

@@ -128,7 +128,7 @@ int AddMadeRow(FileSource* source, const std::u16string& path, int kind) {
     if (index < 0) {
         // No row (no memory for one): the next listing shows the entry, selected.
         SetRememberedPath(path.c_str());
-        RequestListing();
+        RequestListing(source);
         return kListFull;
     }
     Ui().setItemCount(FolderCount() + FileCount(), false);

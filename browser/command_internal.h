@@ -76,7 +76,7 @@ void CopyToOtherSide(FileSource* source, bool move);
 void PutFromDevice(FileSource* source);
 void ShowEntryProperties(FileSource* source);
 void ShowSourceSettings(FileSource* source);
-void ClearFinishedQueue();
+void ClearFinishedQueue(FileSource* source);
 void RetryQueuedEntry(FileSource* source);
 
 // The folder-not-empty question of the tree delete ("Confirm Delete", Yes/No); true on Yes.

@@ -41,11 +41,12 @@ int FileCount();
 // range. Call with RowsLock() held when another thread may be listing.
 const RowRecord* RowAt(int index);
 
-// Refresh (kCmdRefresh): asks for a new listing on the listing thread and returns at once.
-// The caller's thread (the window thread, the only writer of the sources' view state) takes
-// the listing's copy of the current source, its folder, place and filter; the listing thread
-// reads no source state of its own.
-void RequestListing();
+// Refresh (kCmdRefresh): asks for a new listing of source (the one the browser shows) on the
+// listing thread and returns at once. The caller's thread (the window thread, the only writer
+// of the sources' view state) takes the listing's copy of the source, its folder, place and
+// filter; the listing thread reads no source state of its own. Asked from the listing thread,
+// it lists that listing's request again and source is not looked at.
+void RequestListing(FileSource* source);
 // Waits until no listing runs or waits to run, and joins the listing thread (shutdown and
 // tests).
 void WaitForListingsToEnd();

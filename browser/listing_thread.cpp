@@ -133,11 +133,10 @@ bool ResolveParent(std::u16string& folder) {
     return true;
 }
 
-// On the requesting thread: the listing's copy of the current source's state. A folder that
-// names its parent's parent is stored back in its resolved form.
-void TakeRequest() {
+// On the requesting thread: the listing's copy of the state of source (the one the browser
+// shows). A folder that names its parent's parent is stored back in its resolved form.
+void TakeRequest(FileSource* source) {
     ListingRequest request;
-    FileSource* source = currentSource.load();
     request.source = source;
     if (source) {
         // An index that names no place lists place 0 and goes back to it.
@@ -301,9 +300,9 @@ ListingRunner runner;  // after everything its thread reads, so it goes first at
 
 }  // namespace
 
-void RequestListing() {
+void RequestListing(FileSource* source) {
     // A listing that asks again lists the latest request as it stands.
-    if (!onListingThread) TakeRequest();
+    if (!onListingThread) TakeRequest(source);
     runner.Request(ListLatest);
 }
 

@@ -87,7 +87,7 @@ void EndRenameEdit(int listIndex, const char16_t* finalText) {
     if (to == from || DestinationTaken(source, to, u"Rename Error")) return;
     if (source->MoveFile(from.c_str(), to.c_str())) {
         SetRememberedPath(to.c_str());
-        RequestListing();
+        RequestListing(source);
     } else {
         ReportSourceError(source, u"Rename Error");
     }

@@ -16,5 +16,5 @@ void RetryQueuedEntry(FileSource* source) {
                     : std::u16string(u"Only a copy under Failed Operations can be retried.");
         queuedNoteHook(note.c_str());
     }
-    if (retried) RequestListing();
+    if (retried) RequestListing(source);
 }

@@ -389,11 +389,11 @@ TEST_F(ListingTest, RefreshDuringAListingEndsWithOneCompleteListing) {
     Put(u"\\B\\", second);
     Enter(u"\\A\\");
     Memory().CloseGate(50);
-    RequestListing();
+    RequestListing(currentSource.load());
     Memory().WaitAtGate();  // the first listing is half-way through its folder
 
     Enter(u"\\B\\");
-    RequestListing();
+    RequestListing(currentSource.load());
     Memory().OpenGate();
     WaitForListingsToEnd();
 

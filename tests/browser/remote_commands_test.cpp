@@ -46,7 +46,7 @@ protected:
     void View(FileSource* source, const std::u16string& folder) {
         currentSource = source;
         source->SetCurrentFolder(folder.c_str());
-        RequestListing();
+        RequestListing(currentSource.load());
         WaitForListingsToEnd();
     }
     void Focus(const std::u16string& path) {
