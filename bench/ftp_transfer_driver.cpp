@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         std::strcmp(operation, "list") != 0)
         return Usage();
 
-    FtpConnection* record = nullptr;
+    FtpChannel* record = nullptr;
     FtpHandle handle = CreateFtpConnection(&record);
     if (!handle) return Fail(handle, "creating the connection");
     SetFtpTimeout(handle, timeoutMilliseconds);

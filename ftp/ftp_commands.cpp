@@ -15,7 +15,7 @@ namespace {
 
 // "VERB path" expecting 2xx, when the path is within its limit.
 int PathCommand(FtpHandle handle, const char* verb, const char* path, size_t limit) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = RecordOf(handle);
     if (!r) return 0;
     if (!path) path = "";
     if (std::strlen(path) > limit) {
@@ -30,7 +30,7 @@ int PathCommand(FtpHandle handle, const char* verb, const char* path, size_t lim
 }  // namespace
 
 int SendSimpleCommand(FtpHandle handle, const char* text) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = RecordOf(handle);
     if (!r) return 0;
     return SendCommand(handle, text ? text : "", '2', r);
 }
@@ -73,7 +73,7 @@ int QueryServerModified(FtpHandle handle, const char* path, int64_t* seconds) {
 }
 
 int RenameOnServer(FtpHandle handle, const char* from, const char* to) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = RecordOf(handle);
     if (!r) return 0;
     if (!from) from = "";
     if (!to) to = "";

@@ -9,7 +9,7 @@
 using namespace ftp_detail;
 
 int QueryServerFeatures(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = RecordOf(handle);
     if (!r) return 0;
     r->features.clear();
     r->utf8On = false;
@@ -35,7 +35,7 @@ int QueryServerFeatures(FtpHandle handle) {
 
 const std::vector<FtpFeature>& GetServerFeatures(FtpHandle handle) {
     static const std::vector<FtpFeature> none;
-    const FtpConnection* r = RecordOf(handle);
+    const FtpChannel* r = RecordOf(handle);
     return r ? r->features : none;
 }
 
@@ -44,6 +44,6 @@ bool ServerHasFeature(FtpHandle handle, std::string_view name) {
 }
 
 bool IsServerUtf8On(FtpHandle handle) {
-    const FtpConnection* r = RecordOf(handle);
+    const FtpChannel* r = RecordOf(handle);
     return r && r->utf8On;
 }

@@ -12,7 +12,7 @@ using namespace ftp_detail;
 
 namespace {
 
-int LongerWait(const FtpConnection* record) {
+int LongerWait(const FtpChannel* record) {
     const int timeout = TimeoutOf(record);
     return timeout > INT_MAX / kFtpServerCopyWaitFactor ? INT_MAX
                                                         : timeout * kFtpServerCopyWaitFactor;
@@ -28,8 +28,8 @@ std::string TransferCommand(const char* verb, const char* path) {
 
 int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePath,
                        const char* targetPath, char transferMode, int sourceListens) {
-    FtpConnection* s = RecordOf(source);
-    FtpConnection* t = RecordOf(target);
+    FtpChannel* s = RecordOf(source);
+    FtpChannel* t = RecordOf(target);
     if (!s || !t) return -1;
     // Unusable names fail before any traffic, so no transfer is left half set up.
     if (RefuseLineBreak(s, sourcePath) || RefuseLineBreak(t, targetPath)) return 0;
@@ -50,8 +50,8 @@ int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePat
 
     FtpHandle listener = sourceListens ? source : target;
     FtpHandle other = sourceListens ? target : source;
-    FtpConnection* l = *listener;
-    FtpConnection* o = *other;
+    FtpChannel* l = *listener;
+    FtpChannel* o = *other;
     if (!SendCommand(listener, "PASV", '2', l)) return -1;
     uint8_t n[6];
     if (!ParsePasvReply(l->response, n)) return -1;

@@ -3,7 +3,7 @@
 
 #include <new>
 
-FtpSession::FtpSession() : slot_(new (std::nothrow) FtpConnection*(nullptr)) {
+FtpSession::FtpSession() : slot_(new (std::nothrow) FtpChannel*(nullptr)) {
     if (slot_) (void)CreateFtpConnection(slot_.get());
 }
 
@@ -22,7 +22,7 @@ FtpSession& FtpSession::operator=(FtpSession&& other) noexcept {
 }
 
 bool FtpSession::connected() const {
-    const FtpConnection* r = record();
+    const FtpChannel* r = record();
     return r && r->socketHandle > 0;
 }
 

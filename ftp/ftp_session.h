@@ -22,7 +22,7 @@ public:
     [[nodiscard]] bool valid() const { return record() != nullptr; }
     // For every call of the FTP client; null when the session holds no record.
     [[nodiscard]] FtpHandle handle() const { return valid() ? slot_.get() : nullptr; }
-    [[nodiscard]] FtpConnection* record() const { return slot_ ? *slot_ : nullptr; }
+    [[nodiscard]] FtpChannel* record() const { return slot_ ? *slot_ : nullptr; }
     // The control connection is open (it may still have been broken by the server).
     [[nodiscard]] bool connected() const;
     // The control connection is open and in TLS.
@@ -38,5 +38,5 @@ public:
 
 private:
     void Release();
-    std::unique_ptr<FtpConnection*> slot_;
+    std::unique_ptr<FtpChannel*> slot_;
 };

@@ -10,7 +10,9 @@
 // (for the place). A remembered fingerprint that no longer matches is refused, never passed.
 #include <string>
 
-#include "ftp/ftp_connection.h"
+#include "ftp/ftp_channel.h"
+
+using FtpHandle = FtpChannel**;
 
 // A place's security choice. Places saved without one take UseTlsIfOffered.
 enum class FtpSecurity {

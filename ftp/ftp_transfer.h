@@ -22,7 +22,7 @@ constexpr int kFtpMaxListingLines = 1000000;
 
 // The common loop. openType as in ftp_data.h; transferMode 'A' or 'I'.
 [[nodiscard]] int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath,
-                               FtpConnection* control, int openType, char transferMode);
+                               FtpChannel* control, int openType, char transferMode);
 // "LIST -aL" of remotePath (null: the current folder) in ASCII into localPath (created or
 // truncated), each line ending in LF.
 [[nodiscard]] int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);

@@ -13,7 +13,7 @@
 
 #include "platform/credentials.h"
 
-struct FtpConnection;  // ftp/: one control or data connection
+struct FtpChannel;  // ftp/: one control or data connection
 
 constexpr size_t kPlaceRecordSize = 2492;
 constexpr size_t kPlaceNameUnits = 260;
@@ -96,8 +96,8 @@ struct Place {
 
     // The browsing connection: the handle (address of connectionSlot) once created, else
     // null. connectionSlot holds the control record.
-    FtpConnection** browsingConnection = nullptr;
-    FtpConnection* connectionSlot = nullptr;
+    FtpChannel** browsingConnection = nullptr;
+    FtpChannel* connectionSlot = nullptr;
     // Taken, besides lock, while the two fields above change, and by another thread that
     // aborts the connection (which must not wait for lock: it is held across network waits).
     std::mutex abortLock;

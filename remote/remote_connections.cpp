@@ -345,7 +345,7 @@ int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t**
         // The server's answer to the login stays the last reply: the quit's would replace it.
         std::string refusal = GetLastReply(handle);
         QuitServer(handle, 0);
-        FtpConnection* record = *handle;
+        FtpChannel* record = *handle;
         std::snprintf(record->response, sizeof record->response, "%s", refusal.c_str());
         return 0;
     }

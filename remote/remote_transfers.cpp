@@ -19,8 +19,8 @@
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_client.h"
-#include "platform/unique_fd.h"
 #include "platform/device_files.h"
+#include "platform/unique_fd.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
 #include "remote/partial_uploads.h"
@@ -355,7 +355,7 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
 
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
-    FtpConnection* slot = nullptr;
+    FtpChannel* slot = nullptr;
     FtpHandle target = CreateFtpConnection(&slot);
     auto abortable = target ? std::make_unique<AbortableUse>(target) : nullptr;
     int result = -1;

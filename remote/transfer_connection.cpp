@@ -14,7 +14,7 @@ void Wipe(std::string& text) {
 // The connection the worker keeps between copies, and the login it was opened with (a copy
 // for another place, or for the same place after an edit, must not use it).
 struct KeptConnection {
-    FtpConnection* slot = nullptr;
+    FtpChannel* slot = nullptr;
     std::string address;
     std::string user;
     std::string password;
@@ -59,7 +59,7 @@ std::string LastReply(FtpHandle handle) {
 
 // Connects and logs in a new record in *slot. False: the reason in *failure (and a certificate
 // that was not trusted in *untrusted), slot freed.
-bool Connect(FtpConnection** slot, const PlaceLogin& login, std::string* failure,
+bool Connect(FtpChannel** slot, const PlaceLogin& login, std::string* failure,
              std::optional<FtpCertificateInfo>* untrusted) {
     FtpHandle handle = CreateFtpConnection(slot);
     if (!handle) {

@@ -31,8 +31,8 @@ public:
 
 private:
     FtpHandle handle_ = nullptr;
-    FtpConnection* slot_ = nullptr;  // for a connection that is not kept
-    bool kept_ = false;              // handle_ is the worker's kept connection
+    FtpChannel* slot_ = nullptr;  // for a connection that is not kept
+    bool kept_ = false;           // handle_ is the worker's kept connection
 };
 
 // Quits the calling thread's kept connection, if any, without waiting for the server.

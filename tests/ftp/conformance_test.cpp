@@ -195,7 +195,7 @@ TEST_P(ServerKindTest, LoginListPutGetFoldersRenameDeleteAndQuit) {
 TEST_P(ServerKindTest, FailuresCarryTheServersReply) {
     TempFolder local;
     {
-        FtpConnection* record = nullptr;
+        FtpChannel* record = nullptr;
         FtpHandle h = CreateFtpConnection(&record);
         ASSERT_TRUE(ConnectToServer(h, server_->hostAndPort().c_str())) << GetLastReply(h);
         EXPECT_FALSE(LoginToServer(h, server_->user().c_str(), "not-the-password"));

@@ -38,7 +38,7 @@ protected:
         ASSERT_EQ(ConnectToServer(handle(), server.address().c_str()), 1) << Reply();
     }
 
-    FtpConnection* slot_ = nullptr;
+    FtpChannel* slot_ = nullptr;
     TempFolder folder_;
 };
 
@@ -244,7 +244,7 @@ TEST_F(FtpEdge, QuitServer) {
 TEST_F(FtpEdge, LastReplyOfFreshRecordsAndNoRecord) {
     EXPECT_EQ(Reply(), "");
     EXPECT_EQ(GetLastReply(nullptr), nullptr);
-    FtpConnection* empty = nullptr;
+    FtpChannel* empty = nullptr;
     EXPECT_EQ(GetLastReply(&empty), nullptr);
     EXPECT_EQ(SendSimpleCommand(&empty, "NOOP"), 0);
     EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);  // no socket yet
@@ -368,7 +368,7 @@ TEST_F(FtpEdge, BadPassiveRepliesFailTheOpen) {
         ScriptedFtpServer server;
         server.Reply("200 type\r\n").Reply(pasv).Reply("200 noop\r\n");
         Connect(server);
-        FtpConnection* data = nullptr;
+        FtpChannel* data = nullptr;
         EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
         EXPECT_EQ(data, nullptr);
         std::string line = pasv;
@@ -477,7 +477,7 @@ TEST_F(FtpEdge, ActiveServerAnswersInsteadOfConnecting) {
         server.Reply("200 noop\r\n");
         Connect(server);
         SetConnectionMode(handle(), kFtpActive);
-        FtpConnection* data = reinterpret_cast<FtpConnection*>(&server);
+        FtpChannel* data = reinterpret_cast<FtpChannel*>(&server);
         EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
         EXPECT_EQ(data, nullptr);
         EXPECT_EQ(Reply(), "425 can't open data connection\n");
@@ -538,7 +538,7 @@ TEST_F(FtpEdge, ActiveAcceptTimesOut) {
     Connect(server);
     SetConnectionMode(handle(), kFtpActive);
     slot_->timeoutMilliseconds = 200;
-    FtpConnection* data = nullptr;
+    FtpChannel* data = nullptr;
     EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(Reply(), "The server did not open the data connection for 0.2 seconds.\n");
     const Commands commands = server.Commands();
@@ -551,7 +551,7 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     ScriptedFtpServer server;
     server.Reply("504 not implemented\r\n").Reply("200 type E\r\n").Reply("200 type I\r\n");
     Connect(server);
-    FtpConnection* data = nullptr;
+    FtpChannel* data = nullptr;
     EXPECT_EQ(OpenDataConnection(handle(), nullptr, kFtpOpenDownload, 'I', slot_, &data), 0);
     EXPECT_EQ(Reply(), "Missing path argument for file transfer\n");
     EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'E', slot_, &data), 0);
@@ -576,7 +576,7 @@ TEST_F(FtpEdge, AsciiLineEnds) {
         .Passive()  // the type stands
         .SendData("150 here\r\n", "x\r\ny\r\nlonger\r\n", "226 sent\r\n");
     Connect(server);
-    FtpConnection* data = nullptr;
+    FtpChannel* data = nullptr;
     ASSERT_EQ(OpenDataConnection(handle(), "up", kFtpOpenUpload, 'A', slot_, &data), 1);
     const char block1[] = {'a', '\n', 'b', '\r', '\n', 'c', '\r'};
     EXPECT_EQ(WriteData(handle(), block1, sizeof block1, data), 7);
@@ -604,7 +604,7 @@ TEST_F(FtpEdge, WritingToADroppedDataConnectionFailsQuietly) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n").Passive().SendData("150 go\r\n", "", "426 aborted\r\n");
     Connect(server);
-    FtpConnection* data = nullptr;
+    FtpChannel* data = nullptr;
     ASSERT_EQ(OpenDataConnection(handle(), "up", kFtpOpenUpload, 'I', slot_, &data), 1);
     const std::string block(64 * 1024, 'b');
     int written = 1;
@@ -616,11 +616,11 @@ TEST_F(FtpEdge, WritingToADroppedDataConnectionFailsQuietly) {
 }
 
 TEST_F(FtpEdge, DataRecordChecks) {
-    FtpConnection control;
+    FtpChannel control;
     EXPECT_EQ(CloseDataConnection(handle(), &control), 0);  // a control record is left alone
     EXPECT_EQ(ReadData(handle(), nullptr, 0, &control), 0);
     EXPECT_EQ(WriteData(handle(), "x", 1, &control), 0);
-    FtpConnection* none = nullptr;
+    FtpChannel* none = nullptr;
     EXPECT_EQ(OpenPassiveData(handle(), slot_, &none, 'I', 3, "RETR f"), -1);
     EXPECT_EQ(Reply(), "Invalid direction 3\n");
     EXPECT_EQ(OpenActiveData(handle(), slot_, &none, 'X', 1, "RETR f"), -1);
@@ -650,8 +650,8 @@ protected:
     }
     std::shared_ptr<CommandLog> log_;
     std::unique_ptr<ScriptedFtpServer> source_, target_;
-    FtpConnection* s_ = nullptr;
-    FtpConnection* t_ = nullptr;
+    FtpChannel* s_ = nullptr;
+    FtpChannel* t_ = nullptr;
 };
 
 TEST_F(FtpServerCopy, TargetListensCommandOrder) {

@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(ConnectToServer(handle(), server.address().c_str()), 1) << Reply();
     }
 
-    FtpConnection* slot_ = nullptr;
+    FtpChannel* slot_ = nullptr;
     TempFolder folder_;
 };
 
@@ -387,7 +387,7 @@ TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
         QuitServer(handle(), 1);
     }
     // An abort of a freed or empty slot is nothing.
-    FtpConnection* empty = nullptr;
+    FtpChannel* empty = nullptr;
     AbortFtpConnection(&empty);
     AbortFtpConnection(nullptr);
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxServerBytes = 64 * 1024;
 
 void ReadControlReplies(int fd) {
-    FtpConnection* slot = nullptr;
+    FtpChannel* slot = nullptr;
     FtpHandle handle = CreateFtpConnection(&slot);
     if (!handle) return;
     slot->socketHandle = fd;
@@ -31,7 +31,7 @@ void ReadControlReplies(int fd) {
 }
 
 void ReadAsciiData(int fd, int size) {
-    FtpConnection data;
+    FtpChannel data;
     char lineBuffer[kFtpLineBufferSize];
     data.direction = kFtpDataRead;
     data.lineBuffer = lineBuffer;

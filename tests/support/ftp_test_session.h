@@ -18,7 +18,7 @@ public:
     bool Open(const FtpTestServer& server, int mode = kFtpPassive);
     bool ok() const { return ok_; }
     FtpHandle handle() const { return session_.handle(); }
-    FtpConnection* record() const { return session_.record(); }
+    FtpChannel* record() const { return session_.record(); }
     // The last reply, "(null)" without a record, for failure messages.
     std::string Reply() const;
 
