@@ -40,6 +40,7 @@ struct FtpConnection::State {
     FtpChannel channel;
     FtpChannel* self = &channel;  // the handle form's slot, while callers still use it
     FtpAbortRegistry* registry;
+    bool begun = false;
 };
 
 FtpConnection::FtpConnection(FtpAbortRegistry* registry)
@@ -98,6 +99,10 @@ bool FtpConnection::connected() const {
     return state_ && state_->channel.socketHandle > 0;
 }
 
+bool FtpConnection::begun() const {
+    return state_ && state_->begun;
+}
+
 bool FtpConnection::encrypted() const {
     return state_ && IsFtpEncrypted(handle());
 }
@@ -133,6 +138,7 @@ char FtpConnection::transferType() const {
 FtpResult FtpConnection::Connect(const std::string& address) {
     if (!state_) return {};
     const bool closing = state_->registry && state_->registry->closed();
+    state_->begun = true;
     return Answer(ConnectChannel(channel(), address.c_str(), closing) == 1);
 }
 

@@ -60,6 +60,8 @@ public:
     // ---- state ----
     // The control connection is open (the server may still have broken it).
     [[nodiscard]] bool connected() const;
+    // A conversation was begun on it (Connect was called), whatever became of it.
+    [[nodiscard]] bool begun() const;
     // Open and in TLS (after a login, the data connections are too).
     [[nodiscard]] bool encrypted() const;
     // How TLS went on the last Connect and Login.
