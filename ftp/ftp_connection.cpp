@@ -15,6 +15,14 @@
 
 using namespace ftp_detail;
 
+namespace {
+
+const char* PathOrNull(const std::string& path) {
+    return path.empty() ? nullptr : path.c_str();
+}
+
+}  // namespace
+
 void ftp_detail::AbortChannel(FtpChannel* r) {
     std::lock_guard<std::mutex> hold(r->cancel.lock);
     r->cancel.cancelled = true;
@@ -157,8 +165,8 @@ FtpResult FtpConnection::Quit() {
     return Answer(QuitChannel(channel(), false) == 1);
 }
 
-void FtpConnection::QuitNow() {
-    if (connected()) (void)QuitChannel(channel(), true);
+FtpResult FtpConnection::QuitNow() {
+    return Answer(QuitChannel(channel(), true) == 1);
 }
 
 FtpResult FtpConnection::Command(std::string_view text, char expected) {
@@ -210,14 +218,6 @@ FtpResult FtpConnection::QueryModified(const std::string& path, int64_t* seconds
     return result;
 }
 
-namespace {
-
-const char* PathOrNull(const std::string& path) {
-    return path.empty() ? nullptr : path.c_str();
-}
-
-}  // namespace
-
 FtpResult FtpConnection::ListToFile(const std::string& localPath, const std::string& remotePath) {
     return Answer(::ListToFile(handle(), localPath.c_str(), PathOrNull(remotePath)) == 1);
 }
@@ -267,8 +267,9 @@ FtpResult FtpConnection::OpenData(const char* remotePath, int openType, char tra
 FtpResult FtpConnection::CopyFileTo(FtpConnection& target, const std::string& sourcePath,
                                     const std::string& targetPath, char transferMode,
                                     bool sourceListens, bool* setUp) {
-    const int done = CopyBetweenServers(handle(), target.handle(), sourcePath.c_str(),
-                                        targetPath.c_str(), transferMode, sourceListens ? 1 : 0);
+    const int done =
+        CopyBetweenServers(handle(), target.handle(), PathOrNull(sourcePath),
+                           PathOrNull(targetPath), transferMode, sourceListens ? 1 : 0);
     if (setUp) *setUp = done >= 0;
     // After a success the target's reply is the last word; after a failure the side whose
     // last reply is no success holds the reason.

@@ -96,8 +96,8 @@ public:
     // QUIT, waiting for its 2xx reply; the socket is closed either way.
     FtpResult Quit();
     // QUIT without waiting for the reply, and the socket closed: for a connection that is
-    // broken or being discarded. Nothing happens without a socket.
-    void QuitNow();
+    // broken or being discarded. Fails without a socket ("error: no anwser from server").
+    FtpResult QuitNow();
 
     // Sends text with CR LF and reads the whole reply; succeeds when it begins with expected
     // ('1' to '5'). Text with CR, LF or NUL, or longer than kFtpMaxCommandText bytes, is refused
