@@ -46,7 +46,6 @@ struct FtpConnection::State {
 
     std::unique_ptr<char[]> line = std::make_unique<char[]>(kFtpLineBufferSize);
     FtpChannel channel;
-    FtpChannel* self = &channel;  // the handle form's slot, while callers still use it
     FtpAbortRegistry* registry;
     bool begun = false;
 };
@@ -62,10 +61,6 @@ FtpChannel* FtpConnection::channel() const {
     return state_ ? &state_->channel : nullptr;
 }
 
-FtpChannel** FtpConnection::handle() const {
-    return state_ ? &state_->self : nullptr;
-}
-
 FtpResult FtpConnection::Answer(bool ok) const {
     FtpResult result;
     result.ok = ok;
@@ -74,7 +69,9 @@ FtpResult FtpConnection::Answer(bool ok) const {
 }
 
 void FtpConnection::SetTimeout(int milliseconds) {
-    SetFtpTimeout(handle(), milliseconds);
+    if (state_)
+        state_->channel.timeoutMilliseconds =
+            milliseconds > 0 ? milliseconds : kFtpDefaultTimeoutMilliseconds;
 }
 
 int FtpConnection::timeoutMilliseconds() const {
@@ -82,7 +79,8 @@ int FtpConnection::timeoutMilliseconds() const {
 }
 
 void FtpConnection::SetMode(int mode) {
-    SetConnectionMode(handle(), mode);
+    if (state_ && (mode == kFtpPassive || mode == kFtpActive))
+        state_->channel.connectionMode = mode;
 }
 
 void FtpConnection::SetUsePeerAddress(bool on) {
@@ -90,7 +88,7 @@ void FtpConnection::SetUsePeerAddress(bool on) {
 }
 
 void FtpConnection::SetTlsOptions(const FtpTlsOptions& options) {
-    SetFtpTlsOptions(handle(), options);
+    SetFtpTlsOptions(channel(), options);
 }
 
 void FtpConnection::SetExpectedSize(int64_t bytes) {
@@ -112,19 +110,19 @@ bool FtpConnection::begun() const {
 }
 
 bool FtpConnection::encrypted() const {
-    return state_ && IsFtpEncrypted(handle());
+    return state_ && IsFtpEncrypted(channel());
 }
 
 FtpTlsResult FtpConnection::tlsResult() const {
-    return GetFtpTlsResult(handle());
+    return GetFtpTlsResult(channel());
 }
 
 const FtpCertificateInfo* FtpConnection::certificate() const {
-    return GetFtpCertificate(handle());
+    return GetFtpCertificate(channel());
 }
 
 const std::vector<FtpFeature>& FtpConnection::features() const {
-    return GetServerFeatures(handle());
+    return state_->channel.features;
 }
 
 bool FtpConnection::HasFeature(std::string_view name) const {
@@ -181,72 +179,72 @@ FtpResult FtpConnection::ReadReply(char expected) {
 }
 
 FtpResult FtpConnection::QueryFeatures() {
-    return Answer(QueryServerFeatures(handle()) == 1);
+    return Answer(QueryServerFeatures(channel()) == 1);
 }
 
 FtpResult FtpConnection::MakeFolder(const std::string& path) {
-    return Answer(MakeServerFolder(handle(), path.c_str()) == 1);
+    return Answer(MakeServerFolder(channel(), path.c_str()) == 1);
 }
 
 FtpResult FtpConnection::ChangeFolder(const std::string& path) {
-    return Answer(ChangeServerFolder(handle(), path.c_str()) == 1);
+    return Answer(ChangeServerFolder(channel(), path.c_str()) == 1);
 }
 
 FtpResult FtpConnection::RemoveFolder(const std::string& path) {
-    return Answer(RemoveServerFolder(handle(), path.c_str()) == 1);
+    return Answer(RemoveServerFolder(channel(), path.c_str()) == 1);
 }
 
 FtpResult FtpConnection::DeleteFile(const std::string& path) {
-    return Answer(DeleteServerFile(handle(), path.c_str()) == 1);
+    return Answer(DeleteServerFile(channel(), path.c_str()) == 1);
 }
 
 FtpResult FtpConnection::Rename(const std::string& from, const std::string& to) {
-    return Answer(RenameOnServer(handle(), from.c_str(), to.c_str()) == 1);
+    return Answer(RenameOnServer(channel(), from.c_str(), to.c_str()) == 1);
 }
 
 FtpResult FtpConnection::QuerySize(const std::string& path, int64_t* bytes) {
     int64_t size = -1;
-    FtpResult result = Answer(QueryServerSize(handle(), path.c_str(), &size) == 1);
+    FtpResult result = Answer(QueryServerSize(channel(), path.c_str(), &size) == 1);
     if (bytes) *bytes = size;
     return result;
 }
 
 FtpResult FtpConnection::QueryModified(const std::string& path, int64_t* seconds) {
     int64_t value = 0;
-    FtpResult result = Answer(QueryServerModified(handle(), path.c_str(), &value) == 1);
+    FtpResult result = Answer(QueryServerModified(channel(), path.c_str(), &value) == 1);
     if (seconds) *seconds = value;
     return result;
 }
 
 FtpResult FtpConnection::ListToFile(const std::string& localPath, const std::string& remotePath) {
-    return Answer(::ListToFile(handle(), localPath.c_str(), PathOrNull(remotePath)) == 1);
+    return Answer(::ListToFile(channel(), localPath.c_str(), PathOrNull(remotePath)) == 1);
 }
 
 FtpResult FtpConnection::MachineListToFile(const std::string& localPath,
                                            const std::string& remotePath) {
-    return Answer(::MachineListToFile(handle(), localPath.c_str(), PathOrNull(remotePath)) == 1);
+    return Answer(::MachineListToFile(channel(), localPath.c_str(), PathOrNull(remotePath)) == 1);
 }
 
 FtpResult FtpConnection::ListMachineEntries(const std::string& remotePath,
                                             std::vector<MlsdEntry>* entries) {
-    return Answer(::ListMachineEntries(handle(), PathOrNull(remotePath), entries) == 1);
+    return Answer(::ListMachineEntries(channel(), PathOrNull(remotePath), entries) == 1);
 }
 
 FtpResult FtpConnection::Download(const std::string& localPath, const std::string& remotePath,
                                   char transferMode, int64_t restartOffset) {
-    return Answer(DownloadFile(handle(), localPath.c_str(), remotePath.c_str(), transferMode,
+    return Answer(DownloadFile(channel(), localPath.c_str(), remotePath.c_str(), transferMode,
                                restartOffset) == 1);
 }
 
 FtpResult FtpConnection::DownloadTo(int fd, const std::string& remotePath, char transferMode,
                                     int64_t restartOffset) {
     return Answer(
-        DownloadToDescriptor(handle(), fd, remotePath.c_str(), transferMode, restartOffset) == 1);
+        DownloadToDescriptor(channel(), fd, remotePath.c_str(), transferMode, restartOffset) == 1);
 }
 
 FtpResult FtpConnection::Upload(const std::string& localPath, const std::string& remotePath,
                                 char transferMode, int64_t restartOffset) {
-    return Answer(UploadFile(handle(), localPath.c_str(), remotePath.c_str(), transferMode,
+    return Answer(UploadFile(channel(), localPath.c_str(), remotePath.c_str(), transferMode,
                              restartOffset) == 1);
 }
 
@@ -256,7 +254,7 @@ FtpResult FtpConnection::OpenData(const char* remotePath, int openType, char tra
     *data = FtpDataConnection();
     FtpChannel* opened = nullptr;
     const bool ok =
-        OpenDataConnection(handle(), remotePath, openType, transferMode, channel(), &opened) == 1;
+        OpenDataConnection(channel(), remotePath, openType, transferMode, channel(), &opened) == 1;
     if (ok) {
         data->channel_ = opened;
         data->control_ = channel();
@@ -268,7 +266,7 @@ FtpResult FtpConnection::CopyFileTo(FtpConnection& target, const std::string& so
                                     const std::string& targetPath, char transferMode,
                                     bool sourceListens, bool* setUp) {
     const int done =
-        CopyBetweenServers(handle(), target.handle(), PathOrNull(sourcePath),
+        CopyBetweenServers(channel(), target.channel(), PathOrNull(sourcePath),
                            PathOrNull(targetPath), transferMode, sourceListens ? 1 : 0);
     if (setUp) *setUp = done >= 0;
     // After a success the target's reply is the last word; after a failure the side whose

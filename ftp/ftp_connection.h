@@ -172,7 +172,6 @@ public:
 private:
     struct State;
     FtpResult Answer(bool ok) const;
-    FtpChannel** handle() const;
     std::unique_ptr<State> state_;
 };
 
@@ -207,63 +206,3 @@ private:
 // "host:port" for Connect: an IPv6 address, bare ("::1") or in brackets ("[::1]"), comes out in
 // brackets, so that its colons are never read as the port's.
 std::string FtpServerAddress(std::string_view host, unsigned port);
-
-// ---- the handle form, for callers not yet moved to FtpConnection ----
-using FtpHandle = FtpChannel**;
-
-// Fills *slot with a new control record (with its line buffer) and answers slot; on memory
-// failure writes "FTP:: Memory Error", leaves *slot null and answers null.
-FtpHandle CreateFtpConnection(FtpChannel** slot);
-// Releases the record and its buffers and sets the slot to null. Does not touch the socket: quit
-// first. A null handle or empty slot is ignored.
-void FreeFtpConnection(FtpHandle handle);
-// mode kFtpPassive or kFtpActive.
-void SetConnectionMode(FtpHandle handle, int mode);
-
-// address: "host" or "host:port", where host is a dotted IPv4 address, a name, or an IPv6
-// address in brackets ("[::1]", "[::1]:2121"; a bare IPv6 address without port is taken too);
-// port 21 by default. A name's IPv6 and IPv4 addresses are tried in turn, all within the
-// time-out. 1 when connected and greeted with 2xx, 0 on failure with the reason in `response`.
-[[nodiscard]] int ConnectToServer(FtpHandle handle, const char* address);
-
-// USER, then PASS when USER asks for it (3xx). 1 logged in, 0 failed. A name or password that
-// holds CR, LF or NUL, or is too long for a command, fails without traffic with its own text.
-[[nodiscard]] int LoginToServer(FtpHandle handle, const char* user, const char* password);
-// immediate != 0: sends QUIT without waiting for the reply and answers 1. Otherwise waits for a
-// 2xx reply. The socket is closed in both cases. Without a socket: "error: no anwser from
-// server\n" and 0.
-int QuitServer(FtpHandle handle, int immediate);
-
-// Sends text followed by CR LF on record (a control record) and reads the reply. 1 when the reply
-// begins with the expected digit ('1' to '5'). Text containing CR, LF or NUL or longer than
-// kFtpMaxCommandText bytes is refused before any traffic, with its own text in `response`.
-int SendCommand(FtpHandle handle, const char* text, char expected, FtpChannel* record);
-// Reads one reply (all lines of a multi-line reply) into record's `response`; 1 when it begins
-// with the expected digit.
-int ReadReply(FtpHandle handle, char expected, FtpChannel* record);
-// Reads one line (up to and including LF, CR LF delivered as LF) from a control record or an
-// ASCII reading data record into out, always terminated. Answers the bytes placed, 0 when size is
-// 0, -1 on failure or at the end of the stream with nothing read.
-int ReadBufferedLine(FtpHandle handle, char* out, int size, FtpChannel* record);
-
-// The handle's `response`, or null when the handle holds no record or a data record.
-const char* GetLastReply(FtpHandle handle);
-
-// Thread-safe cancel, for another thread than the owner: every wait of the handle's control
-// connection and of its open data connection (connect, send, receive, accept) ends at once, and
-// every later call on it fails, with "The operation was cancelled." in `response`. The owner
-// then quits and frees the record as after any failure; a later ConnectToServer on the record
-// starts a new, uncancelled conversation (an abort that comes while the owner is between calls
-// still fails its next call; one that comes before ConnectToServer begins is forgotten by it).
-// Nothing is closed here (the owner may still be using
-// the sockets): they are shut down.
-//
-// The caller must keep the slot (the FtpChannel pointer the handle points to) alive for the
-// call; the record itself may be freed concurrently (FreeFtpConnection and this call are
-// serialised, and a freed or empty slot is ignored).
-void AbortFtpConnection(FtpHandle handle);
-// AbortFtpConnection for every record of the process, and every later ConnectToServer fails at
-// once: for leaving the program while transfers or listings are under way.
-void AbortAllFtpConnections();
-// Sets the handle's time-out in milliseconds (0 or less: the default of 30 s).
-void SetFtpTimeout(FtpHandle handle, int milliseconds);

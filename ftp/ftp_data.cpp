@@ -38,8 +38,8 @@ bool ValidateOpen(FtpChannel* k, char transferMode, int direction) {
 }
 
 // "REST offset" when the handle asks for a restarted transfer.
-bool SendRestart(FtpHandle handle, FtpChannel* k) {
-    FtpChannel* own = RecordOf(handle);
+bool SendRestart(FtpChannel* handle, FtpChannel* k) {
+    FtpChannel* own = handle;
     if (!own || own->restartOffset == 0) return true;
     char line[32];
     std::snprintf(line, sizeof line, "REST %lld", static_cast<long long>(own->restartOffset));
@@ -144,7 +144,8 @@ bool ControlPeer(FtpChannel* k, uint16_t port, sockaddr_storage* out, socklen_t*
 // control connection's peer and works over IPv6; PASV is the fallback for servers without it,
 // which stop being asked for EPSV once they refused it. False on failure (the reason in k's
 // `response`).
-bool PassiveAddress(FtpHandle handle, FtpChannel* k, sockaddr_storage* server, socklen_t* length) {
+bool PassiveAddress(FtpChannel* handle, FtpChannel* k, sockaddr_storage* server,
+                    socklen_t* length) {
     if (!k->extendedPassiveRefused) {
         bool replied = false;
         if (SendCommandNoting(k, "EPSV", '2', &replied)) {
@@ -200,13 +201,13 @@ const char* VerbOf(int openType, int& direction) {
 
 }  // namespace
 
-int OpenDataConnection(FtpHandle handle, const char* path, int openType, char transferMode,
+int OpenDataConnection(FtpChannel* handle, const char* path, int openType, char transferMode,
                        FtpChannel* k, FtpChannel** slot) {
     return ftp_detail::OpenDataConnectionSized(handle, path, openType, transferMode, k, slot,
                                                nullptr);
 }
 
-int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
+int ftp_detail::OpenDataConnectionSized(FtpChannel* handle, const char* path, int openType,
                                         char transferMode, FtpChannel* k, FtpChannel** slot,
                                         int64_t* serverSize) {
     if (!k || !slot) return 0;
@@ -267,7 +268,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
     return 1;
 }
 
-int OpenPassiveData(FtpHandle handle, FtpChannel* k, FtpChannel** slot, char transferMode,
+int OpenPassiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char transferMode,
                     int direction, const char* commandLine) {
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
@@ -323,7 +324,7 @@ int OpenPassiveData(FtpHandle handle, FtpChannel* k, FtpChannel** slot, char tra
     return 1;
 }
 
-int OpenActiveData(FtpHandle handle, FtpChannel* k, FtpChannel** slot, char transferMode,
+int OpenActiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char transferMode,
                    int direction, const char* commandLine) {
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
@@ -403,7 +404,7 @@ int OpenActiveData(FtpHandle handle, FtpChannel* k, FtpChannel** slot, char tran
     return 1;
 }
 
-int AcceptDataConnection(FtpHandle handle, FtpChannel* d, FtpChannel* k) {
+int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
     if (!d || !k) return 0;
     if (d->socketHandle <= 0) {
         SetResponse(k, "Unknown Error");
@@ -485,8 +486,8 @@ int AcceptDataConnection(FtpHandle handle, FtpChannel* d, FtpChannel* k) {
     }
 }
 
-int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
-    FtpChannel* r = RecordOf(handle);
+int GetServerAddress(FtpChannel* handle, uint8_t address[4]) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
@@ -501,7 +502,7 @@ int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
     return 1;
 }
 
-int ReadData(FtpHandle, char* buffer, int size, FtpChannel* d) {
+int ReadData(FtpChannel*, char* buffer, int size, FtpChannel* d) {
     if (!d || d->direction != kFtpDataRead || !buffer) return 0;
     int count = 0;
     if (d->lineBuffer) {
@@ -544,7 +545,7 @@ int ReadData(FtpHandle, char* buffer, int size, FtpChannel* d) {
     return count;
 }
 
-int WriteData(FtpHandle handle, const char* bytes, int count, FtpChannel* d) {
+int WriteData(FtpChannel* handle, const char* bytes, int count, FtpChannel* d) {
     if (!d || d->direction != kFtpDataWrite || !bytes || count <= 0) return 0;
     int written = 0;
     if (d->lineBuffer) {
@@ -563,7 +564,7 @@ int WriteData(FtpHandle handle, const char* bytes, int count, FtpChannel* d) {
     return written;
 }
 
-int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpChannel* d) {
+int WriteAsciiData(FtpChannel*, const char* bytes, int count, FtpChannel* d) {
     if (count <= 0) return 0;
     if (!d || !d->lineBuffer || d->direction != kFtpDataWrite || !bytes) return -1;
     char* buffer = d->lineBuffer;
@@ -619,7 +620,7 @@ void AwaitPeerClose(FtpChannel* d) {
 
 }  // namespace
 
-int CloseDataConnection(FtpHandle handle, FtpChannel* d) {
+int CloseDataConnection(FtpChannel* handle, FtpChannel* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
     if (HasTls(d)) {
         // An upload's end is the close_notify: without it a server may take the file as cut

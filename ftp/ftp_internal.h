@@ -115,7 +115,7 @@ using DataRecordPtr = std::unique_ptr<FtpChannel, DataRecordDiscarder>;
 
 // OpenDataConnection that, with serverSize not null, also asks "SIZE path" between TYPE and the
 // transfer command: *serverSize is the size, or -1 when the server does not tell.
-[[nodiscard]] int OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
+[[nodiscard]] int OpenDataConnectionSized(FtpChannel* handle, const char* path, int openType,
                                           char transferMode, FtpChannel* control, FtpChannel** slot,
                                           int64_t* serverSize);
 // The number of a "213 N" reply; -1 for any other reply.
@@ -159,11 +159,6 @@ int ParseEpsvReply(const char* reply);
 // printf into record's `response` (cut to fit, always terminated).
 void SetResponse(FtpChannel* record, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The record a handle holds, or null.
-inline FtpChannel* RecordOf(FtpHandle handle) {
-    return handle ? *handle : nullptr;
-}
-
 // ReadBufferedLine, also telling whether a control line was longer than the output (the caller
 // then sees an empty line and the rest of the line is still unread). Each receive waits at most
 // until deadline; with no deadline, until the time-out from the start of that receive. On -1,
@@ -180,3 +175,12 @@ int SendCommandNoting(FtpChannel* record, const char* text, char expected, bool*
                       std::string* lines = nullptr);
 
 }  // namespace ftp_detail
+
+// Sends text followed by CR LF on record (a control channel) and reads the reply: 1 when the
+// reply begins with the expected digit ('1' to '5'). Text containing CR, LF or NUL or longer
+// than kFtpMaxCommandText bytes is refused before any traffic, with its own text in `response`.
+// The first argument is not used.
+int SendCommand(FtpChannel* unused, const char* text, char expected, FtpChannel* record);
+// Reads one reply (all lines of a multi-line reply) into record's `response`; 1 when it begins
+// with the expected digit.
+int ReadReply(FtpChannel* unused, char expected, FtpChannel* record);

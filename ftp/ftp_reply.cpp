@@ -238,17 +238,12 @@ int SendCommandNoting(FtpChannel* r, const char* text, char expected, bool* repl
 
 }  // namespace ftp_detail
 
-int ReadBufferedLine(FtpHandle, char* out, int size, FtpChannel* record) {
-    bool overlong = false;
-    return ftp_detail::ReadLine(record, out, size, &overlong);
-}
-
-int ReadReply(FtpHandle, char expected, FtpChannel* record) {
+int ReadReply(FtpChannel*, char expected, FtpChannel* record) {
     bool replied = false;
     return ftp_detail::ReadReplyNoting(record, expected, &replied);
 }
 
-int SendCommand(FtpHandle, const char* text, char expected, FtpChannel* record) {
+int SendCommand(FtpChannel*, const char* text, char expected, FtpChannel* record) {
     bool replied = false;
     return ftp_detail::SendCommandNoting(record, text, expected, &replied);
 }

@@ -427,26 +427,26 @@ void EndTls(FtpChannel* r) {
 
 using namespace ftp_detail;
 
-void SetFtpTlsOptions(FtpHandle handle, const FtpTlsOptions& options) {
-    FtpChannel* r = RecordOf(handle);
+void SetFtpTlsOptions(FtpChannel* handle, const FtpTlsOptions& options) {
+    FtpChannel* r = handle;
     if (!r) return;
     if (!r->tls) r->tls.reset(new FtpTls);
     r->tls->options = options;
     r->tls->context.reset();  // the trust may have changed
 }
 
-FtpTlsResult GetFtpTlsResult(FtpHandle handle) {
-    FtpChannel* r = RecordOf(handle);
+FtpTlsResult GetFtpTlsResult(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->tls ? r->tls->result : FtpTlsResult::None;
 }
 
-bool IsFtpEncrypted(FtpHandle handle) {
-    FtpChannel* r = RecordOf(handle);
+bool IsFtpEncrypted(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->socketHandle > 0 && HasTls(r);
 }
 
-const FtpCertificateInfo* GetFtpCertificate(FtpHandle handle) {
-    FtpChannel* r = RecordOf(handle);
+const FtpCertificateInfo* GetFtpCertificate(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->tls && r->tls->haveCertificate ? &r->tls->certificate : nullptr;
 }
 
