@@ -24,7 +24,7 @@ using namespace ftp_detail;
 
 namespace {
 
-bool ValidateOpen(FtpConnection* k, char transferMode, int direction) {
+bool ValidateOpen(FtpChannel* k, char transferMode, int direction) {
     if (!k || k->direction != kFtpControl) return false;
     if (direction != kFtpDataRead && direction != kFtpDataWrite) {
         SetResponse(k, "Invalid direction %d\n", direction);
@@ -38,8 +38,8 @@ bool ValidateOpen(FtpConnection* k, char transferMode, int direction) {
 }
 
 // "REST offset" when the handle asks for a restarted transfer.
-bool SendRestart(FtpHandle handle, FtpConnection* k) {
-    FtpConnection* own = RecordOf(handle);
+bool SendRestart(FtpChannel* handle, FtpChannel* k) {
+    FtpChannel* own = handle;
     if (!own || own->restartOffset == 0) return true;
     char line[32];
     std::snprintf(line, sizeof line, "REST %lld", static_cast<long long>(own->restartOffset));
@@ -60,9 +60,9 @@ bool SetDataSocketOptions(int fd) {
 
 // A data record for an open that succeeded so far; null (with "FTP:: calloc") on memory failure.
 // A passive open also says so in the control record's reply text.
-FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* passiveControl,
-                             FtpConnection* owner) {
-    auto* d = new (std::nothrow) FtpConnection{};
+FtpChannel* NewDataRecord(char transferMode, int direction, FtpChannel* passiveControl,
+                          FtpChannel* owner) {
+    auto* d = new (std::nothrow) FtpChannel{};
     if (!d) {
         if (passiveControl) SetResponse(passiveControl, "PASV Out of memory error\n");
         DebugOutput(u"FTP:: calloc");
@@ -84,9 +84,9 @@ FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* pa
 
 }  // namespace
 
-void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm,
+void ftp_detail::ReportDataFailure(FtpChannel* d, WaitResult why, const char* timeoutForm,
                                    int error) {
-    FtpConnection* k = GovernorOf(d);
+    FtpChannel* k = GovernorOf(d);
     if (!k) return;
     k->dataStalled = why == WaitResult::Cancelled || why == WaitResult::TimedOut;
     if (why == WaitResult::Cancelled) {
@@ -100,7 +100,7 @@ void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char*
 
 namespace {
 
-void FreeDataRecord(FtpConnection* d) {
+void FreeDataRecord(FtpChannel* d) {
     if (!d) return;
     delete[] d->lineBuffer;
     delete d;
@@ -122,7 +122,7 @@ bool SameHost(const sockaddr_storage& a, int controlSocket) {
 }
 
 // The control connection's peer (its family decides the data connection's), with port set.
-bool ControlPeer(FtpConnection* k, uint16_t port, sockaddr_storage* out, socklen_t* length) {
+bool ControlPeer(FtpChannel* k, uint16_t port, sockaddr_storage* out, socklen_t* length) {
     *length = sizeof *out;
     if (k->socketHandle <= 0 ||
         getpeername(k->socketHandle, reinterpret_cast<sockaddr*>(out), length) != 0) {
@@ -144,7 +144,7 @@ bool ControlPeer(FtpConnection* k, uint16_t port, sockaddr_storage* out, socklen
 // control connection's peer and works over IPv6; PASV is the fallback for servers without it,
 // which stop being asked for EPSV once they refused it. False on failure (the reason in k's
 // `response`).
-bool PassiveAddress(FtpHandle handle, FtpConnection* k, sockaddr_storage* server,
+bool PassiveAddress(FtpChannel* handle, FtpChannel* k, sockaddr_storage* server,
                     socklen_t* length) {
     if (!k->extendedPassiveRefused) {
         bool replied = false;
@@ -201,14 +201,14 @@ const char* VerbOf(int openType, int& direction) {
 
 }  // namespace
 
-int OpenDataConnection(FtpHandle handle, const char* path, int openType, char transferMode,
-                       FtpConnection* k, FtpConnection** slot) {
+int OpenDataConnection(FtpChannel* handle, const char* path, int openType, char transferMode,
+                       FtpChannel* k, FtpChannel** slot) {
     return ftp_detail::OpenDataConnectionSized(handle, path, openType, transferMode, k, slot,
                                                nullptr);
 }
 
-int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
-                                        char transferMode, FtpConnection* k, FtpConnection** slot,
+int ftp_detail::OpenDataConnectionSized(FtpChannel* handle, const char* path, int openType,
+                                        char transferMode, FtpChannel* k, FtpChannel** slot,
                                         int64_t* serverSize) {
     if (!k || !slot) return 0;
     k->transferAccepted = false;
@@ -252,7 +252,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
         SetResponse(k, "Invalid open type %d\n", openType);
         return 0;
     }
-    FtpConnection* data = nullptr;
+    FtpChannel* data = nullptr;
     if (k->connectionMode == kFtpActive) {
         if (OpenActiveData(handle, k, &data, transferMode, direction, command.c_str()) != 1)
             return 0;
@@ -268,7 +268,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
     return 1;
 }
 
-int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, char transferMode,
+int OpenPassiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char transferMode,
                     int direction, const char* commandLine) {
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
@@ -324,7 +324,7 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     return 1;
 }
 
-int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, char transferMode,
+int OpenActiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char transferMode,
                    int direction, const char* commandLine) {
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
@@ -392,7 +392,7 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
     }
     // Over IPv6 without EPRT the server's refusal stays the reason.
     if (!told || !SendRestart(handle, k)) return -1;
-    FtpConnection* d = NewDataRecord(transferMode, direction, nullptr, k);
+    FtpChannel* d = NewDataRecord(transferMode, direction, nullptr, k);
     if (!d) return -1;
     if (!SendCommand(handle, commandLine, '1', k)) {
         FreeDataRecord(d);
@@ -404,7 +404,7 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
     return 1;
 }
 
-int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
+int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
     if (!d || !k) return 0;
     if (d->socketHandle <= 0) {
         SetResponse(k, "Unknown Error");
@@ -486,8 +486,8 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
     }
 }
 
-int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
-    FtpConnection* r = RecordOf(handle);
+int GetServerAddress(FtpChannel* handle, uint8_t address[4]) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
@@ -502,7 +502,7 @@ int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
     return 1;
 }
 
-int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
+int ReadData(FtpChannel*, char* buffer, int size, FtpChannel* d) {
     if (!d || d->direction != kFtpDataRead || !buffer) return 0;
     int count = 0;
     if (d->lineBuffer) {
@@ -515,7 +515,7 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
             return -1;
         }
     } else {
-        const FtpConnection* governor = GovernorOf(d);
+        const FtpChannel* governor = GovernorOf(d);
         ssize_t got;
         for (;;) {
             short waitFor = POLLIN;
@@ -545,7 +545,7 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
     return count;
 }
 
-int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) {
+int WriteData(FtpChannel* handle, const char* bytes, int count, FtpChannel* d) {
     if (!d || d->direction != kFtpDataWrite || !bytes || count <= 0) return 0;
     int written = 0;
     if (d->lineBuffer) {
@@ -564,7 +564,7 @@ int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) 
     return written;
 }
 
-int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
+int WriteAsciiData(FtpChannel*, const char* bytes, int count, FtpChannel* d) {
     if (count <= 0) return 0;
     if (!d || !d->lineBuffer || d->direction != kFtpDataWrite || !bytes) return -1;
     char* buffer = d->lineBuffer;
@@ -604,8 +604,8 @@ namespace {
 
 // Ends the sending side and reads (dropping it) whatever still comes until the peer closes, the
 // time-out passes or the connection is cancelled.
-void AwaitPeerClose(FtpConnection* d) {
-    const FtpConnection* governor = GovernorOf(d);
+void AwaitPeerClose(FtpChannel* d) {
+    const FtpChannel* governor = GovernorOf(d);
     if (d->socketHandle <= 0 || IsCancelled(governor)) return;
     shutdown(d->socketHandle, SHUT_WR);
     const Deadline deadline = DeadlineOf(governor);
@@ -620,7 +620,7 @@ void AwaitPeerClose(FtpConnection* d) {
 
 }  // namespace
 
-int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
+int CloseDataConnection(FtpChannel* handle, FtpChannel* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
     if (HasTls(d)) {
         // An upload's end is the close_notify: without it a server may take the file as cut
@@ -632,12 +632,12 @@ int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
     }
     if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
     CloseDataSocket(d->owner, d->socketHandle);
-    FtpConnection* k = d->controlConnection;
+    FtpChannel* k = d->controlConnection;
     FreeDataRecord(d);
     return k ? ReadReply(handle, '2', k) : 1;
 }
 
-void ftp_detail::DiscardDataConnection(FtpConnection* d) {
+void ftp_detail::DiscardDataConnection(FtpChannel* d) {
     if (!d) return;
     d->tls.reset();  // no close_notify: this transfer did not end well
     CloseDataSocket(d->owner, d->socketHandle);

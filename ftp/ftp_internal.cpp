@@ -50,25 +50,25 @@ const char kNoDataForm[] = "The server sent no data for %s.\n";
 const char kDataNotTakenForm[] = "The server took no data for %s.\n";
 const char kNoDataConnectionForm[] = "The server did not open the data connection for %s.\n";
 
-FtpConnection* GovernorOf(FtpConnection* record) {
+FtpChannel* GovernorOf(FtpChannel* record) {
     if (!record) return nullptr;
     return record->direction == kFtpControl ? record : record->owner;
 }
 
-int TimeoutOf(const FtpConnection* control) {
+int TimeoutOf(const FtpChannel* control) {
     return control && control->timeoutMilliseconds > 0 ? control->timeoutMilliseconds
                                                        : kFtpDefaultTimeoutMilliseconds;
 }
 
-Deadline DeadlineOf(const FtpConnection* control) {
+Deadline DeadlineOf(const FtpChannel* control) {
     return Clock::now() + std::chrono::milliseconds(TimeoutOf(control));
 }
 
-bool IsCancelled(const FtpConnection* control) {
+bool IsCancelled(const FtpChannel* control) {
     return control && control->cancel.cancelled.load(std::memory_order_relaxed);
 }
 
-WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Deadline deadline) {
+WaitResult WaitForSocket(const FtpChannel* control, int fd, short events, Deadline deadline) {
     if (fd <= 0) return WaitResult::Failed;
     for (;;) {
         if (IsCancelled(control)) return WaitResult::Cancelled;
@@ -84,14 +84,14 @@ WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Dea
     }
 }
 
-void TrackControlSocket(FtpConnection* control) {
+void TrackControlSocket(FtpChannel* control) {
     std::lock_guard<std::mutex> hold(control->cancel.lock);
     control->cancel.controlSocket = control->socketHandle > 0 ? control->socketHandle : -1;
     if (control->cancel.cancelled && control->socketHandle > 0)
         shutdown(control->socketHandle, SHUT_RDWR);
 }
 
-void CloseControlSocket(FtpConnection* control) {
+void CloseControlSocket(FtpChannel* control) {
     {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
         control->cancel.controlSocket = -1;
@@ -101,14 +101,14 @@ void CloseControlSocket(FtpConnection* control) {
     CloseSocket(control->socketHandle);
 }
 
-void TrackDataSocket(FtpConnection* control, int fd) {
+void TrackDataSocket(FtpChannel* control, int fd) {
     if (!control) return;
     std::lock_guard<std::mutex> hold(control->cancel.lock);
     control->cancel.dataSocket = fd > 0 ? fd : -1;
     if (control->cancel.cancelled && fd > 0) shutdown(fd, SHUT_RDWR);
 }
 
-void CloseDataSocket(FtpConnection* control, int& fd) {
+void CloseDataSocket(FtpChannel* control, int& fd) {
     if (control) {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
         if (control->cancel.dataSocket == fd) control->cancel.dataSocket = -1;
@@ -116,7 +116,7 @@ void CloseDataSocket(FtpConnection* control, int& fd) {
     CloseSocket(fd);
 }
 
-void SetTimeoutText(FtpConnection* control, const char* form) {
+void SetTimeoutText(FtpChannel* control, const char* form) {
     const int ms = TimeoutOf(control);
     char duration[32];
     if (ms == 1000)
@@ -128,12 +128,11 @@ void SetTimeoutText(FtpConnection* control, const char* form) {
     SetResponse(control, "%s", text);
 }
 
-void SetCancelledText(FtpConnection* control) {
+void SetCancelledText(FtpChannel* control) {
     SetResponse(control, "The operation was cancelled.\n");
 }
 
-void BreakControl(FtpConnection* control, WaitResult why, const char* form,
-                  const char* failedText) {
+void BreakControl(FtpChannel* control, WaitResult why, const char* form, const char* failedText) {
     if (!control) return;
     if (why == WaitResult::Cancelled)
         SetCancelledText(control);
@@ -144,8 +143,8 @@ void BreakControl(FtpConnection* control, WaitResult why, const char* form,
     CloseControlSocket(control);
 }
 
-ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why) {
-    const FtpConnection* control = GovernorOf(channel);
+ssize_t SendAll(FtpChannel* channel, const char* bytes, size_t count, WaitResult* why) {
+    const FtpChannel* control = GovernorOf(channel);
     const int fd = channel->socketHandle;
     size_t sent = 0;
     WaitResult result = WaitResult::Ready;
@@ -178,13 +177,13 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool RefuseLineBreak(FtpConnection* record, const char* text) {
+bool RefuseLineBreak(FtpChannel* record, const char* text) {
     if (!text || !HasLineBreak(text)) return false;
     if (record) SetResponse(record, "%s", kLineBreakRefusal);
     return true;
 }
 
-bool RefuseTooLong(FtpConnection* record, size_t length) {
+bool RefuseTooLong(FtpChannel* record, size_t length) {
     if (length <= static_cast<size_t>(kFtpMaxCommandText)) return false;
     if (record) SetResponse(record, "%s", kCommandTooLong);
     return true;
@@ -234,7 +233,7 @@ int64_t ParseSizeReply(const char* reply) {
     return *p == '\n' || *p == '\r' || *p == ' ' || *p == 0 ? value : -1;
 }
 
-void SetResponse(FtpConnection* record, const char* format, ...) {
+void SetResponse(FtpChannel* record, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(record->response, sizeof record->response, format, ap);

@@ -95,9 +95,9 @@ size_t CountLines(const char* bytes, size_t count) {
 }
 
 // The transfer over an open local descriptor.
-int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConnection* k,
+int TransferDescriptor(FtpChannel* handle, int fd, const char* remotePath, FtpChannel* k,
                        int openType, char transferMode, bool* overBound = nullptr) {
-    FtpConnection* own = RecordOf(handle);
+    FtpChannel* own = handle;
     const int64_t restart = own ? own->restartOffset : 0;
     int64_t expectedTotal = own ? own->expectedSize : -1;
     if (own) own->expectedSize = -1;
@@ -117,7 +117,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         return 0;
     }
 
-    FtpConnection* opened = nullptr;
+    FtpChannel* opened = nullptr;
     int64_t serverSize = -1;
     // The listing's size, when the caller knows it, spares a SIZE exchange.
     const bool askSize = checkedDownload && expectedTotal < 0;
@@ -264,7 +264,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
 
 }  // namespace
 
-int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath, FtpConnection* k,
+int TransferFile(FtpChannel* handle, const char* localPath, const char* remotePath, FtpChannel* k,
                  int openType, char transferMode) {
     if (!k) return 0;
     // Also when the local file cannot be opened: no STOR is sent then.
@@ -280,7 +280,7 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
         SetResponse(k, "Unknown Error");
         return 0;
     }
-    FtpConnection* own = RecordOf(handle);
+    FtpChannel* own = handle;
     if (openType == kFtpOpenUploadFrom && own &&
         lseek(file.get(), own->restartOffset, SEEK_SET) != own->restartOffset) {
         SetResponse(k, "Unknown Error");
@@ -299,22 +299,23 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
     return result;
 }
 
-int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
-    FtpConnection* r = RecordOf(handle);
+int ListToFile(FtpChannel* handle, const char* localPath, const char* remotePath) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
 }
 
-int MachineListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
-    FtpConnection* r = RecordOf(handle);
+int MachineListToFile(FtpChannel* handle, const char* localPath, const char* remotePath) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenMachineListing, 'A');
 }
 
-int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<MlsdEntry>* entries) {
-    FtpConnection* r = RecordOf(handle);
+int ListMachineEntries(FtpChannel* handle, const char* remotePath,
+                       std::vector<MlsdEntry>* entries) {
+    FtpChannel* r = handle;
     if (!r || !entries) return 0;
     entries->clear();
     r->restartOffset = 0;
@@ -350,18 +351,18 @@ int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<Mls
     return 1;
 }
 
-int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-                 int64_t restartOffset) {
-    FtpConnection* r = RecordOf(handle);
+int DownloadFile(FtpChannel* handle, const char* localPath, const char* remotePath,
+                 char transferMode, int64_t restartOffset) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = restartOffset;
     return TransferFile(handle, localPath, remotePath, r,
                         restartOffset != 0 ? kFtpOpenDownloadMore : kFtpOpenDownload, transferMode);
 }
 
-int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode,
+int DownloadToDescriptor(FtpChannel* handle, int fd, const char* remotePath, char transferMode,
                          int64_t restartOffset) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = restartOffset < 0 ? 0 : restartOffset;
     if (fd < 0) {
@@ -375,9 +376,9 @@ int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char 
     return done;
 }
 
-int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
+int UploadFile(FtpChannel* handle, const char* localPath, const char* remotePath, char transferMode,
                int64_t restartOffset) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = restartOffset;
     return TransferFile(handle, localPath, remotePath, r,

@@ -94,7 +94,7 @@ SslContextPtr NewContext(const FtpTlsOptions& options, std::string* error) {
 
 // Runs the client handshake on ssl to its end, waiting within deadline. 1 done; 0 failed, -1
 // timed out or cancelled (*why says which).
-int Handshake(const FtpConnection* governor, SSL* ssl, int fd, Deadline deadline, WaitResult* why) {
+int Handshake(const FtpChannel* governor, SSL* ssl, int fd, Deadline deadline, WaitResult* why) {
     SigpipeGuard guard;
     for (;;) {
         if (IsCancelled(governor)) {
@@ -159,7 +159,7 @@ std::string Fingerprint(X509* certificate) {
 }
 
 // Judges the finished handshake's certificate: 1 trusted, 0 refused (result and text set).
-int JudgeCertificate(FtpConnection* k, FtpTls& tls) {
+int JudgeCertificate(FtpChannel* k, FtpTls& tls) {
     const std::unique_ptr<X509, X509Deleter> certificate(SSL_get1_peer_certificate(tls.ssl.get()));
     if (!certificate) {
         tls.result = FtpTlsResult::Failed;
@@ -203,7 +203,7 @@ int JudgeCertificate(FtpConnection* k, FtpTls& tls) {
 }
 
 // Fails the TLS start: result, text (unless already set), socket closed.
-int FailControlTls(FtpConnection* k, FtpTlsResult result, const std::string& text) {
+int FailControlTls(FtpChannel* k, FtpTlsResult result, const std::string& text) {
     k->tls->result = result;
     if (!text.empty()) SetResponse(k, "%s", text.c_str());
     CloseControlSocket(k);
@@ -212,15 +212,15 @@ int FailControlTls(FtpConnection* k, FtpTlsResult result, const std::string& tex
 
 }  // namespace
 
-bool HasTls(const FtpConnection* record) {
+bool HasTls(const FtpChannel* record) {
     return record && record->tls && record->tls->ssl;
 }
 
-bool ProtectsData(const FtpConnection* control) {
+bool ProtectsData(const FtpChannel* control) {
     return HasTls(control) && control->tls->protectData;
 }
 
-int TlsPending(const FtpConnection* record) {
+int TlsPending(const FtpChannel* record) {
     return HasTls(record) ? SSL_pending(record->tls->ssl.get()) : 0;
 }
 
@@ -264,7 +264,7 @@ void NoteCloseNotify(const SSL* ssl, int where, int value) {
 
 }  // namespace
 
-ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitFor) {
+ssize_t ChannelReceive(FtpChannel* r, char* buffer, size_t size, short* waitFor) {
     *waitFor = POLLIN;
     if (!HasTls(r)) return recv(r->socketHandle, buffer, size, MSG_DONTWAIT);
     if (size == 0) return 0;
@@ -276,7 +276,7 @@ ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitF
     return SslFailure(ssl, got, true, waitFor);
 }
 
-ssize_t ChannelSend(FtpConnection* r, const char* bytes, size_t count, short* waitFor) {
+ssize_t ChannelSend(FtpChannel* r, const char* bytes, size_t count, short* waitFor) {
     *waitFor = POLLOUT;
     if (!HasTls(r)) return send(r->socketHandle, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (count == 0) return 0;
@@ -288,7 +288,7 @@ ssize_t ChannelSend(FtpConnection* r, const char* bytes, size_t count, short* wa
     return SslFailure(ssl, sent, false, waitFor);
 }
 
-int StartControlTls(FtpConnection* k, const std::string& host) {
+int StartControlTls(FtpChannel* k, const std::string& host) {
     if (!k->tls) return 1;  // no options given: plain FTP, as callers before TLS expect
     FtpTls& tls = *k->tls;
     tls.result = FtpTlsResult::None;
@@ -346,7 +346,7 @@ int StartControlTls(FtpConnection* k, const std::string& host) {
     return 1;
 }
 
-int ProtectDataConnections(FtpConnection* k) {
+int ProtectDataConnections(FtpChannel* k) {
     if (!HasTls(k)) return 1;
     bool replied = false;
     if (SendCommandNoting(k, "PBSZ 0", '2', &replied) &&
@@ -366,7 +366,7 @@ int ProtectDataConnections(FtpConnection* k) {
     return 0;
 }
 
-SslPtr BeginDataTls(FtpConnection* k, int fd) {
+SslPtr BeginDataTls(FtpChannel* k, int fd) {
     FtpTls& tls = *k->tls;
     SslPtr ssl(SSL_new(tls.context.get()));
     if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || !SetNonBlocking(fd)) {
@@ -392,7 +392,7 @@ SslPtr BeginDataTls(FtpConnection* k, int fd) {
     return ssl;
 }
 
-bool FinishDataTls(FtpConnection* k, SslPtr ssl, FtpConnection* data) {
+bool FinishDataTls(FtpChannel* k, SslPtr ssl, FtpChannel* data) {
     WaitResult why = WaitResult::Failed;
     const int shaken = Handshake(k, ssl.get(), data->socketHandle, DeadlineOf(k), &why);
     if (shaken != 1) {
@@ -408,11 +408,11 @@ bool FinishDataTls(FtpConnection* k, SslPtr ssl, FtpConnection* data) {
     return true;
 }
 
-bool EndedWithoutCloseNotify(const FtpConnection* data) {
+bool EndedWithoutCloseNotify(const FtpChannel* data) {
     return HasTls(data) && SSL_get_app_data(data->tls->ssl.get()) == nullptr;
 }
 
-void EndTls(FtpConnection* r) {
+void EndTls(FtpChannel* r) {
     if (!HasTls(r)) return;
     {
         SigpipeGuard guard;
@@ -427,26 +427,26 @@ void EndTls(FtpConnection* r) {
 
 using namespace ftp_detail;
 
-void SetFtpTlsOptions(FtpHandle handle, const FtpTlsOptions& options) {
-    FtpConnection* r = RecordOf(handle);
+void SetFtpTlsOptions(FtpChannel* handle, const FtpTlsOptions& options) {
+    FtpChannel* r = handle;
     if (!r) return;
     if (!r->tls) r->tls.reset(new FtpTls);
     r->tls->options = options;
     r->tls->context.reset();  // the trust may have changed
 }
 
-FtpTlsResult GetFtpTlsResult(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+FtpTlsResult GetFtpTlsResult(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->tls ? r->tls->result : FtpTlsResult::None;
 }
 
-bool IsFtpEncrypted(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+bool IsFtpEncrypted(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->socketHandle > 0 && HasTls(r);
 }
 
-const FtpCertificateInfo* GetFtpCertificate(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+const FtpCertificateInfo* GetFtpCertificate(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->tls && r->tls->haveCertificate ? &r->tls->certificate : nullptr;
 }
 

@@ -245,8 +245,7 @@ TEST_F(PlacesTest, EditingChangesOnlyThatPlaceAndClosesItsConnection) {
     StoreRecord(1, SampleRecord(u"one"));
     RemoteLoadPlaces();
     std::shared_ptr<Place> place = PlaceAt(1);
-    place->browsingConnection = CreateFtpConnection(&place->connectionSlot);
-    ASSERT_NE(place->browsingConnection, nullptr);
+    place->browsingConnection = std::make_unique<FtpConnection>();
     WideCopy(place->record.matchPattern, u"*.x", kPlacePatternUnits);
 
     placeEditorHook = ScriptedEditor;
@@ -260,7 +259,6 @@ TEST_F(PlacesTest, EditingChangesOnlyThatPlaceAndClosesItsConnection) {
     };
     EXPECT_EQ(RemoteEditPlace(1), 1);
     EXPECT_EQ(place->browsingConnection, nullptr);
-    EXPECT_EQ(place->connectionSlot, nullptr);
     EXPECT_EQ(std::u16string(place->record.hostName), u"new.host");
     EXPECT_EQ(std::u16string(place->record.matchPattern), u"*");
     EXPECT_EQ(place->record.port, 70000u);
@@ -288,7 +286,7 @@ TEST_F(PlacesTest, APlaceInUseOutlivesItsDeletion) {
     StoreRecord(0, SampleRecord(u"zero"));
     RemoteLoadPlaces();
     std::shared_ptr<Place> held = PlaceAt(0);  // as an operation on another thread holds it
-    held->browsingConnection = CreateFtpConnection(&held->connectionSlot);
+    held->browsingConnection = std::make_unique<FtpConnection>();
     EXPECT_EQ(RemoteDeletePlace(0), 1);
     EXPECT_EQ(RemoteGetPlace(0), nullptr);
     EXPECT_NE(held->browsingConnection, nullptr);  // still usable until released
@@ -399,11 +397,10 @@ int OpenDescriptors() {
 
 // Opens a logged-in browsing connection on place.
 void Connect(Place& place, const FtpTestServer& server) {
-    place.browsingConnection = CreateFtpConnection(&place.connectionSlot);
-    ASSERT_EQ(ConnectToServer(place.browsingConnection, server.hostAndPort().c_str()), 1);
-    ASSERT_EQ(
-        LoginToServer(place.browsingConnection, server.user().c_str(), server.password().c_str()),
-        1);
+    place.browsingConnection = std::make_unique<FtpConnection>();
+    const FtpResult opened =
+        place.browsingConnection->Open(server.hostAndPort(), server.user(), server.password());
+    ASSERT_TRUE(opened) << opened.message;
 }
 
 }  // namespace

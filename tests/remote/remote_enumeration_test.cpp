@@ -20,11 +20,6 @@ namespace {
 
 using RemoteEnumeration = RemoteFixture;
 
-std::string Reply(FtpHandle handle) {
-    const char* reply = GetLastReply(handle);
-    return reply ? reply : "";
-}
-
 TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
     std::string area = Area();
     Put(area + "/pub/a.txt", "abc");
@@ -39,9 +34,9 @@ TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
     ASSERT_NE(handle, kInvalidFindHandle) << ErrorText();
 
     // The connection is back in the server's root after the listing.
-    FtpHandle browsing = place_->browsingConnection;
-    ASSERT_TRUE(SendCommand(browsing, "PWD", '2', *browsing));
-    EXPECT_NE(Reply(browsing).find("\"/\""), std::string::npos) << Reply(browsing);
+    const FtpResult where = place_->browsingConnection->Command("PWD");
+    ASSERT_TRUE(where) << where.message;
+    EXPECT_NE(where.message.find("\"/\""), std::string::npos) << where.message;
 
     std::string listing = RemoteListingFile(handle);
     EXPECT_EQ(listing.rfind(RemoteListingFolder() + "/", 0), 0u);
