@@ -25,6 +25,8 @@ protected:
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
         placeEditorHook = nullptr;
         RemakeRemoteSource();
+        // Queued work runs through the Queue source's transfers, over the Remote source.
+        RemakeQueueSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         saved_ = currentSource.load();
@@ -35,6 +37,7 @@ protected:
         WaitForListingsToEnd();
         WaitForQueueIdle(60000);
         ClearFinishedOperations();
+        DropQueueSource();
         currentSource = saved_;
         place_.reset();
         ShutdownRemoteSource();
