@@ -10,6 +10,7 @@
 
 #include "ftp/feat_reply.h"
 #include "ftp/ftp_limits.h"
+#include "platform/unique_fd.h"
 
 class FtpAbortRegistry;
 
@@ -29,16 +30,20 @@ struct FtpTls;
 struct FtpTlsDeleter {
     void operator()(FtpTls* tls) const;
 };
+using FtpTlsPtr = std::unique_ptr<FtpTls, FtpTlsDeleter>;
 
 struct FtpChannel {
     char* writePos = nullptr;  // where the next received bytes go
     char* readPos = nullptr;   // first received byte not yet handed out
-    int socketHandle = 0;      // 0: none
+    UniqueFd socketFd;         // never descriptor 0 (see OffZero)
     int bytesAvailable = 0;    // received bytes between readPos and writePos
     int spaceLeft = 0;         // free bytes after writePos
     // Receive buffer of a control connection; staging buffer of an ASCII data connection; null on
     // an image-mode data connection. lineBufferSize bytes.
     char* lineBuffer = nullptr;
+    // Data record: owns the staging buffer lineBuffer points into (the control record's buffer
+    // belongs to its connection).
+    std::vector<char> lineStorage;
     int direction = kFtpControl;
     // On a data connection: the control record whose final reply ends the transfer.
     FtpChannel* controlConnection = nullptr;
@@ -93,5 +98,5 @@ struct FtpChannel {
     // Control record only.
     FtpCancelState cancel;
     // Null until TLS options are set (control) or a protected data connection opens (data).
-    std::unique_ptr<FtpTls, FtpTlsDeleter> tls;
+    FtpTlsPtr tls;
 };

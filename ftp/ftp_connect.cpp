@@ -190,8 +190,8 @@ int ftp_detail::ConnectChannel(FtpChannel* r, const char* address, bool closing)
             continue;
         }
         // The record owns it from here, tracked so that an abort also ends the connect.
-        const int fd = socket.release();
-        r->socketHandle = fd;
+        r->socketFd = std::move(socket);
+        const int fd = r->socketFd.get();
         TrackControlSocket(r);
         const Deadline now = Clock::now();
         const Deadline attemptEnd =

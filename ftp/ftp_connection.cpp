@@ -39,7 +39,7 @@ struct FtpConnection::State {
     }
     ~State() {
         if (registry) registry->Remove(&channel);
-        if (channel.socketHandle > 0) (void)QuitChannel(&channel, true);
+        if (channel.socketFd.valid()) (void)QuitChannel(&channel, true);
     }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -102,7 +102,7 @@ void FtpConnection::SetProgressHook(FtpProgressHook hook, void* context) {
 }
 
 bool FtpConnection::connected() const {
-    return state_ && state_->channel.socketHandle > 0;
+    return state_ && state_->channel.socketFd.valid();
 }
 
 bool FtpConnection::begun() const {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -60,22 +61,21 @@ bool SetDataSocketOptions(int fd) {
 
 // A data record for an open that succeeded so far; null (with "FTP:: calloc") on memory failure.
 // A passive open also says so in the control record's reply text.
-FtpChannel* NewDataRecord(char transferMode, int direction, FtpChannel* passiveControl,
-                          FtpChannel* owner) {
-    auto* d = new (std::nothrow) FtpChannel{};
-    if (!d) {
-        if (passiveControl) SetResponse(passiveControl, "PASV Out of memory error\n");
+std::unique_ptr<FtpChannel> NewDataRecord(char transferMode, int direction,
+                                          FtpChannel* passiveControl, FtpChannel* owner) {
+    std::unique_ptr<FtpChannel> d;
+    // Out of memory is a failed transfer, not the end of the program.
+    try {
+        d = std::make_unique<FtpChannel>();
+        if (transferMode == 'A') {
+            d->lineStorage.resize(kFtpDataLineBufferSize);
+            d->lineBuffer = d->lineStorage.data();
+            d->lineBufferSize = kFtpDataLineBufferSize;
+        }
+    } catch (const std::bad_alloc&) {
+        if (passiveControl && !d) SetResponse(passiveControl, "PASV Out of memory error\n");
         DebugOutput(u"FTP:: calloc");
         return nullptr;
-    }
-    if (transferMode == 'A') {
-        d->lineBuffer = new (std::nothrow) char[kFtpDataLineBufferSize];
-        if (!d->lineBuffer) {
-            DebugOutput(u"FTP:: calloc");
-            delete d;
-            return nullptr;
-        }
-        d->lineBufferSize = kFtpDataLineBufferSize;
     }
     d->direction = direction;
     d->owner = owner;
@@ -100,10 +100,9 @@ void ftp_detail::ReportDataFailure(FtpChannel* d, WaitResult why, const char* ti
 
 namespace {
 
+// Data records travel as plain pointers through the open and close steps; this takes one back.
 void FreeDataRecord(FtpChannel* d) {
-    if (!d) return;
-    delete[] d->lineBuffer;
-    delete d;
+    std::unique_ptr<FtpChannel> gone(d);
 }
 
 bool SameHost(const sockaddr_storage& a, int controlSocket) {
@@ -124,8 +123,8 @@ bool SameHost(const sockaddr_storage& a, int controlSocket) {
 // The control connection's peer (its family decides the data connection's), with port set.
 bool ControlPeer(FtpChannel* k, uint16_t port, sockaddr_storage* out, socklen_t* length) {
     *length = sizeof *out;
-    if (k->socketHandle <= 0 ||
-        getpeername(k->socketHandle, reinterpret_cast<sockaddr*>(out), length) != 0) {
+    if (!k->socketFd.valid() ||
+        getpeername(k->socketFd.get(), reinterpret_cast<sockaddr*>(out), length) != 0) {
         DebugOutput(u"FTP:: getpeername");
         return false;
     }
@@ -312,9 +311,9 @@ int OpenPassiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char t
     if (!ReadReply(handle, '1', k)) return -1;
     k->transferAccepted = true;
 
-    DataRecordPtr d(NewDataRecord(transferMode, direction, k, k));
+    DataRecordPtr d(NewDataRecord(transferMode, direction, k, k).release());
     if (!d) return -1;
-    d->socketHandle = socket.release();
+    d->socketFd = socket.release();
     d->controlConnection = k;
     if (ssl && !FinishDataTls(k, std::move(ssl), d.get())) {
         CloseControlSocket(k);
@@ -334,7 +333,7 @@ int OpenActiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char tr
     // family.
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(k->socketHandle, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+    if (getsockname(k->socketFd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
         (local.ss_family != AF_INET && local.ss_family != AF_INET6)) {
         DebugOutput(u"FTP:: getsockname");
         return -1;
@@ -392,26 +391,22 @@ int OpenActiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char tr
     }
     // Over IPv6 without EPRT the server's refusal stays the reason.
     if (!told || !SendRestart(handle, k)) return -1;
-    FtpChannel* d = NewDataRecord(transferMode, direction, nullptr, k);
-    if (!d) return -1;
-    if (!SendCommand(handle, commandLine, '1', k)) {
-        FreeDataRecord(d);
-        return -1;
-    }
+    std::unique_ptr<FtpChannel> d = NewDataRecord(transferMode, direction, nullptr, k);
+    if (!d || !SendCommand(handle, commandLine, '1', k)) return -1;
     k->transferAccepted = true;
-    d->socketHandle = listener.release();  // still listening; AcceptDataConnection links k
-    *slot = d;
+    d->socketFd = listener.release();  // still listening; AcceptDataConnection links k
+    *slot = d.release();
     return 1;
 }
 
 int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
     if (!d || !k) return 0;
-    if (d->socketHandle <= 0) {
+    if (!d->socketFd.valid()) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
     // The listener is done with on every way out of here.
-    TrackedDataSocket listener(k, UniqueFd(std::exchange(d->socketHandle, 0)));
+    TrackedDataSocket listener(k, std::move(d->socketFd));
     const Deadline deadline = DeadlineOf(k);
     for (;;) {
         if (IsCancelled(k)) {
@@ -430,8 +425,7 @@ int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
             BreakControl(k, WaitResult::TimedOut, kNoDataConnectionForm);
             return 0;
         }
-        pollfd waits[2] = {{listener.get(), POLLIN, 0},
-                           {k->socketHandle > 0 ? k->socketHandle : -1, POLLIN, 0}};
+        pollfd waits[2] = {{listener.get(), POLLIN, 0}, {k->socketFd.get(), POLLIN, 0}};
         // Sliced, so that a cancel is seen even where a shutdown does not wake the poll.
         const int wait = replyBuffered ? 0 : static_cast<int>(std::min<long long>(left, 250));
         const int ready = poll(waits, 2, wait);
@@ -445,9 +439,9 @@ int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
         if (waits[0].revents & POLLIN) {
             sockaddr_storage peer{};
             socklen_t length = sizeof peer;
-            UniqueFd accepted(OffZero(accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer),
-                                              &length, SOCK_CLOEXEC)));
-            if (accepted.get() > 0 && !SameHost(peer, k->socketHandle)) {
+            UniqueFd accepted = OffZero(UniqueFd(accept4(
+                listener.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC)));
+            if (accepted.get() > 0 && !SameHost(peer, k->socketFd.get())) {
                 // Only the server may deliver or take the data: a connection from any other host
                 // is refused and the wait goes on.
                 DebugOutput(u"FTP:: accept: data connection from another host refused");
@@ -457,17 +451,15 @@ int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
             listener.Close();
             if (accepted.get() > 0) {
                 TrackedDataSocket connection(k, std::move(accepted));
-                if (ProtectsData(k)) {
-                    SslPtr ssl = BeginDataTls(k, connection.get());
-                    d->socketHandle = connection.get();
-                    if (!ssl || !FinishDataTls(k, std::move(ssl), d)) {
-                        // The final reply may still come: the conversation is out of step.
-                        d->socketHandle = 0;
-                        CloseControlSocket(k);
-                        return 0;
-                    }
+                const bool protect = ProtectsData(k);
+                SslPtr ssl = protect ? BeginDataTls(k, connection.get()) : nullptr;
+                d->socketFd = connection.release();
+                if (protect && (!ssl || !FinishDataTls(k, std::move(ssl), d))) {
+                    // The final reply may still come: the conversation is out of step.
+                    CloseDataSocket(k, d->socketFd);
+                    CloseControlSocket(k);
+                    return 0;
                 }
-                d->socketHandle = connection.release();
                 d->controlConnection = k;
                 return 1;
             }
@@ -491,8 +483,8 @@ int GetServerAddress(FtpChannel* handle, uint8_t address[4]) {
     if (!r) return 0;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    if (r->socketHandle <= 0 ||
-        getpeername(r->socketHandle, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+    if (!r->socketFd.valid() ||
+        getpeername(r->socketFd.get(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
         peer.sin_family != AF_INET) {
         DebugOutput(u"FTP:: getpeername");
         CloseControlSocket(r);
@@ -524,7 +516,7 @@ int ReadData(FtpChannel*, char* buffer, int size, FtpChannel* d) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
             const WaitResult waited =
-                WaitForSocket(governor, d->socketHandle, waitFor, DeadlineOf(governor));
+                WaitForSocket(governor, d->socketFd.get(), waitFor, DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 ReportDataFailure(d, waited, kNoDataForm, 0);
                 return -1;
@@ -606,15 +598,16 @@ namespace {
 // time-out passes or the connection is cancelled.
 void AwaitPeerClose(FtpChannel* d) {
     const FtpChannel* governor = GovernorOf(d);
-    if (d->socketHandle <= 0 || IsCancelled(governor)) return;
-    shutdown(d->socketHandle, SHUT_WR);
+    if (!d->socketFd.valid() || IsCancelled(governor)) return;
+    shutdown(d->socketFd.get(), SHUT_WR);
     const Deadline deadline = DeadlineOf(governor);
     char scratch[4096];
     for (;;) {
-        const ssize_t got = recv(d->socketHandle, scratch, sizeof scratch, MSG_DONTWAIT);
+        const ssize_t got = recv(d->socketFd.get(), scratch, sizeof scratch, MSG_DONTWAIT);
         if (got > 0 || (got < 0 && errno == EINTR)) continue;
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
-        if (WaitForSocket(governor, d->socketHandle, POLLIN, deadline) != WaitResult::Ready) return;
+        if (WaitForSocket(governor, d->socketFd.get(), POLLIN, deadline) != WaitResult::Ready)
+            return;
     }
 }
 
@@ -630,8 +623,8 @@ int CloseDataConnection(FtpChannel* handle, FtpChannel* d) {
         EndTls(d);
         AwaitPeerClose(d);
     }
-    if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
-    CloseDataSocket(d->owner, d->socketHandle);
+    if (d->socketFd.valid()) shutdown(d->socketFd.get(), SHUT_RDWR);
+    CloseDataSocket(d->owner, d->socketFd);
     FtpChannel* k = d->controlConnection;
     FreeDataRecord(d);
     return k ? ReadReply(handle, '2', k) : 1;
@@ -640,6 +633,6 @@ int CloseDataConnection(FtpChannel* handle, FtpChannel* d) {
 void ftp_detail::DiscardDataConnection(FtpChannel* d) {
     if (!d) return;
     d->tls.reset();  // no close_notify: this transfer did not end well
-    CloseDataSocket(d->owner, d->socketHandle);
+    CloseDataSocket(d->owner, d->socketFd);
     FreeDataRecord(d);
 }

@@ -21,16 +21,15 @@ const char kLineBreakRefusal[] = "invalid character (CR, LF or NUL) in command.\
 const char kCommandTooLong[] = "The command is too long to send to the server.\n";
 const char kPathTooLong[] = "Path too long.\n";
 
-int OffZero(int fd) {
-    if (fd != 0) return fd;
-    // Standard input was closed; 0 means "no socket" in the record, so move it.
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
-    close(fd);
-    return moved;
+UniqueFd OffZero(UniqueFd fd) {
+    if (fd.get() != 0) return fd;
+    // Standard input was closed: a socket on 0 would be taken for it by anything that reads
+    // standard input, so it moves (the one on 0 closes with fd).
+    return UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 1));
 }
 
 UniqueFd NewTcpSocket(int family) {
-    UniqueFd fd(OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
+    UniqueFd fd = OffZero(UniqueFd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
     // Without Nagle the short tail of each 64 KiB send leaves at once instead of waiting for
     // the peer's ACK; uploads over loopback gain about a tenth. Accepted sockets inherit it.
     if (fd) {
@@ -38,11 +37,6 @@ UniqueFd NewTcpSocket(int family) {
         setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     return fd;
-}
-
-void CloseSocket(int& fd) {
-    if (fd > 0) close(fd);
-    fd = 0;
 }
 
 const char kNoAnswerForm[] = "The server did not answer for %s.\n";
@@ -86,9 +80,9 @@ WaitResult WaitForSocket(const FtpChannel* control, int fd, short events, Deadli
 
 void TrackControlSocket(FtpChannel* control) {
     std::lock_guard<std::mutex> hold(control->cancel.lock);
-    control->cancel.controlSocket = control->socketHandle > 0 ? control->socketHandle : -1;
-    if (control->cancel.cancelled && control->socketHandle > 0)
-        shutdown(control->socketHandle, SHUT_RDWR);
+    control->cancel.controlSocket = control->socketFd.get();
+    if (control->cancel.cancelled && control->socketFd.valid())
+        shutdown(control->socketFd.get(), SHUT_RDWR);
 }
 
 void CloseControlSocket(FtpChannel* control) {
@@ -98,7 +92,7 @@ void CloseControlSocket(FtpChannel* control) {
     }
     // The session belonged to this socket.
     if (control->tls) control->tls->ssl.reset();
-    CloseSocket(control->socketHandle);
+    control->socketFd.reset();
 }
 
 void TrackDataSocket(FtpChannel* control, int fd) {
@@ -108,12 +102,12 @@ void TrackDataSocket(FtpChannel* control, int fd) {
     if (control->cancel.cancelled && fd > 0) shutdown(fd, SHUT_RDWR);
 }
 
-void CloseDataSocket(FtpChannel* control, int& fd) {
+void CloseDataSocket(FtpChannel* control, UniqueFd& fd) {
     if (control) {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
-        if (control->cancel.dataSocket == fd) control->cancel.dataSocket = -1;
+        if (fd.valid() && control->cancel.dataSocket == fd.get()) control->cancel.dataSocket = -1;
     }
-    CloseSocket(fd);
+    fd.reset();
 }
 
 void SetTimeoutText(FtpChannel* control, const char* form) {
@@ -145,7 +139,7 @@ void BreakControl(FtpChannel* control, WaitResult why, const char* form, const c
 
 ssize_t SendAll(FtpChannel* channel, const char* bytes, size_t count, WaitResult* why) {
     const FtpChannel* control = GovernorOf(channel);
-    const int fd = channel->socketHandle;
+    const int fd = channel->socketFd.get();
     size_t sent = 0;
     WaitResult result = WaitResult::Ready;
     while (sent < count) {

@@ -27,13 +27,11 @@ int ConnectChannel(FtpChannel* control, const char* address, bool closing);
 int LoginChannel(FtpChannel* control, const char* user, const char* password);
 int QuitChannel(FtpChannel* control, bool immediate);
 
-// A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0, which the
-// record reserves for "no socket". None on failure.
+// A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0 (standard
+// input). None on failure.
 UniqueFd NewTcpSocket(int family = AF_INET);
 // Moves a descriptor that landed on 0 (standard input was closed) elsewhere; answers the result.
-int OffZero(int fd);
-// Closes fd when it holds a socket and sets it to 0.
-void CloseSocket(int& fd);
+UniqueFd OffZero(UniqueFd fd);
 
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
@@ -56,7 +54,7 @@ WaitResult WaitForSocket(const FtpChannel* control, int fd, short events, Deadli
 void TrackControlSocket(FtpChannel* control);
 void CloseControlSocket(FtpChannel* control);
 void TrackDataSocket(FtpChannel* control, int fd);
-void CloseDataSocket(FtpChannel* control, int& fd);
+void CloseDataSocket(FtpChannel* control, UniqueFd& fd);
 
 // A data socket of control's (a listener or a connection) that its cancel state tracks while the
 // guard holds it, so that an abort shuts it down. The guard closes it (forgotten by the cancel
@@ -64,22 +62,19 @@ void CloseDataSocket(FtpChannel* control, int& fd);
 // leaves it tracked for the record's own close.
 class TrackedDataSocket {
 public:
-    TrackedDataSocket(FtpChannel* control, UniqueFd fd) : control_(control), fd_(fd.release()) {
-        TrackDataSocket(control_, fd_);
+    TrackedDataSocket(FtpChannel* control, UniqueFd fd) : control_(control), fd_(std::move(fd)) {
+        TrackDataSocket(control_, fd_.get());
     }
     ~TrackedDataSocket() { Close(); }
     TrackedDataSocket(const TrackedDataSocket&) = delete;
     TrackedDataSocket& operator=(const TrackedDataSocket&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] int release() { return std::exchange(fd_, 0); }
-    void Close() {
-        if (fd_ > 0) CloseDataSocket(control_, fd_);
-        fd_ = 0;
-    }
+    [[nodiscard]] int get() const { return fd_.get(); }
+    [[nodiscard]] UniqueFd release() { return std::move(fd_); }
+    void Close() { CloseDataSocket(control_, fd_); }
 
 private:
     FtpChannel* control_;
-    int fd_;
+    UniqueFd fd_;
 };
 
 // "The server did not answer for 30 seconds." and the like: form has one %s for the duration.

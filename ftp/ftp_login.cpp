@@ -40,7 +40,7 @@ int ftp_detail::LoginChannel(FtpChannel* r, const char* user, const char* passwo
 
 int ftp_detail::QuitChannel(FtpChannel* r, bool immediate) {
     if (!r || r->direction != kFtpControl) return 0;
-    if (r->socketHandle <= 0) {
+    if (!r->socketFd.valid()) {
         SetResponse(r, "error: no anwser from server\n");
         return 0;
     }

@@ -128,7 +128,7 @@ int ReadLine(FtpChannel* r, char* out, int size, bool* overlong, const Deadline*
             r->spaceLeft = r->lineBufferSize - r->bytesAvailable;
         }
         const FtpChannel* governor = GovernorOf(r);
-        if (r->socketHandle <= 0) {
+        if (!r->socketFd.valid()) {
             DebugOutput(u"FTP:: Readline Read Error");
             return -1;
         }
@@ -144,7 +144,7 @@ int ReadLine(FtpChannel* r, char* out, int size, bool* overlong, const Deadline*
             if (got >= 0) break;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
-            const WaitResult waited = WaitForSocket(governor, r->socketHandle, waitFor,
+            const WaitResult waited = WaitForSocket(governor, r->socketFd.get(), waitFor,
                                                     deadline ? *deadline : DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 if (why) *why = waited;
@@ -174,7 +174,7 @@ int ReadReplyNoting(FtpChannel* r, char expected, bool* replied, WaitResult* fai
     *replied = false;
     if (failure) *failure = WaitResult::Failed;
     if (!r) return 0;
-    if (r->direction == kFtpControl && r->socketHandle <= 0) return 0;
+    if (r->direction == kFtpControl && !r->socketFd.valid()) return 0;
     // The whole reply, all its lines, must come within the time-out: a multi-line reply that
     // never ends is a stall like any other.
     const Deadline deadline = DeadlineOf(GovernorOf(r));
@@ -209,7 +209,7 @@ int ReadReplyNoting(FtpChannel* r, char expected, bool* replied, WaitResult* fai
 int SendCommandNoting(FtpChannel* r, const char* text, char expected, bool* replied,
                       std::string* lines) {
     *replied = false;
-    if (!r || r->socketHandle <= 0 || r->direction != kFtpControl) return 0;
+    if (!r || !r->socketFd.valid() || r->direction != kFtpControl) return 0;
     if (!text) text = "";
     const size_t length = std::strlen(text);
     if (RefuseTooLong(r, length) || RefuseLineBreak(r, text)) return 0;

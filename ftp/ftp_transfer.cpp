@@ -111,8 +111,10 @@ int TransferDescriptor(FtpChannel* handle, int fd, const char* remotePath, FtpCh
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) localSize = st.st_size;
     }
 
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlockSize]);
-    if (!buffer) {
+    std::vector<char> buffer;
+    try {
+        buffer.resize(kBlockSize);
+    } catch (const std::bad_alloc&) {
         SetResponse(k, "Out of memory.\n");
         return 0;
     }
@@ -147,13 +149,13 @@ int TransferDescriptor(FtpChannel* handle, int fd, const char* remotePath, FtpCh
     SigpipeGuard quiet;
     if (upload) {
         for (;;) {
-            const ssize_t got = read(fd, buffer.get(), kSendBlockSize);
+            const ssize_t got = read(fd, buffer.data(), kSendBlockSize);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 localFailed = got < 0;
                 break;
             }
-            const int written = WriteData(handle, buffer.get(), static_cast<int>(got), data.get());
+            const int written = WriteData(handle, buffer.data(), static_cast<int>(got), data.get());
             if (written < static_cast<int>(got)) {
                 ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
                 dataFailed = true;
@@ -169,19 +171,19 @@ int TransferDescriptor(FtpChannel* handle, int fd, const char* remotePath, FtpCh
             int got = 0;
             // ASCII: one line per read, so lines are gathered into the block first.
             do {
-                got = ReadData(handle, buffer.get() + used, kBlockSize - used, data.get());
+                got = ReadData(handle, buffer.data() + used, kBlockSize - used, data.get());
                 if (got > 0) used += got;
             } while (ascii && got > 0 && kBlockSize - used >= kLineRoom);
             if (got < 0) dataFailed = true;
             if (used > 0) {
-                if (!WriteAllLocal(fd, buffer.get(), static_cast<size_t>(used))) {
+                if (!WriteAllLocal(fd, buffer.data(), static_cast<size_t>(used))) {
                     DebugOutput(u"FTP:: localfile write");
                     localFailed = true;
                     break;
                 }
                 moved += used;
                 if (listing) {
-                    lines += CountLines(buffer.get(), static_cast<size_t>(used));
+                    lines += CountLines(buffer.data(), static_cast<size_t>(used));
                     if (moved > kFtpMaxListingBytes || lines > kFtpMaxListingLines) {
                         tooLong = true;
                         break;

@@ -19,21 +19,26 @@
 #include "platform/diagnostics.h"
 
 void FtpTlsDeleter::operator()(FtpTls* tls) const {
-    delete tls;
+    std::default_delete<FtpTls>()(tls);
 }
+
+namespace {
+
+FtpTlsPtr NewTls() {
+    return FtpTlsPtr(std::make_unique<FtpTls>().release());
+}
+
+}  // namespace
 
 namespace ftp_detail {
 
-namespace {
-thread_local int guardDepth = 0;
-}  // namespace
-
 SigpipeGuard::SigpipeGuard() {
-    outermost_ = guardDepth++ == 0;
-    if (!outermost_) return;
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    // Blocked already: a guard further out (or the thread's own mask) owns it and its restore.
+    outermost_ = sigismember(&old_, SIGPIPE) != 1;
+    if (!outermost_) return;
     sigset_t pending;
     sigemptyset(&pending);
     // One that was pending already belongs to someone else and stays.
@@ -41,7 +46,6 @@ SigpipeGuard::SigpipeGuard() {
 }
 
 SigpipeGuard::~SigpipeGuard() {
-    --guardDepth;
     if (!outermost_) return;
     sigset_t pending;
     sigemptyset(&pending);
@@ -266,7 +270,7 @@ void NoteCloseNotify(const SSL* ssl, int where, int value) {
 
 ssize_t ChannelReceive(FtpChannel* r, char* buffer, size_t size, short* waitFor) {
     *waitFor = POLLIN;
-    if (!HasTls(r)) return recv(r->socketHandle, buffer, size, MSG_DONTWAIT);
+    if (!HasTls(r)) return recv(r->socketFd.get(), buffer, size, MSG_DONTWAIT);
     if (size == 0) return 0;
     SSL* ssl = r->tls->ssl.get();
     SigpipeGuard guard;  // a read may have to write (a key update)
@@ -278,7 +282,7 @@ ssize_t ChannelReceive(FtpChannel* r, char* buffer, size_t size, short* waitFor)
 
 ssize_t ChannelSend(FtpChannel* r, const char* bytes, size_t count, short* waitFor) {
     *waitFor = POLLOUT;
-    if (!HasTls(r)) return send(r->socketHandle, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (!HasTls(r)) return send(r->socketFd.get(), bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (count == 0) return 0;
     SSL* ssl = r->tls->ssl.get();
     SigpipeGuard guard;
@@ -314,7 +318,7 @@ int StartControlTls(FtpChannel* k, const std::string& host) {
     if (!tls.context) tls.context = NewContext(tls.options, &error);
     if (!tls.context) return FailControlTls(k, FtpTlsResult::Failed, error + ".\n");
     SslPtr ssl(SSL_new(tls.context.get()));
-    if (!ssl || SSL_set_fd(ssl.get(), k->socketHandle) != 1 || !SetNonBlocking(k->socketHandle))
+    if (!ssl || SSL_set_fd(ssl.get(), k->socketFd.get()) != 1 || !SetNonBlocking(k->socketFd.get()))
         return FailControlTls(k, FtpTlsResult::Failed, "TLS could not be set up.\n");
     // The certificate must name what was connected to: an address literal as an address.
     in6_addr scratch{};
@@ -327,7 +331,7 @@ int StartControlTls(FtpChannel* k, const std::string& host) {
     if (!literal) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
 
     WaitResult why = WaitResult::Failed;
-    const int shaken = Handshake(k, ssl.get(), k->socketHandle, DeadlineOf(k), &why);
+    const int shaken = Handshake(k, ssl.get(), k->socketFd.get(), DeadlineOf(k), &why);
     if (shaken < 0) {
         k->tls->result = FtpTlsResult::Failed;
         BreakControl(k, why, kNoAnswerForm);
@@ -394,7 +398,7 @@ SslPtr BeginDataTls(FtpChannel* k, int fd) {
 
 bool FinishDataTls(FtpChannel* k, SslPtr ssl, FtpChannel* data) {
     WaitResult why = WaitResult::Failed;
-    const int shaken = Handshake(k, ssl.get(), data->socketHandle, DeadlineOf(k), &why);
+    const int shaken = Handshake(k, ssl.get(), data->socketFd.get(), DeadlineOf(k), &why);
     if (shaken != 1) {
         if (shaken < 0)
             ReportDataFailure(data, why, kNoDataConnectionForm, 0);
@@ -403,7 +407,7 @@ bool FinishDataTls(FtpChannel* k, SslPtr ssl, FtpChannel* data) {
                         OpenSslError("connection closed").c_str());
         return false;
     }
-    if (!data->tls) data->tls.reset(new FtpTls);
+    if (!data->tls) data->tls = NewTls();
     data->tls->ssl = std::move(ssl);
     return true;
 }
@@ -430,7 +434,7 @@ using namespace ftp_detail;
 void SetFtpTlsOptions(FtpChannel* handle, const FtpTlsOptions& options) {
     FtpChannel* r = handle;
     if (!r) return;
-    if (!r->tls) r->tls.reset(new FtpTls);
+    if (!r->tls) r->tls = NewTls();
     r->tls->options = options;
     r->tls->context.reset();  // the trust may have changed
 }
@@ -442,7 +446,7 @@ FtpTlsResult GetFtpTlsResult(FtpChannel* handle) {
 
 bool IsFtpEncrypted(FtpChannel* handle) {
     FtpChannel* r = handle;
-    return r && r->socketHandle > 0 && HasTls(r);
+    return r && r->socketFd.valid() && HasTls(r);
 }
 
 const FtpCertificateInfo* GetFtpCertificate(FtpChannel* handle) {

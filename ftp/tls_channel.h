@@ -68,8 +68,8 @@ void EndTls(FtpChannel* record);
 
 // SIGPIPE is blocked on this thread while the guard lives (OpenSSL writes without
 // MSG_NOSIGNAL); one raised meanwhile is taken off the thread before the old mask comes back.
-// Guards nest: only the outermost one costs system calls, so a whole transfer holds one and the
-// TLS calls inside it run at no extra cost.
+// Guards nest: one inside another finds SIGPIPE blocked already and leaves the rest to the
+// outer one, so a whole transfer holds one and the TLS calls inside it cost one mask query each.
 class SigpipeGuard {
 public:
     SigpipeGuard();

@@ -35,6 +35,8 @@ namespace {
 
 struct RemoteEnumeration {
     ListingEntry entry{};
+    // One reckoning of "now" and the time zone for every line of this listing.
+    ListingClock clock = CurrentListingClock();
     std::string listingPath;
     FILE* listing = nullptr;  // open from the first read to the end; keeps the read position
     bool finished = false;
@@ -182,7 +184,7 @@ int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
             e->lastListedSize = plainSize;
             return 1;
         }
-        if (!ParseListingLine(&e->entry, line, length)) continue;
+        if (!ParseListingLine(&e->entry, line, length, e->clock)) continue;
         FillFindData(e->entry, data);
         // "." is the folder itself: never handed out.
         if (data->name == u".") continue;

@@ -121,10 +121,11 @@ std::vector<Listed> List(TestFtpSession& c, const TempFolder& local,
     if (!c.Note(c->ListToFile(path.c_str(), remotePath))) return entries;
     std::istringstream lines(TempFolder::ReadFile(path));
     std::string line;
+    const ListingClock clock = CurrentListingClock();
     while (std::getline(lines, line)) {
         line += '\n';
         ListingEntry e;
-        if (!ParseListingLine(&e, line.data(), static_cast<int>(line.size()))) continue;
+        if (!ParseListingLine(&e, line.data(), static_cast<int>(line.size()), clock)) continue;
         std::string name(e.nameText, e.nameLength);
         if (!name.empty() && name.back() == '\n') name.pop_back();
         entries.push_back({name, e.isFolder != 0, e.isFile != 0, e.sizeKind ? e.sizeWide : -1});

@@ -147,7 +147,7 @@ TEST_F(FtpEdge, ReadBufferedLineBlanksControlLinesLongerThanTheOutput) {
     ScriptedFtpServer server("220 " + std::string(20, 'g') + "\r\n");
     ASSERT_EQ(session_.Note(session_->Connect(server.address().c_str())), 1);
     server.Reply("200 abcdefghijk\r\n");
-    ASSERT_EQ(send(session_->channel()->socketHandle, "NOOP\r\n", 6, MSG_NOSIGNAL), 6);
+    ASSERT_EQ(send(session_->channel()->socketFd.get(), "NOOP\r\n", 6, MSG_NOSIGNAL), 6);
     char out[8];
     EXPECT_EQ(session_.ReadLine(out, 0), 0);
     EXPECT_EQ(session_.ReadLine(out, sizeof out), 7);  // too long: empty

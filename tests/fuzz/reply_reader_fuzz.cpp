@@ -18,7 +18,7 @@ constexpr size_t kMaxServerBytes = 64 * 1024;
 void ReadControlReplies(int fd) {
     FtpConnection connection;
     FtpChannel* channel = connection.channel();
-    channel->socketHandle = fd;
+    channel->socketFd.reset(fd);
     // Every call consumes at least one byte or meets the end, so this ends.
     for (int i = 0; i < 100000 && !(channel->peerClosed && channel->bytesAvailable == 0); ++i) {
         const FtpResult result = connection.ReadReply('2');
@@ -26,7 +26,7 @@ void ReadControlReplies(int fd) {
         if (result && result.message[0] != '2') __builtin_trap();
     }
     // The caller closes the descriptor.
-    channel->socketHandle = 0;
+    (void)channel->socketFd.release();
 }
 
 void ReadAsciiData(int fd, int size) {
@@ -34,13 +34,15 @@ void ReadAsciiData(int fd, int size) {
     char lineBuffer[kFtpLineBufferSize];
     data.direction = kFtpDataRead;
     data.lineBuffer = lineBuffer;
-    data.socketHandle = fd;
+    data.socketFd.reset(fd);
     char out[kFtpLineBufferSize];
     for (int i = 0; i < 200000; ++i) {
         const int n = ReadData(nullptr, out, size, &data);
         if (n <= 0) break;
         if (n >= size || out[n] != '\0') __builtin_trap();
     }
+    // The caller closes the descriptor.
+    (void)data.socketFd.release();
 }
 
 }  // namespace

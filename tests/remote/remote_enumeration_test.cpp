@@ -128,7 +128,6 @@ protected:
         savedTz_ = tz ? tz : "";
         hadTz_ = tz != nullptr;
         setenv("TZ", "UTC", 1);
-        SetListingClock(nullptr);  // forget the zone base of an earlier TZ
         SetConfigFolder(config_.path());
         SetCredentialBackend(CredentialBackend::FileOnly);
         std::string error;
@@ -142,7 +141,6 @@ protected:
             setenv("TZ", savedTz_.c_str(), 1);
         else
             unsetenv("TZ");
-        SetListingClock(nullptr);
     }
     // The server answers one listing of one folder (login, CWD, TYPE, PASV, LIST, CWD /) with
     // these lines, and the current place points at it.
