@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/dialogs/app_dialogs.h"
+#include "app/window_browser_dialogs.h"
+
 class FileSource;
 class OffWindowSource;
 class ProgramCore;
@@ -31,8 +34,14 @@ class MainWindow : public QWidget {
 public:
     // Builds the Device, Remote and Queue sources, the soft-key bar and the controls, and
     // asks for the first listing.
+    // The program's Qt dialogs serve the core.
     MainWindow();
+    // dialogs serve the core instead (tests); it outlives the window.
+    explicit MainWindow(ProgramDialogs& dialogs);
     ~MainWindow() override;
+
+    // What the browser's commands ask of this window.
+    BrowserDialogs& CommandDialogs() { return browserDialogs_; }
 
     // The one main window, or null before it exists and once it is being destroyed.
     static MainWindow* Instance();
@@ -161,6 +170,10 @@ private:
     std::function<void()> cancelBusy_;
     QTimer* listingWaitTimer_ = nullptr;
     bool listingWait_ = false;
+    // The dialogs the sources and the browser ask for; they outlive the core.
+    AppDialogs appDialogs_;
+    ProgramDialogs& dialogs_;
+    WindowBrowserDialogs browserDialogs_{*this, dialogs_};
     // Made first and ended last (the widgets above are gone by then); the Remote view reaches
     // the Remote source through remoteOffWindow_.
     std::unique_ptr<ProgramCore> core_;

@@ -17,10 +17,6 @@ int CountList(int list) {
     return count;
 }
 
-void NoteFromBrowser(const char16_t* text) {
-    if (instance) instance->ShowNote(QString::fromUtf16(text));
-}
-
 // A turning quarter circle: the mark moves, so the user sees that work goes on.
 const char16_t kFrames[] = u"\u25D0\u25D3\u25D1\u25D2";
 
@@ -53,11 +49,9 @@ TransferStatus::TransferStatus(QAbstractScrollArea* list)
     connect(&poll_, &QTimer::timeout, this, &TransferStatus::Update);
     poll_.start();
     list->installEventFilter(this);
-    queuedNoteHook = NoteFromBrowser;
 }
 
 TransferStatus::~TransferStatus() {
-    if (queuedNoteHook == NoteFromBrowser) queuedNoteHook = nullptr;
     if (instance == this) instance = nullptr;
 }
 

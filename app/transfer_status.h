@@ -10,7 +10,7 @@ class QAbstractScrollArea;
 class TransferStatus : public QObject {
     Q_OBJECT
 public:
-    // Lays both over the bottom of list and installs the browser's queued-note hook.
+    // Lays both over the bottom of list.
     explicit TransferStatus(QAbstractScrollArea* list);
     ~TransferStatus() override;
 
