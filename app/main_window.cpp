@@ -94,7 +94,8 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
-    renamer_ = new DetailsDelegate(listView_);
+    auto* details = new DetailsDelegate(listView_);
+    renamer_ = details;
     listView_->setItemDelegate(renamer_);
     // The end of a rename runs once Qt has finished closing the editor.
     connect(
@@ -113,9 +114,9 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
             });
     layout->addWidget(listView_, 1);
     KeepIconGridFitted(listView_);
-    // The queued note and the busy mark, owned by the list.
-    browserDialogs_.SetStatus(new TransferStatus(listView_));
-    new DetailsColumns(listView_);
+    transferStatus_ = new TransferStatus(listView_);
+    columns_ = new DetailsColumns(listView_);
+    details->SetColumns(columns_);
 
     busyStrip_ = new QWidget(this);
     busyStrip_->setObjectName(QStringLiteral("busyStrip"));

@@ -21,6 +21,7 @@ class FileSource;
 class OffWindowSource;
 class ProgramCore;
 
+class DetailsColumns;
 class InputFilter;
 class QListView;
 class QTimer;
@@ -28,6 +29,7 @@ class PlaceList;
 class RenameDelegate;
 class RowModel;
 class SoftKeyBar;
+class TransferStatus;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
     explicit MainWindow(ProgramDialogs& dialogs);
     ~MainWindow() override;
 
+    // The queued note and the busy mark over the list, and the Details columns.
+    TransferStatus* Status() const { return transferStatus_; }
+    DetailsColumns* Columns() const { return columns_; }
     // What the browser's commands ask of this window.
     BrowserDialogs& CommandDialogs() { return browserDialogs_; }
 
@@ -152,6 +157,8 @@ private:
     RowModel* model_ = nullptr;
     SoftKeyBar* softKeys_ = nullptr;
     RenameDelegate* renamer_ = nullptr;
+    TransferStatus* transferStatus_ = nullptr;  // owned by the list
+    DetailsColumns* columns_ = nullptr;         // owned by the list
     InputFilter* input_ = nullptr;
     bool backTakenOver_ = true;  // the bar hands Back to the window
     bool leftKeyNotify_ = true;  // the bar reports the left soft key's press (hold timer)

@@ -8,8 +8,6 @@
 
 namespace {
 
-TransferStatus* instance = nullptr;
-
 int CountList(int list) {
     int count = 0;
     VisitQueueList(
@@ -24,7 +22,6 @@ const char16_t kFrames[] = u"\u25D0\u25D3\u25D1\u25D2";
 
 TransferStatus::TransferStatus(QAbstractScrollArea* list)
     : QObject(list), list_(list), note_(new QLabel(list)), busy_(new QLabel(list)) {
-    instance = this;
     note_->setObjectName(QStringLiteral("queuedNote"));
     busy_->setObjectName(QStringLiteral("busyMark"));
     for (QLabel* label : {note_, busy_}) {
@@ -51,13 +48,7 @@ TransferStatus::TransferStatus(QAbstractScrollArea* list)
     list->installEventFilter(this);
 }
 
-TransferStatus::~TransferStatus() {
-    if (instance == this) instance = nullptr;
-}
-
-TransferStatus* TransferStatus::Instance() {
-    return instance;
-}
+TransferStatus::~TransferStatus() {}
 
 void TransferStatus::ShowNote(const QString& text) {
     note_->setText(text);

@@ -14,7 +14,6 @@ public:
     explicit TransferStatus(QAbstractScrollArea* list);
     ~TransferStatus() override;
 
-    static TransferStatus* Instance();
     void ShowNote(const QString& text);
 
     QLabel* Note() const { return note_; }

@@ -10,7 +10,7 @@ void WindowBrowserDialogs::StartRename(int listIndex) {
 }
 
 void WindowBrowserDialogs::QueuedNote(const char16_t* text) {
-    if (status_) status_->ShowNote(QString::fromUtf16(text));
+    if (TransferStatus* status = window_.Status()) status->ShowNote(QString::fromUtf16(text));
 }
 
 int WindowBrowserDialogs::ChooseUploadFile(const char16_t* title, const char16_t* filter,

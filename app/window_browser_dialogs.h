@@ -5,15 +5,11 @@
 #include "browser/browser_dialogs.h"
 
 class MainWindow;
-class TransferStatus;
 
 class WindowBrowserDialogs : public BrowserDialogs {
 public:
     WindowBrowserDialogs(MainWindow& window, BrowserDialogs& pages)
         : window_(window), pages_(pages) {}
-
-    // The note goes to status, which the list owns; none is shown until it is set.
-    void SetStatus(TransferStatus* status) { status_ = status; }
 
     bool RenamesInPlace() override { return true; }
     void StartRename(int listIndex) override;
@@ -25,5 +21,4 @@ public:
 private:
     MainWindow& window_;
     BrowserDialogs& pages_;
-    TransferStatus* status_ = nullptr;
 };

@@ -84,7 +84,7 @@ private slots:
         Settle();
         yes.stop();
         QTRY_VERIFY(RowOf(QStringLiteral("big")) >= 0);
-        TransferStatus* status = TransferStatus::Instance();
+        TransferStatus* status = window_->Status();
         QVERIFY(status);
         QVERIFY(!status->BusyMark()->isVisible());
         QVERIFY(!status->Note()->isVisible());
