@@ -401,8 +401,8 @@ int RemoteSavePlaces() {
     return 1;
 }
 
-int RemoteEditPlace(int index) {
-    if (index < 0 || index >= kPlaceTableSize || !placeEditorHook) return 0;
+int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
+    if (index < 0 || index >= kPlaceTableSize) return 0;
     std::shared_ptr<Place> place = PlaceAt(index);
     PlaceEditorRecord editor{};
     if (place) {
@@ -410,7 +410,7 @@ int RemoteEditPlace(int index) {
         FillEditorSecurity(&editor, *place);
     } else
         FillNewPlaceDefaults(&editor);
-    int done = placeEditorHook(&editor, place ? 0 : 1);
+    int done = dialogs.EditPlace(&editor, place ? 0 : 1);
     if (done != 1) {
         WipeUnits(editor.password, std::size(editor.password));
         return 0;

@@ -3,5 +3,5 @@
 #include "browser/find_data.h"
 
 // Runs the options page over the Device source's fields: 1 Done (fields written), 2 Cancel,
-// 0 closed, or -10 without a soft-key bar. Installed as deviceOptionsDialogHook.
+// 0 closed, or -10 without a soft-key bar. AppDialogs::EditDeviceOptions runs it.
 int RunDeviceOptionsDialog(DialogRequest* request);

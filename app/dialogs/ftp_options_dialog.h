@@ -4,5 +4,5 @@
 
 // Runs the options page over the Remote source's fields: 1 Done (fields written), 2 Cancel,
 // 0 closed. Without a soft-key bar it shows "Unable to create Keybar." and answers -10.
-// Installed as ftpOptionsDialogHook.
+// AppDialogs::EditFtpOptions runs it.
 int RunFtpOptionsDialog(DialogRequest* request);

@@ -6,6 +6,7 @@
 #include "device/documents_folder.h"
 #include "platform/wide_text.h"
 #include "tests/device/device_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ TEST_F(DeviceSettings, AtMostThirtyOneFiltersAndNoNewOneBeyond) {
     EXPECT_EQ(nullptr, deviceSource->GetPlace(kMaxFilters));
 
     static int editorCalls = 0;
-    deviceFilterEditorHook = [](FilterEditorRecord*) { return ++editorCalls, 1; };
+    Dialogs().filterEditor = [](FilterEditorRecord*) { return ++editorCalls, 1; };
     EXPECT_EQ(0, deviceSource->EditPlace(kMaxFilters));
-    deviceFilterEditorHook = nullptr;
+    Dialogs().filterEditor = nullptr;
     EXPECT_EQ(0, editorCalls);
     EXPECT_EQ(kMaxFilters, FilterCount());
     // Values past the table's room stay in the store until a save rewrites the list.
@@ -299,11 +300,11 @@ protected:
     void SetUp() override {
         DeviceSettings::SetUp();
         editor = EditorScript{};
-        deviceFilterEditorHook = ScriptedEditor;
+        Dialogs().filterEditor = ScriptedEditor;
     }
     void TearDown() override {
-        deviceFilterEditorHook = nullptr;
-        deviceOptionsDialogHook = nullptr;
+        Dialogs().filterEditor = nullptr;
+        Dialogs().deviceOptions = nullptr;
         DeviceSettings::TearDown();
     }
 };
@@ -351,7 +352,7 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
     EXPECT_EQ(u"File Filter", boxes[0].caption);
     EXPECT_EQ(16u, boxes[0].type);
 
-    deviceFilterEditorHook = nullptr;
+    Dialogs().filterEditor = nullptr;
     EXPECT_EQ(0, deviceSource->EditPlace(13));
     EXPECT_EQ(0, deviceSource->ShowOptions(nullptr));
 }
@@ -359,7 +360,7 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
 TEST_F(DeviceDialogs, OptionsDoneSavesAllTenValuesAndCancelSavesNothing) {
     Build();
     static int answer;
-    deviceOptionsDialogHook = [](DialogRequest*) {
+    Dialogs().deviceOptions = [](DialogRequest*) {
         if (answer == 1) deviceSource->titleInfo = 2;
         return answer;
     };

@@ -11,6 +11,7 @@
 #include "ftp/ftp_client.h"
 #include "platform/diagnostics.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
     }
     static PlaceSettings wanted;
     wanted = Settings();
-    placeEditorHook = [](PlaceEditorRecord* r, int isNew) {
+    Dialogs().placeEditor = [](PlaceEditorRecord* r, int isNew) {
         EXPECT_EQ(isNew, 1);
         WideCopy(r->connectionName, u"Fresh", 128);
         WideCopy(r->hostName, u"127.0.0.1", 128);

@@ -29,6 +29,7 @@
 #include "tests/support/ftp_servers.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 struct PlaceSettings {
@@ -134,7 +135,7 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error))
             << error;
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemakeRemoteSource();
         // Queued work runs through the Queue source's transfers, over the Remote source.
         RemakeQueueSource();
@@ -148,7 +149,7 @@ protected:
         DropQueueSource();
         place_.reset();
         ShutdownRemoteSource();
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         StoreCloseDatabase();
     }
 
