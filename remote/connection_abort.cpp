@@ -70,8 +70,10 @@ AbortableUse::~AbortableUse() {
 }
 
 FtpAbortRegistry& RemoteConnectionRegistry() {
-    static FtpAbortRegistry connections;
-    return connections;
+    // Never destroyed: a worker that a test left running may still close a connection while
+    // the process's statics are being torn down.
+    static FtpAbortRegistry* connections = new FtpAbortRegistry;
+    return *connections;
 }
 
 void AbortAllConnections() {
