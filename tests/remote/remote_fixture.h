@@ -145,6 +145,14 @@ protected:
     }
     void TearDown() override {
         WaitForQueueIdle(60000);
+        // The worker ends soon after its last item and lets go of its kept connection (and
+        // its TLS) on its own thread: none is left to the process's exit.
+        const QueueTiming timing = GetQueueTiming();
+        QueueTiming quick = timing;
+        quick.idleLimitMs = 0;
+        SetQueueTiming(quick);
+        WaitForQueueWorkerEnd(5000);
+        SetQueueTiming(timing);
         ClearFinishedOperations();
         DropQueueSource();
         place_.reset();
