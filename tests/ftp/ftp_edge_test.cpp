@@ -655,11 +655,11 @@ protected:
 TEST_F(FtpServerCopy, TargetListensCommandOrder) {
     source_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 sending\r\n226 sent\r\n");
     target_->Reply("200 type\r\n")
-        .Reply("227 Entering Passive Mode (10,0,0,9,4,1)\r\n")
+        .Reply("227 Entering Passive Mode (127,0,0,9,4,1)\r\n")
         .Reply("150 receiving\r\n226 stored\r\n");
     Open();
     t_->SetUsePeerAddress(
-        true);  // the PORT names the target's real address, not the 10.0.0.9 given
+        true);  // the PORT names the target's real address, not the 127.0.0.9 given
     EXPECT_EQ(s_.Copy(t_, "/a", "/b", 'I', false), 1);
     EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE I", "S:TYPE I", "T:PASV", "S:PORT 127,0,0,1,4,1",
                                          "S:RETR /a", "T:STOR /b"}));
@@ -669,13 +669,13 @@ TEST_F(FtpServerCopy, TargetListensCommandOrder) {
 
 TEST_F(FtpServerCopy, SourceListensCommandOrder) {
     source_->Reply("200 type\r\n")
-        .Reply("227 (10,0,0,9,4,1)\r\n")
+        .Reply("227 (127,0,0,9,4,1)\r\n")
         .Reply("150 sending\r\n451 failed\r\n");
     target_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 receiving\r\n226 stored\r\n");
     Open();
     // Both final replies are read; one failure fails the copy.
     EXPECT_EQ(s_.Copy(t_, "", "/b", 'A', true), 0);
-    EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE A", "S:TYPE A", "S:PASV", "T:PORT 10,0,0,9,4,1",
+    EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE A", "S:TYPE A", "S:PASV", "T:PORT 127,0,0,9,4,1",
                                          "T:STOR /b", "S:RETR"}));
     EXPECT_TRUE(target_->ScriptDone());
 }
