@@ -16,8 +16,6 @@
 
 namespace {
 
-DetailsColumns* instance = nullptr;
-
 constexpr int kSortKeys[kColumnCount] = {1, 3, 2, 4};  // name, size, type, date
 constexpr int kSortCommands[kColumnCount] = {kCmdSortName, kCmdSortSize, kCmdSortType,
                                              kCmdSortDate};
@@ -31,7 +29,6 @@ DetailsColumns::DetailsColumns(QListView* list)
       list_(list),
       header_(new QHeaderView(Qt::Horizontal)),
       labels_(new QStandardItemModel(0, kColumnCount, this)) {
-    instance = this;
     labels_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"),
                                         QStringLiteral("Type"), QStringLiteral("Date")});
     header_->setObjectName(QStringLiteral("detailsHeader"));
@@ -61,10 +58,6 @@ DetailsColumns::DetailsColumns(QListView* list)
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     Update();
-}
-
-DetailsColumns* DetailsColumns::Instance() {
-    return instance;
 }
 
 bool DetailsColumns::Active() const {
@@ -129,7 +122,7 @@ void DetailsColumns::SectionClicked(int column) {
 
 void DetailsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-    DetailsColumns* columns = DetailsColumns::Instance();
+    const DetailsColumns* columns = columns_;
     if (!columns || !columns->Active()) {
         RenameDelegate::paint(painter, option, index);
         return;
@@ -170,7 +163,7 @@ void DetailsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 QSize DetailsDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     QSize size = RenameDelegate::sizeHint(option, index);
-    DetailsColumns* columns = DetailsColumns::Instance();
+    const DetailsColumns* columns = columns_;
     if (columns && columns->Active() && option.widget)
         size.setWidth(
             qMax(size.width(), static_cast<const QListView*>(option.widget)->viewport()->width()));

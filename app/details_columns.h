@@ -25,7 +25,6 @@ public:
     // Puts the header above list in its parent's box layout.
     explicit DetailsColumns(QListView* list);
 
-    static DetailsColumns* Instance();
     // Whether the rows show their details now.
     bool Active() const;
     QHeaderView* Header() const { return header_; }
@@ -53,8 +52,13 @@ class DetailsDelegate : public RenameDelegate {
     Q_OBJECT
 public:
     using RenameDelegate::RenameDelegate;
+    // The columns whose cells the rows paint; plain rows until they are set.
+    void SetColumns(const DetailsColumns* columns) { columns_ = columns; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     // While the details show, a row is as wide as the list, so that its columns fit in it.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const DetailsColumns* columns_ = nullptr;
 };

@@ -14,7 +14,7 @@
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
 #include "core/program_core.h"
-#include "ftp/ftp_connection.h"
+#include "remote/connection_abort.h"
 #include "resources/resource_tables.h"
 
 namespace {
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         code = app.exec();
         // The program ends: no connection of the process waits any longer (the window's
         // end then finds the listing and the queue's transfer failing at once).
-        AbortAllFtpConnections();
+        AbortAllConnections();
     }
     if (!BackgroundWorkEnded()) {
         // A thread still inside a server call after its sockets were aborted would hold the

@@ -56,17 +56,15 @@ QString ResourceText(int id) {
     return text ? QString::fromUtf16(text) : QString();
 }
 
-void StartRenameFromBrowser(int row) {
-    if (MainWindow* window = MainWindow::Instance()) window->StartRename(row);
-}
-
 }  // namespace
 
 MainWindow* MainWindow::Instance() {
     return instance.load();
 }
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : MainWindow(appDialogs_) {}
+
+MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
     instance = this;
     SetDialogFallbackOwner(this);
     InitResources();
@@ -76,7 +74,7 @@ MainWindow::MainWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     SetUiShuttingDown(false);
-    core_ = std::make_unique<ProgramCore>(QtUiServices(), FocusedRowForBrowser);
+    core_ = std::make_unique<ProgramCore>(QtUiServices(), FocusedRowForBrowser, dialogs_);
     // The window never waits on a server: its server calls run on a thread of their own.
     remoteOffWindow_ = std::make_unique<OffWindowSource>(core_->Remote());
 
@@ -96,7 +94,8 @@ MainWindow::MainWindow() {
     listView_->setUniformItemSizes(true);
     listView_->setContextMenuPolicy(Qt::CustomContextMenu);
     listView_->setFrameShape(QFrame::NoFrame);
-    renamer_ = new DetailsDelegate(listView_);
+    auto* details = new DetailsDelegate(listView_);
+    renamer_ = details;
     listView_->setItemDelegate(renamer_);
     // The end of a rename runs once Qt has finished closing the editor.
     connect(
@@ -115,9 +114,9 @@ MainWindow::MainWindow() {
             });
     layout->addWidget(listView_, 1);
     KeepIconGridFitted(listView_);
-    new TransferStatus(listView_);  // the queued note and the busy mark, owned by the list
-    new DetailsColumns(listView_);
-    startRenameHook = StartRenameFromBrowser;
+    transferStatus_ = new TransferStatus(listView_);
+    columns_ = new DetailsColumns(listView_);
+    details->SetColumns(columns_);
 
     busyStrip_ = new QWidget(this);
     busyStrip_->setObjectName(QStringLiteral("busyStrip"));
@@ -186,7 +185,6 @@ FileSource* MainWindow::RemoteView() const {
 }
 
 MainWindow::~MainWindow() {
-    if (startRenameHook == StartRenameFromBrowser) startRenameHook = nullptr;
     renaming = false;
     instance = nullptr;
     SetDialogFallbackOwner(nullptr);

@@ -14,10 +14,14 @@
 #include <functional>
 #include <memory>
 
+#include "app/dialogs/app_dialogs.h"
+#include "app/window_browser_dialogs.h"
+
 class FileSource;
 class OffWindowSource;
 class ProgramCore;
 
+class DetailsColumns;
 class InputFilter;
 class QListView;
 class QTimer;
@@ -25,14 +29,24 @@ class PlaceList;
 class RenameDelegate;
 class RowModel;
 class SoftKeyBar;
+class TransferStatus;
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // Builds the Device, Remote and Queue sources, the soft-key bar and the controls, and
     // asks for the first listing.
+    // The program's Qt dialogs serve the core.
     MainWindow();
+    // dialogs serve the core instead (tests); it outlives the window.
+    explicit MainWindow(ProgramDialogs& dialogs);
     ~MainWindow() override;
+
+    // The queued note and the busy mark over the list, and the Details columns.
+    TransferStatus* Status() const { return transferStatus_; }
+    DetailsColumns* Columns() const { return columns_; }
+    // What the browser's commands ask of this window.
+    BrowserDialogs& CommandDialogs() { return browserDialogs_; }
 
     // The one main window, or null before it exists and once it is being destroyed.
     static MainWindow* Instance();
@@ -143,6 +157,8 @@ private:
     RowModel* model_ = nullptr;
     SoftKeyBar* softKeys_ = nullptr;
     RenameDelegate* renamer_ = nullptr;
+    TransferStatus* transferStatus_ = nullptr;  // owned by the list
+    DetailsColumns* columns_ = nullptr;         // owned by the list
     InputFilter* input_ = nullptr;
     bool backTakenOver_ = true;  // the bar hands Back to the window
     bool leftKeyNotify_ = true;  // the bar reports the left soft key's press (hold timer)
@@ -161,6 +177,10 @@ private:
     std::function<void()> cancelBusy_;
     QTimer* listingWaitTimer_ = nullptr;
     bool listingWait_ = false;
+    // The dialogs the sources and the browser ask for; they outlive the core.
+    AppDialogs appDialogs_;
+    ProgramDialogs& dialogs_;
+    WindowBrowserDialogs browserDialogs_{*this, dialogs_};
     // Made first and ended last (the widgets above are gone by then); the Remote view reaches
     // the Remote source through remoteOffWindow_.
     std::unique_ptr<ProgramCore> core_;

@@ -169,3 +169,9 @@ int OffWindowSource::MoveFolder(const char16_t* existing, const char16_t* newPat
 int OffWindowSource::ClearFinished() {
     return wrapped_.ClearFinished();
 }
+int OffWindowSource::RetryFailed(const char16_t* rowPath) {
+    return wrapped_.RetryFailed(rowPath);
+}
+void OffWindowSource::CancelListing(CancelToken& listing) {
+    wrapped_.CancelListing(listing);
+}

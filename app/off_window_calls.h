@@ -44,6 +44,9 @@ public:
     const char16_t* GetErrorText() override;
     int MoveFolder(const char16_t* existing, const char16_t* newPath) override;
     int ClearFinished() override;
+    int RetryFailed(const char16_t* rowPath) override;
+    // On the calling thread: it only wakes waits.
+    void CancelListing(CancelToken& listing) override;
 
 private:
     FileSource& wrapped_;

@@ -12,8 +12,8 @@
 
 namespace {
 
-const QByteArray kActivate = "activate\n";
-const QByteArray kActivated = "activated\n";
+constexpr char kActivate[] = "activate\n";
+constexpr char kActivated[] = "activated\n";
 constexpr int kWaitMilliseconds = 1000;
 
 }  // namespace

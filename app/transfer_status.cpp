@@ -8,17 +8,11 @@
 
 namespace {
 
-TransferStatus* instance = nullptr;
-
 int CountList(int list) {
     int count = 0;
     VisitQueueList(
         list, [](const QueueOperation&, void* context) { ++*static_cast<int*>(context); }, &count);
     return count;
-}
-
-void NoteFromBrowser(const char16_t* text) {
-    if (instance) instance->ShowNote(QString::fromUtf16(text));
 }
 
 // A turning quarter circle: the mark moves, so the user sees that work goes on.
@@ -28,7 +22,6 @@ const char16_t kFrames[] = u"\u25D0\u25D3\u25D1\u25D2";
 
 TransferStatus::TransferStatus(QAbstractScrollArea* list)
     : QObject(list), list_(list), note_(new QLabel(list)), busy_(new QLabel(list)) {
-    instance = this;
     note_->setObjectName(QStringLiteral("queuedNote"));
     busy_->setObjectName(QStringLiteral("busyMark"));
     for (QLabel* label : {note_, busy_}) {
@@ -53,17 +46,9 @@ TransferStatus::TransferStatus(QAbstractScrollArea* list)
     connect(&poll_, &QTimer::timeout, this, &TransferStatus::Update);
     poll_.start();
     list->installEventFilter(this);
-    queuedNoteHook = NoteFromBrowser;
 }
 
-TransferStatus::~TransferStatus() {
-    if (queuedNoteHook == NoteFromBrowser) queuedNoteHook = nullptr;
-    if (instance == this) instance = nullptr;
-}
-
-TransferStatus* TransferStatus::Instance() {
-    return instance;
-}
+TransferStatus::~TransferStatus() {}
 
 void TransferStatus::ShowNote(const QString& text) {
     note_->setText(text);

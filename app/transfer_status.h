@@ -10,11 +10,10 @@ class QAbstractScrollArea;
 class TransferStatus : public QObject {
     Q_OBJECT
 public:
-    // Lays both over the bottom of list and installs the browser's queued-note hook.
+    // Lays both over the bottom of list.
     explicit TransferStatus(QAbstractScrollArea* list);
     ~TransferStatus() override;
 
-    static TransferStatus* Instance();
     void ShowNote(const QString& text);
 
     QLabel* Note() const { return note_; }

@@ -107,7 +107,7 @@ void MainWindow::RunCommand(int command) {
     if (CommandHandler handler = HandlerOf(command))
         (this->*handler)(command);
     else
-        RunBrowserCommand(command);
+        RunBrowserCommand(command, browserDialogs_);
     --commandDepth_;
 }
 
@@ -136,7 +136,7 @@ bool MainWindow::SwallowedSoftKeyCommand() {
 }
 
 void MainWindow::OpenCommand(int command) {
-    if (!SwallowedSoftKeyCommand()) RunBrowserCommand(command);
+    if (!SwallowedSoftKeyCommand()) RunBrowserCommand(command, browserDialogs_);
 }
 
 void MainWindow::ViewCommand(int command) {

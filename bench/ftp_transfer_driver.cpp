@@ -30,8 +30,9 @@
 namespace {
 
 // Downloads remote into local through a temporary file in local's folder. 1 done; 0 failed,
-// with the reason in the handle's last reply; -1 failed here, said on standard error already.
-int GetReplacing(FtpHandle handle, const char* remote, const std::string& local) {
+// with the reason in *failure; -1 failed here, said on standard error already.
+int GetReplacing(FtpConnection& connection, const char* remote, const std::string& local,
+                 FtpResult* failure) {
     const size_t slash = local.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : local.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? local : local.substr(slash + 1);
@@ -49,8 +50,10 @@ int GetReplacing(FtpHandle handle, const char* remote, const std::string& local)
     if (fchmod(fd, 0666 & ~mask) != 0)
         std::fprintf(stderr, "ftp_transfer_driver: cannot set the mode of %s: %s\n",
                      temporary.c_str(), std::strerror(errno));
+    else if ((*failure = connection.DownloadTo(fd, remote, 'I')))
+        done = 1;
     else
-        done = DownloadToDescriptor(handle, fd, remote, 'I');
+        done = 0;
     if (close(fd) != 0 && done == 1) {
         std::fprintf(stderr, "ftp_transfer_driver: cannot write %s: %s\n", temporary.c_str(),
                      std::strerror(errno));
@@ -74,10 +77,9 @@ int Usage() {
     return 2;
 }
 
-int Fail(FtpHandle handle, const char* what) {
-    const char* reply = handle ? GetLastReply(handle) : nullptr;
+int Fail(const FtpResult& result, const char* what) {
     std::fprintf(stderr, "ftp_transfer_driver: %s failed: %s", what,
-                 reply && *reply ? reply : "\n");
+                 result.message.empty() ? "\n" : result.message.c_str());
     return 1;
 }
 
@@ -120,37 +122,31 @@ int main(int argc, char** argv) {
         std::strcmp(operation, "list") != 0)
         return Usage();
 
-    FtpConnection* record = nullptr;
-    FtpHandle handle = CreateFtpConnection(&record);
-    if (!handle) return Fail(handle, "creating the connection");
-    SetFtpTimeout(handle, timeoutMilliseconds);
-    SetFtpTlsOptions(handle, tls);
-    if (!ConnectToServer(handle, address)) {
-        int status = Fail(handle, "connecting");
-        FreeFtpConnection(handle);
-        return status;
-    }
+    FtpConnection connection;
+    connection.SetTimeout(timeoutMilliseconds);
+    connection.SetTlsOptions(tls);
+    FtpResult step = connection.Connect(address);
+    if (!step) return Fail(step, "connecting");
     int status = 0;
-    if (!LoginToServer(handle, user, password)) {
-        status = Fail(handle, "logging in");
+    if (!(step = connection.Login(user, password))) {
+        status = Fail(step, "logging in");
     } else {
-        SetConnectionMode(handle, kFtpPassive);
-        record->usePeerAddress = 1;
+        connection.SetMode(kFtpPassive);
+        connection.SetUsePeerAddress(true);
         if (std::strcmp(operation, "get") == 0) {
-            const int got = GetReplacing(handle, first, second);
-            if (got == 0) status = Fail(handle, "get");
+            const int got = GetReplacing(connection, first, second, &step);
+            if (got == 0) status = Fail(step, "get");
             if (got < 0) status = 1;
         } else if (std::strcmp(operation, "put") == 0) {
-            if (!UploadFile(handle, first, second, 'I', 0)) status = Fail(handle, "put");
+            if (!(step = connection.Upload(first, second, 'I'))) status = Fail(step, "put");
         } else {
             // Like the Remote view: change to the folder, list it, go back to the top.
-            if (!ChangeServerFolder(handle, first))
-                status = Fail(handle, "changing folder");
-            else if (!ListToFile(handle, second, nullptr))
-                status = Fail(handle, "list");
+            if (!(step = connection.ChangeFolder(first)))
+                status = Fail(step, "changing folder");
+            else if (!(step = connection.ListToFile(second)))
+                status = Fail(step, "list");
         }
     }
-    QuitServer(handle, status != 0);
-    FreeFtpConnection(handle);
+    if (status == 0) (void)connection.Quit();
     return status;
 }

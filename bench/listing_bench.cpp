@@ -15,6 +15,7 @@
 
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
+#include "core/program_dialogs.h"
 #include "device/device_source.h"
 #include "platform/device_files.h"
 #include "platform/settings_store.h"
@@ -26,6 +27,7 @@ struct DeviceFolders {
     std::string root;
     bool ready = false;
     std::map<int, bool> made;  // entry count -> folder made
+    ProgramDialogs dialogs;    // none: nothing here asks
     std::unique_ptr<DeviceSource> device;
 
     DeviceFolders() {
@@ -38,7 +40,7 @@ struct DeviceFolders {
         ready = StoreOpenDatabase(root + "/config", root + "/config", &error) &&
                 SetDeviceRoot(root + "/device", &error);
         if (!ready) std::fprintf(stderr, "set-up failed: %s\n", error.c_str());
-        device = std::make_unique<DeviceSource>();
+        device = std::make_unique<DeviceSource>(dialogs);
         currentSource = deviceSource;
     }
     ~DeviceFolders() {

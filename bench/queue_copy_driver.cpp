@@ -17,6 +17,7 @@
 #include <string>
 
 #include "browser/file_source.h"
+#include "core/program_dialogs.h"
 #include "core/source_transfers.h"
 #include "platform/app_paths.h"
 #include "platform/credentials.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
         !SetDeviceRoot(local.parent_path().string(), &error)) {
         std::fprintf(stderr, "queue_copy_driver: %s\n", error.c_str());
     } else {
-        RemoteSource server;
+        ProgramDialogs noDialogs;  // the copies ask nothing
+        RemoteSource server(noDialogs);
         SourceTransfers transfers(*deviceSource, server);
         QueueSource queue(transfers);
         InstallPlace(argv[1], argv[2], argv[3]);

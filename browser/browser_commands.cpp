@@ -126,7 +126,7 @@ int FocusedRow() {
     return provider ? provider() : -1;
 }
 
-bool RunBrowserCommand(int command) {
+bool RunBrowserCommand(int command, BrowserDialogs& dialogs) {
     FileSource* source = currentSource.load();
     if (!source) return false;
     switch (command) {
@@ -174,20 +174,20 @@ bool RunBrowserCommand(int command) {
             if (SourceCan(source, kSourceMakesFolders)) NewFolder(source);
             return true;
         case kCmdDelete:
-            if (SourceCan(source, kSourceDeletes)) DeleteEntry(source);
+            if (SourceCan(source, kSourceDeletes)) DeleteEntry(source, dialogs);
             return true;
         case kCmdDeleteTree:
             if (SourceCan(source, kSourceDeletes)) DeleteFolderTree(source);
             return true;
         case kCmdRename:
-            if (!startRenameHook) return false;
-            StartRename(source);
+            if (!dialogs.RenamesInPlace()) return false;
+            StartRename(source, dialogs);
             return true;
         case kCmdCut:
-            CutEntry(source);
+            CutEntry(source, dialogs);
             return true;
         case kCmdCopy:
-            CopyEntry(source);
+            CopyEntry(source, dialogs);
             return true;
         case kCmdPaste:
             PasteEntry(source);
@@ -196,16 +196,16 @@ bool RunBrowserCommand(int command) {
             PasteShortcut(source);
             return true;
         case kCmdCopyTo:
-            CopyToOtherSide(source, false);
+            CopyToOtherSide(source, false, dialogs);
             return true;
         case kCmdMoveTo:
-            CopyToOtherSide(source, true);
+            CopyToOtherSide(source, true, dialogs);
             return true;
         case kCmdPutFromDevice:
-            PutFromDevice(source);
+            PutFromDevice(source, dialogs);
             return true;
         case kCmdProperties:
-            ShowEntryProperties(source);
+            ShowEntryProperties(source, dialogs);
             return true;
         case kCmdSettings:
             ShowSourceSettings(source);
@@ -214,7 +214,7 @@ bool RunBrowserCommand(int command) {
             ClearFinishedQueue(source);
             return true;
         case kCmdRetry:
-            RetryQueuedEntry(source);
+            RetryQueuedEntry(source, dialogs);
             return true;
         case kCmdPageUp:
         case kCmdPageDown:

@@ -6,7 +6,7 @@
 
 #include "resources/command_ids.h"
 
-struct RowRecord;
+class BrowserDialogs;
 class FileSource;
 
 // The focused row's list index, as the list view reports it (-1 for none). The app sets the
@@ -14,8 +14,9 @@ class FileSource;
 void SetFocusedRowProvider(int (*provider)());
 int FocusedRow();
 
-// Runs a browser command on currentSource; answers false when the browser does not handle it.
-bool RunBrowserCommand(int command);
+// Runs a browser command on currentSource, asking the screen through dialogs; answers false
+// when the browser does not handle it.
+bool RunBrowserCommand(int command, BrowserDialogs& dialogs);
 
 // Rename in place. The list view edits the row's label; the core decides what the edit holds
 // and what its end does.
@@ -35,21 +36,3 @@ int BeginRenameEdit(FileSource* source, int listIndex, char16_t* editText, int c
 void EndRenameEdit(FileSource* source, int listIndex, const char16_t* finalText);
 // Set from BeginRenameEdit to EndRenameEdit: Exit is ignored and the re-layout is skipped.
 extern std::atomic<bool> renaming;
-
-// Hooks the shell sets at start; the browser calls them on the window thread.
-// Rename (kCmdRename): starts the label edit of the row at listIndex. Null: Rename is left to the
-// caller (RunBrowserCommand answers false).
-extern void (*startRenameHook)(int listIndex);
-// Put From Device: the open-file dialog. Writes the chosen device path into buffer (capacity
-// units) and answers 1 when a file was chosen. Null: Ui().chooseDeviceFile serves.
-// Told, on the window thread, when Copy To, Move To or Put From Device has queued its copy, or
-// when a command that acts on a row finds none: the screen says so briefly in its status line.
-extern void (*queuedNoteHook)(const char16_t* text);
-extern int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
-                                 char16_t* buffer, int capacity);
-// Retry (kCmdRetry): the Queue source puts the failed copy of the row with path back into the
-// queue; answers 1 when it did, 0 when source is not it or the row is no failed copy. Null:
-// Retry does nothing.
-extern int (*retryHook)(FileSource* source, const char16_t* rowPath);
-// Properties (kCmdProperties): the properties dialog for a row. Null: nothing is shown.
-extern void (*propertiesHook)(const RowRecord* row);

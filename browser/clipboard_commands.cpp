@@ -30,9 +30,10 @@ struct ClipboardOrigin {
 };
 ClipboardOrigin origin;
 
-bool PutOnClipboard(FileSource* source) {
+bool PutOnClipboard(FileSource* source, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntryOrSay(&entry)) return false;
+    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntryOrSay(dialogs, &entry))
+        return false;
     if (!Ui().setClipboardText(entry.row.path.c_str())) return false;
     origin = {source, entry.row.path, entry.isFolder};
     return true;
@@ -225,14 +226,14 @@ Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from
 
 }  // namespace
 
-void CopyEntry(FileSource* source) {
+void CopyEntry(FileSource* source, BrowserDialogs& dialogs) {
     cutPending = false;
-    PutOnClipboard(source);
+    PutOnClipboard(source, dialogs);
 }
 
-void CutEntry(FileSource* source) {
+void CutEntry(FileSource* source, BrowserDialogs& dialogs) {
     // The cut mark of the row goes with the next listing; the list view keeps none of it.
-    cutPending = PutOnClipboard(source);
+    cutPending = PutOnClipboard(source, dialogs);
 }
 
 void PasteEntry(FileSource* source) {

@@ -29,9 +29,9 @@ bool TakeFocusedEntry(EntryRow* entry) {
     return TakeEntryRow(FocusedRow(), entry);
 }
 
-bool TakeFocusedEntryOrSay(EntryRow* entry) {
+bool TakeFocusedEntryOrSay(BrowserDialogs& dialogs, EntryRow* entry) {
     if (TakeFocusedEntry(entry)) return true;
-    if (queuedNoteHook) queuedNoteHook(u"No file or folder is selected.");
+    dialogs.QueuedNote(u"No file or folder is selected.");
     return false;
 }
 

@@ -2,6 +2,7 @@
 // Pieces shared by the browser's command files; nothing outside browser/ uses them.
 #include <string>
 
+#include "browser/browser_dialogs.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
 
@@ -20,7 +21,7 @@ bool TakeEntryRow(int index, EntryRow* entry);
 bool TakeFocusedEntry(EntryRow* entry);
 // The same for a command that acts on the focused row: without one it says so in the status
 // line, so the command never just does nothing.
-bool TakeFocusedEntryOrSay(EntryRow* entry);
+bool TakeFocusedEntryOrSay(BrowserDialogs& dialogs, EntryRow* entry);
 
 bool IsPathSeparator(char16_t c);
 // The source's current folder, or the empty text when it has none.
@@ -65,19 +66,19 @@ int AddMadeRow(FileSource* source, const std::u16string& path, int kind = kKindU
 
 // The commands, each on the source that was current when the command arrived.
 void NewFolder(FileSource* source);
-void DeleteEntry(FileSource* source);
+void DeleteEntry(FileSource* source, BrowserDialogs& dialogs);
 void DeleteFolderTree(FileSource* source);
-void StartRename(FileSource* source);
-void CutEntry(FileSource* source);
-void CopyEntry(FileSource* source);
+void StartRename(FileSource* source, BrowserDialogs& dialogs);
+void CutEntry(FileSource* source, BrowserDialogs& dialogs);
+void CopyEntry(FileSource* source, BrowserDialogs& dialogs);
 void PasteEntry(FileSource* source);
 void PasteShortcut(FileSource* source);
-void CopyToOtherSide(FileSource* source, bool move);
-void PutFromDevice(FileSource* source);
-void ShowEntryProperties(FileSource* source);
+void CopyToOtherSide(FileSource* source, bool move, BrowserDialogs& dialogs);
+void PutFromDevice(FileSource* source, BrowserDialogs& dialogs);
+void ShowEntryProperties(FileSource* source, BrowserDialogs& dialogs);
 void ShowSourceSettings(FileSource* source);
 void ClearFinishedQueue(FileSource* source);
-void RetryQueuedEntry(FileSource* source);
+void RetryQueuedEntry(FileSource* source, BrowserDialogs& dialogs);
 
 // The folder-not-empty question of the tree delete ("Confirm Delete", Yes/No); true on Yes.
 bool ConfirmTreeDelete(const char16_t* path);

@@ -8,19 +8,13 @@
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
-int (*openFileDialogHook)(const char16_t* title, const char16_t* filter, uint32_t flags,
-                          char16_t* buffer, int capacity) = nullptr;
-
-void (*queuedNoteHook)(const char16_t* text) = nullptr;
-
 namespace {
 
 constexpr uint32_t kPathAndFileMustExist = 0x1800;
 
-void NoteQueued(bool move, const std::u16string& name) {
-    if (!queuedNoteHook) return;
+void NoteQueued(BrowserDialogs& dialogs, bool move, const std::u16string& name) {
     const std::u16string text = (move ? u"Move queued: " : u"Copy queued: ") + name;
-    queuedNoteHook(text.c_str());
+    dialogs.QueuedNote(text.c_str());
 }
 
 // Whether the folder holds any entry (an unreadable folder counts as empty: its delete
@@ -43,10 +37,10 @@ bool FolderHasEntries(FileSource* source, const char16_t* folder) {
 // (a name ending in "." keeps the dot, so "a." never becomes "a"). From the Device view the
 // source is the device-marked path and the destination lies in the Remote source's folder;
 // from the Remote view the other way round.
-void CopyToOtherSide(FileSource* source, bool move) {
+void CopyToOtherSide(FileSource* source, bool move, BrowserDialogs& dialogs) {
     if (!SourceCan(source, kSourceSendsToQueue)) return;
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(&entry)) return;
+    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
     const std::u16string path = NormalizePath(entry.row.path);
     const std::u16string name = LastComponent(path);
     std::u16string from, to, target;  // target: the destination as its side names it
@@ -77,7 +71,7 @@ void CopyToOtherSide(FileSource* source, bool move) {
     }
     if (!ConfirmOverwrite(source, side, target.c_str(), entry.isFolder)) return;
     if (!move) {
-        if (QueueCopy(entry.isFolder, from, to)) NoteQueued(false, name);
+        if (QueueCopy(entry.isFolder, from, to)) NoteQueued(dialogs, false, name);
         return;
     }
     // The delete that ends the move asks nothing when it runs, so a folder with contents is
@@ -85,19 +79,22 @@ void CopyToOtherSide(FileSource* source, bool move) {
     if (entry.isFolder && FolderHasEntries(source, entry.row.path.c_str()) &&
         !ConfirmTreeDelete(entry.row.path.c_str()))
         return;
-    if (QueueMove(entry.isFolder, from, to)) NoteQueued(true, name);
+    if (QueueMove(entry.isFolder, from, to)) NoteQueued(dialogs, true, name);
 }
 
-void PutFromDevice(FileSource* source) {
+int BrowserDialogs::ChooseUploadFile(const char16_t* title, const char16_t*, uint32_t,
+                                     char16_t* buffer, int capacity) {
+    return Ui().chooseDeviceFile(title, buffer, capacity);
+}
+
+void PutFromDevice(FileSource* source, BrowserDialogs& dialogs) {
     // Room for any path the host can name.
     std::u16string chosen(kDeviceMarkerLength + kPathLimitUnits, u'\0');
     chosen.replace(0, kDeviceMarkerLength, kDeviceMarker);
     char16_t* buffer = chosen.data() + kDeviceMarkerLength;
     const int capacity = static_cast<int>(kPathLimitUnits);
-    const int answer = openFileDialogHook
-                           ? openFileDialogHook(u"Select file to Upload", u"Any File",
-                                                kPathAndFileMustExist, buffer, capacity)
-                           : Ui().chooseDeviceFile(u"Select file to Upload", buffer, capacity);
+    const int answer = dialogs.ChooseUploadFile(u"Select file to Upload", u"Any File",
+                                                kPathAndFileMustExist, buffer, capacity);
     if (answer != 1 || buffer[0] == 0) return;
     chosen.resize(kDeviceMarkerLength + WideLength(buffer));
     const std::u16string from = NormalizePath(chosen);
@@ -107,5 +104,5 @@ void PutFromDevice(FileSource* source) {
         return;
     }
     if (!ConfirmOverwrite(deviceSource, source, to.c_str(), false)) return;
-    if (QueueCopy(false, from, to)) NoteQueued(false, LastComponent(from));
+    if (QueueCopy(false, from, to)) NoteQueued(dialogs, false, LastComponent(from));
 }

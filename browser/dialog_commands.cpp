@@ -2,12 +2,10 @@
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
 
-void (*propertiesHook)(const RowRecord* row) = nullptr;
-
-void ShowEntryProperties(FileSource*) {
+void ShowEntryProperties(FileSource*, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!propertiesHook || !TakeFocusedEntryOrSay(&entry)) return;
-    propertiesHook(&entry.row);
+    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
+    dialogs.ShowProperties(entry.row);
 }
 
 void ShowSourceSettings(FileSource* source) {

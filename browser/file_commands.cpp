@@ -59,9 +59,9 @@ void NewFolder(FileSource* source) {
     }
 }
 
-void DeleteEntry(FileSource* source) {
+void DeleteEntry(FileSource* source, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(&entry)) return;
+    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
     const char16_t* path = entry.row.path.c_str();
     if (!ConfirmEntryDelete(source, path, entry.isFolder)) return;
     if (!entry.isFolder) {

@@ -1,5 +1,7 @@
 #include "browser/file_source.h"
 
+#include "platform/cancel_token.h"
+
 namespace {
 
 // What a name holds while no source of its kind lives: every call answers "nothing to do".
@@ -107,4 +109,10 @@ int FileSource::MoveFolder(const char16_t*, const char16_t*) {
 }
 int FileSource::ClearFinished() {
     return 0;
+}
+int FileSource::RetryFailed(const char16_t*) {
+    return 0;
+}
+void FileSource::CancelListing(CancelToken& listing) {
+    listing.Cancel();
 }

@@ -8,6 +8,8 @@
 
 #include "browser/find_data.h"
 
+struct CancelToken;
+
 using FindHandle = intptr_t;
 constexpr FindHandle kInvalidFindHandle = -1;
 
@@ -110,6 +112,12 @@ public:
     virtual int MoveFolder(const char16_t* existing, const char16_t* newPath);
     // Lets go of what is done (the queue's finished operations).
     virtual int ClearFinished();
+    // Retry: puts the failed operation of the row with rowPath back to work; 1 when it did, 0
+    // when the row is none (only the Queue has such rows).
+    virtual int RetryFailed(const char16_t* rowPath);
+    // Cuts short a listing of this source that runs under listing: the token is cancelled, and
+    // a source that waits on a server ends those waits at once.
+    virtual void CancelListing(CancelToken& listing);
 
     // The view state, shared with every wrapper of this source.
     SourceViewState& View() const { return *view_; }

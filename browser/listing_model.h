@@ -12,7 +12,6 @@
 
 #include "browser/find_data.h"
 
-struct CancelToken;
 class FileSource;
 
 struct RowRecord {
@@ -58,11 +57,6 @@ FileSource* RunningListingSource();
 // Cancels the running listing's operation: its network waits end at once and it ends showing
 // why. Nothing happens while no listing runs.
 void CancelRunningListing();
-
-// Cancels a running listing's operation and cuts short its network waits (the Remote
-// source's Cancel, installed by the window). Called when a listing of another view or place
-// is asked for.
-extern void (*abortListingHook)(CancelToken& listing);
 
 // Rows of source (the one the rows show) added outside the listing (New Folder, Paste, Paste
 // Shortcut) and by the listing. Each answers the row's list index, or -1 when no row was

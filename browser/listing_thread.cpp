@@ -16,8 +16,6 @@
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
-void (*abortListingHook)(CancelToken& listing) = nullptr;
-
 namespace {
 
 thread_local bool onListingThread = false;
@@ -155,9 +153,9 @@ void TakeRequest(FileSource* source) {
     latestRequest = std::move(request);
     // A running listing of another view or place would keep this one waiting for as long as
     // its server takes: its network wait is cut short.
-    if (runningToken && abortListingHook &&
+    if (runningToken && runningSource &&
         (runningSource != latestRequest.source || runningPlace != latestRequest.placeIndex))
-        abortListingHook(*runningToken);
+        runningSource->CancelListing(*runningToken);
 }
 
 // The row path for an entry of folder, or false when the entry cannot be addressed by one:
@@ -321,5 +319,5 @@ FileSource* RunningListingSource() {
 
 void CancelRunningListing() {
     std::lock_guard<std::mutex> hold(requestMutex);
-    if (runningToken && abortListingHook) abortListingHook(*runningToken);
+    if (runningToken && runningSource) runningSource->CancelListing(*runningToken);
 }

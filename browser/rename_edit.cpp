@@ -6,7 +6,6 @@
 #include "platform/wide_text.h"
 
 std::atomic<bool> renaming{false};
-void (*startRenameHook)(int listIndex) = nullptr;
 
 namespace {
 
@@ -34,10 +33,10 @@ void NameSelection(const std::u16string& name, int* start, int* end) {
 
 }  // namespace
 
-void StartRename(FileSource*) {
+void StartRename(FileSource*, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(&entry)) return;
-    startRenameHook(entry.index);
+    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
+    dialogs.StartRename(entry.index);
 }
 
 int BeginRenameEdit(FileSource* source, int listIndex, char16_t* editText, int capacity,

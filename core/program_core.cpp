@@ -5,6 +5,7 @@
 
 #include "browser/browser_commands.h"
 #include "browser/listing_model.h"
+#include "core/program_dialogs.h"
 #include "core/source_transfers.h"
 #include "device/device_source.h"
 #include "platform/app_paths.h"
@@ -46,18 +47,16 @@ void CloseCoreFolders() {
     StoreCloseDatabase();
 }
 
-ProgramCore::ProgramCore(const UiServices* screen, int (*focusedRow)()) {
+ProgramCore::ProgramCore(const UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs) {
     // The sources may ask the screen while they are made.
     InstallUiServices(screen);
     SetFocusedRowProvider(focusedRow);
-    device_ = std::make_unique<DeviceSource>();
-    remote_ = std::make_unique<RemoteSource>();
+    device_ = std::make_unique<DeviceSource>(dialogs);
+    remote_ = std::make_unique<RemoteSource>(dialogs);
     transfers_ = std::make_unique<SourceTransfers>(*device_, *remote_);
     queue_ = std::make_unique<QueueSource>(*transfers_);
     currentSource = device_.get();
-    // A listing of another view cuts short a Remote listing's network wait.
     AllowConnections();
-    abortListingHook = Cancel;
 }
 
 ProgramCore::~ProgramCore() {
@@ -89,7 +88,6 @@ FileSource& ProgramCore::Queue() {
 }
 
 void BeginCoreShutdown() {
-    if (abortListingHook == Cancel) abortListingHook = nullptr;
     AbortAllConnections();
 }
 

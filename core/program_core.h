@@ -8,6 +8,7 @@
 
 class DeviceSource;
 class FileSource;
+class ProgramDialogs;
 class QueueSource;
 class RemoteSource;
 class SourceTransfers;
@@ -31,8 +32,9 @@ void CloseCoreFolders();
 // ended in the reverse order. The Device source is the current one at first.
 class ProgramCore {
 public:
-    // focusedRow answers the list view's focused row for the browser.
-    ProgramCore(const UiServices* screen, int (*focusedRow)());
+    // focusedRow answers the list view's focused row for the browser. The Device and Remote
+    // sources ask their dialogs through dialogs, which outlives the core.
+    ProgramCore(const UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs);
     ~ProgramCore();
     ProgramCore(const ProgramCore&) = delete;
     ProgramCore& operator=(const ProgramCore&) = delete;

@@ -9,9 +9,6 @@
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
-DeviceFilterEditor deviceFilterEditorHook = nullptr;
-DeviceOptionsDialog deviceOptionsDialogHook = nullptr;
-
 namespace {
 // The texts the editor may keep: the name's room in the editor record, the pattern's in a
 // stored filter.
@@ -19,8 +16,7 @@ constexpr size_t kEditedNameUnits = 128;
 constexpr size_t kEditedPatternUnits = kFilterPatternUnits;
 }  // namespace
 
-int EditDeviceFilter(int index) {
-    if (!deviceFilterEditorHook) return 0;
+int EditDeviceFilter(DeviceDialogs& dialogs, int index) {
     // Past the table's room, or a gap after the last filter: nothing to create there.
     if (index < 0 || index >= kMaxFilters || index > FilterCount()) return 0;
 
@@ -43,7 +39,7 @@ int EditDeviceFilter(int index) {
         editor.isolatedFileSystem = 0;
     }
 
-    int result = deviceFilterEditorHook(&editor);
+    int result = dialogs.EditFilter(&editor);
     if (result == kDialogNoKeybar) {
         Ui().messageBox(u"Unable to create Keybar.", u"File Filter", kBoxIconError);
         return 0;
@@ -68,9 +64,8 @@ int EditDeviceFilter(int index) {
     return filters.Install(index, std::move(record)) ? 1 : 0;
 }
 
-int ShowDeviceOptions(const FileSource& source, DialogRequest* request) {
-    if (!deviceOptionsDialogHook) return 0;
-    int result = deviceOptionsDialogHook(const_cast<FileSource&>(source), request);
+int ShowDeviceOptions(DeviceDialogs& dialogs, FileSource& source, DialogRequest* request) {
+    int result = dialogs.EditDeviceOptions(source, request);
     if (result == 1) {
         SaveDeviceOptions(source);
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The storage side of the device dialogs. The dialogs themselves live in the Qt app, which
-// sets the two hooks at start; without a hook the calls change nothing and answer 0.
+// hands its DeviceDialogs to the Device source; the plain DeviceDialogs shows no dialog, so
+// the calls change nothing and answer 0.
 #include <cstdint>
 #include <string>
 
@@ -24,17 +25,23 @@ struct FilterEditorRecord {
     uint8_t isolatedFileSystem;
 };
 
-// Runs the filter editor modally over record; answers 1 (Done), 2 (Cancel) or -10.
-using DeviceFilterEditor = int (*)(FilterEditorRecord* record);
-// Runs the device options dialog modally; on Done it has written the fields of source (the
-// Device source). Answers 1 (Done), 2 (Cancel) or -10.
-using DeviceOptionsDialog = int (*)(FileSource& source, DialogRequest* request);
+constexpr int kDialogCancel = 2;
 
-extern DeviceFilterEditor deviceFilterEditorHook;
-extern DeviceOptionsDialog deviceOptionsDialogHook;
+// The questions the Device source puts to the screen. Each runs its dialog modally and answers
+// 1 (Done), 2 (Cancel) or -10; this plain form shows nothing and answers Cancel.
+class DeviceDialogs {
+public:
+    virtual ~DeviceDialogs() = default;
+    // The filter editor over record.
+    virtual int EditFilter(FilterEditorRecord* /*record*/) { return kDialogCancel; }
+    // The device options dialog; on Done it has written the fields of device (the Device source).
+    virtual int EditDeviceOptions(FileSource& /*device*/, DialogRequest* /*request*/) {
+        return kDialogCancel;
+    }
+};
 
 // EditPlace: edits filter index, or creates it when index is the number of filters. Answers 1
 // when a filter was created or changed; 0 otherwise, also when the table is full.
-int EditDeviceFilter(int index);
+int EditDeviceFilter(DeviceDialogs& dialogs, int index);
 // ShowOptions: the options dialog; after Done the options are saved and the answer is 1.
-int ShowDeviceOptions(const FileSource& source, DialogRequest* request);
+int ShowDeviceOptions(DeviceDialogs& dialogs, FileSource& source, DialogRequest* request);

@@ -9,7 +9,7 @@
 #include "device/device_options.h"
 #include "resources/command_ids.h"
 
-DeviceSource::DeviceSource() {
+DeviceSource::DeviceSource(DeviceDialogs& dialogs) : dialogs_(dialogs) {
     ReplaceSource(deviceSource, this);
     capabilities = kDeviceCapabilities;
     menuBarId = kBarDevice;
@@ -73,7 +73,7 @@ int DeviceSource::SavePlaces() {
     return device::SavePlaces();
 }
 int DeviceSource::EditPlace(int index) {
-    return EditDeviceFilter(index);
+    return EditDeviceFilter(dialogs_, index);
 }
 int DeviceSource::DeletePlace(int index) {
     return device::DeletePlace(index);
@@ -85,7 +85,7 @@ const char16_t* DeviceSource::GetPlaceFilter(int index) {
     return device::GetPlaceFilter(index);
 }
 int DeviceSource::ShowOptions(DialogRequest* request) {
-    return ShowDeviceOptions(*this, request);
+    return ShowDeviceOptions(dialogs_, *this, request);
 }
 int DeviceSource::LoadOptions() {
     return device::LoadOptions(*this);

@@ -3,14 +3,17 @@
 // as its places.
 #include "browser/file_source.h"
 
+class DeviceDialogs;
+
 constexpr uint32_t kDeviceCapabilities =
     kSourceOnDevice | kSourceMakesFolders | kSourceDeletes | kSourceRenames | kSourceClipboard |
     kSourceSendsToQueue | kSourceAttributesByPath | kSourceMoveKeepsTaken | kSourceDetailsColumns;
 
 class DeviceSource : public FileSource {
 public:
-    // Loads the device options and filters (the settings store is open).
-    DeviceSource();
+    // Loads the device options and filters (the settings store is open). The filter editor and
+    // the options dialog are asked through dialogs, which outlives the source.
+    explicit DeviceSource(DeviceDialogs& dialogs);
     ~DeviceSource() override;
 
     int MoveFile(const char16_t* existing, const char16_t* newPath) override;
@@ -39,6 +42,9 @@ public:
     int LoadOptions() override;
     int ReportError(int reserved, const char16_t* operation) override;
     const char16_t* GetErrorText() override;
+
+private:
+    DeviceDialogs& dialogs_;
 };
 
 // Program end: frees the filter list.

@@ -4,6 +4,5 @@
 #include "ftp/ftp_connection.h"  // IWYU pragma: export
 #include "ftp/ftp_data.h"        // IWYU pragma: export
 #include "ftp/ftp_features.h"    // IWYU pragma: export
-#include "ftp/ftp_session.h"     // IWYU pragma: export
 #include "ftp/ftp_tls.h"         // IWYU pragma: export
 #include "ftp/ftp_transfer.h"    // IWYU pragma: export

@@ -14,8 +14,8 @@ using namespace ftp_detail;
 namespace {
 
 // "VERB path" expecting 2xx, when the path is within its limit.
-int PathCommand(FtpHandle handle, const char* verb, const char* path, size_t limit) {
-    FtpConnection* r = RecordOf(handle);
+int PathCommand(FtpChannel* handle, const char* verb, const char* path, size_t limit) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     if (!path) path = "";
     if (std::strlen(path) > limit) {
@@ -29,40 +29,40 @@ int PathCommand(FtpHandle handle, const char* verb, const char* path, size_t lim
 
 }  // namespace
 
-int SendSimpleCommand(FtpHandle handle, const char* text) {
-    FtpConnection* r = RecordOf(handle);
+int SendSimpleCommand(FtpChannel* handle, const char* text) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     return SendCommand(handle, text ? text : "", '2', r);
 }
 
-int MakeServerFolder(FtpHandle handle, const char* path) {
+int MakeServerFolder(FtpChannel* handle, const char* path) {
     return PathCommand(handle, "MKD", path, kFtpMaxFolderPath);
 }
 
-int ChangeServerFolder(FtpHandle handle, const char* path) {
+int ChangeServerFolder(FtpChannel* handle, const char* path) {
     return PathCommand(handle, "CWD", path, kFtpMaxFolderPath);
 }
 
-int RemoveServerFolder(FtpHandle handle, const char* path) {
+int RemoveServerFolder(FtpChannel* handle, const char* path) {
     return PathCommand(handle, "RMD", path, kFtpMaxFolderPath);
 }
 
-int DeleteServerFile(FtpHandle handle, const char* path) {
+int DeleteServerFile(FtpChannel* handle, const char* path) {
     return PathCommand(handle, "DELE", path, kFtpMaxFilePath);
 }
 
-int QueryServerSize(FtpHandle handle, const char* path, int64_t* size) {
+int QueryServerSize(FtpChannel* handle, const char* path, int64_t* size) {
     if (size) *size = -1;
     if (!PathCommand(handle, "SIZE", path, kFtpMaxFilePath)) return 0;
-    const int64_t value = ParseSizeReply(RecordOf(handle)->response);
+    const int64_t value = ParseSizeReply(handle->response);
     if (size) *size = value;
     return value >= 0 ? 1 : 0;
 }
 
-int QueryServerModified(FtpHandle handle, const char* path, int64_t* seconds) {
+int QueryServerModified(FtpChannel* handle, const char* path, int64_t* seconds) {
     if (seconds) *seconds = 0;
     if (!PathCommand(handle, "MDTM", path, kFtpMaxFilePath)) return 0;
-    std::string_view reply = RecordOf(handle)->response;
+    std::string_view reply = handle->response;
     if (reply.substr(0, 4) != "213 ") return 0;
     reply.remove_prefix(4);
     const size_t end = reply.find_first_of(" \r\n");
@@ -72,8 +72,8 @@ int QueryServerModified(FtpHandle handle, const char* path, int64_t* seconds) {
     return 1;
 }
 
-int RenameOnServer(FtpHandle handle, const char* from, const char* to) {
-    FtpConnection* r = RecordOf(handle);
+int RenameOnServer(FtpChannel* handle, const char* from, const char* to) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     if (!from) from = "";
     if (!to) to = "";

@@ -1,376 +1,331 @@
-// The control connection record: creation, release, connecting, login, quit, last reply.
+// The owning control connection: its state, its settings, and each operation as a result.
 #include "ftp/ftp_connection.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
-#include <new>
-#include <string>
-#include <unordered_set>
-#include <vector>
 
+#include "ftp/ftp_abort_registry.h"
+#include "ftp/ftp_commands.h"
+#include "ftp/ftp_data.h"
+#include "ftp/ftp_features.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/tls_channel.h"
-#include "platform/diagnostics.h"
 
 using namespace ftp_detail;
 
 namespace {
 
-constexpr int kDefaultPort = 21;
-
-// Splits "host[:port]" and "[IPv6 address][:port]"; a host with more than one ':' and no
-// brackets is a bare IPv6 address. False when a ':' is not followed by a digit, or a '[' has
-// no ']'.
-bool SplitAddress(const char* address, std::string& host, uint16_t& port) {
-    host = address ? address : "";
-    port = kDefaultPort;
-    size_t colon = std::string::npos;
-    if (!host.empty() && host[0] == '[') {
-        const size_t close = host.find(']');
-        if (close == std::string::npos) return false;
-        const std::string rest = host.substr(close + 1);
-        host = host.substr(1, close - 1);
-        if (rest.empty()) return true;
-        if (rest[0] != ':') return false;
-        host += rest;
-        colon = close - 1;
-    } else {
-        colon = host.find(':');
-        if (colon == std::string::npos) return true;
-        if (host.find(':', colon + 1) != std::string::npos) return true;
-    }
-    const std::string rest = host.substr(colon + 1);
-    host.resize(colon);
-    if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0]))) return false;
-    // Only the low 16 bits of the number count.
-    uint32_t value = 0;
-    for (char c : rest) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        value = (value * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
-    }
-    port = static_cast<uint16_t>(value);
-    return true;
+const char* PathOrNull(const std::string& path) {
+    return path.empty() ? nullptr : path.c_str();
 }
 
-struct ServerAddress {
-    sockaddr_storage address{};
-    socklen_t length = 0;
-};
+}  // namespace
 
-// The addresses of host, in the resolver's order (IPv6 and IPv4 as the system prefers); the
-// short IPv4 forms that inet_aton takes ("127.1") stay a single IPv4 address.
-std::vector<ServerAddress> ResolveHost(const std::string& host, uint16_t port) {
-    std::vector<ServerAddress> out;
-    in_addr v4{};
-    if (inet_aton(host.c_str(), &v4) != 0) {
-        ServerAddress a;
-        auto* in = reinterpret_cast<sockaddr_in*>(&a.address);
-        in->sin_family = AF_INET;
-        in->sin_addr = v4;
-        in->sin_port = htons(port);
-        a.length = sizeof *in;
-        out.push_back(a);
-        return out;
-    }
-    if (host.empty()) return out;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return out;
-    for (const addrinfo* i = found; i; i = i->ai_next) {
-        if ((i->ai_family != AF_INET && i->ai_family != AF_INET6) ||
-            i->ai_addrlen > sizeof(sockaddr_storage))
-            continue;
-        ServerAddress a;
-        std::memcpy(&a.address, i->ai_addr, i->ai_addrlen);
-        a.length = i->ai_addrlen;
-        out.push_back(a);
-    }
-    freeaddrinfo(found);
-    return out;
-}
-
-// Every live control record, so that an abort from another thread only ever touches a record
-// that exists. Creating and freeing take the same lock as aborting.
-std::mutex registryLock;
-std::unordered_set<FtpConnection*>& Registry() {
-    static auto* records = new std::unordered_set<FtpConnection*>;
-    return *records;
-}
-std::atomic<bool> allAborted{false};
-
-void AbortRecord(FtpConnection* r) {
+void ftp_detail::AbortChannel(FtpChannel* r) {
     std::lock_guard<std::mutex> hold(r->cancel.lock);
     r->cancel.cancelled = true;
     if (r->cancel.controlSocket > 0) shutdown(r->cancel.controlSocket, SHUT_RDWR);
     if (r->cancel.dataSocket > 0) shutdown(r->cancel.dataSocket, SHUT_RDWR);
 }
 
-// Connects fd without blocking past the time-out or a cancel. 1 connected, 0 refused or
-// failed, -1 timed out or cancelled (the text is set then).
-int ConnectBounded(FtpConnection* r, int fd, const sockaddr* server, socklen_t serverLength,
-                   Deadline deadline) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return 0;
-    int result = connect(fd, server, serverLength);
-    if (result != 0 && errno != EINPROGRESS) return 0;
-    if (result != 0) {
-        const WaitResult waited = WaitForSocket(r, fd, POLLOUT, deadline);
-        if (waited == WaitResult::TimedOut || waited == WaitResult::Cancelled) {
-            if (waited == WaitResult::Cancelled)
-                SetCancelledText(r);
-            else
-                SetTimeoutText(r, kNoAnswerForm);
-            return -1;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (waited != WaitResult::Ready ||
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return 0;
+// The channel and its receive buffer live here, at an address that stays while the connection
+// object moves: the abort registry and Abort from another thread hold it.
+struct FtpConnection::State {
+    explicit State(FtpAbortRegistry* r) : registry(r) {
+        channel.lineBuffer = line.get();
+        if (registry) registry->Add(&channel);
     }
-    return fcntl(fd, F_SETFL, flags) == 0 ? 1 : 0;
+    ~State() {
+        if (registry) registry->Remove(&channel);
+        if (channel.socketFd.valid()) (void)QuitChannel(&channel, true);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    std::unique_ptr<char[]> line = std::make_unique<char[]>(kFtpLineBufferSize);
+    FtpChannel channel;
+    FtpAbortRegistry* registry;
+    bool begun = false;
+};
+
+FtpConnection::FtpConnection(FtpAbortRegistry* registry)
+    : state_(std::make_unique<State>(registry)) {}
+
+FtpConnection::~FtpConnection() = default;
+FtpConnection::FtpConnection(FtpConnection&& other) noexcept = default;
+FtpConnection& FtpConnection::operator=(FtpConnection&& other) noexcept = default;
+
+FtpChannel* FtpConnection::channel() const {
+    return state_ ? &state_->channel : nullptr;
+}
+
+FtpResult FtpConnection::Answer(bool ok) const {
+    FtpResult result;
+    result.ok = ok;
+    if (state_) result.message = state_->channel.response;
+    return result;
+}
+
+void FtpConnection::SetTimeout(int milliseconds) {
+    if (state_)
+        state_->channel.timeoutMilliseconds =
+            milliseconds > 0 ? milliseconds : kFtpDefaultTimeoutMilliseconds;
+}
+
+int FtpConnection::timeoutMilliseconds() const {
+    return TimeoutOf(channel());
+}
+
+void FtpConnection::SetMode(int mode) {
+    if (state_ && (mode == kFtpPassive || mode == kFtpActive))
+        state_->channel.connectionMode = mode;
+}
+
+void FtpConnection::SetUsePeerAddress(bool on) {
+    if (state_) state_->channel.usePeerAddress = on ? 1 : 0;
+}
+
+void FtpConnection::SetTlsOptions(const FtpTlsOptions& options) {
+    SetFtpTlsOptions(channel(), options);
+}
+
+void FtpConnection::SetExpectedSize(int64_t bytes) {
+    if (state_) state_->channel.expectedSize = bytes;
+}
+
+void FtpConnection::SetProgressHook(FtpProgressHook hook, void* context) {
+    if (!state_) return;
+    state_->channel.progressHook = hook;
+    state_->channel.progressContext = context;
+}
+
+bool FtpConnection::connected() const {
+    return state_ && state_->channel.socketFd.valid();
+}
+
+bool FtpConnection::begun() const {
+    return state_ && state_->begun;
+}
+
+bool FtpConnection::encrypted() const {
+    return state_ && IsFtpEncrypted(channel());
+}
+
+FtpTlsResult FtpConnection::tlsResult() const {
+    return GetFtpTlsResult(channel());
+}
+
+const FtpCertificateInfo* FtpConnection::certificate() const {
+    return GetFtpCertificate(channel());
+}
+
+const std::vector<FtpFeature>& FtpConnection::features() const {
+    return state_->channel.features;
+}
+
+bool FtpConnection::HasFeature(std::string_view name) const {
+    return FindFeature(features(), name) != nullptr;
+}
+
+bool FtpConnection::utf8On() const {
+    return state_ && state_->channel.utf8On;
+}
+
+bool FtpConnection::transferAccepted() const {
+    return state_ && state_->channel.transferAccepted;
+}
+
+char FtpConnection::transferType() const {
+    return state_ ? state_->channel.transferType : 0;
+}
+
+FtpResult FtpConnection::Connect(const std::string& address) {
+    if (!state_) return {};
+    const bool closing = state_->registry && state_->registry->closed();
+    state_->begun = true;
+    return Answer(ConnectChannel(channel(), address.c_str(), closing) == 1);
+}
+
+FtpResult FtpConnection::Login(const std::string& user, const std::string& password) {
+    return Answer(LoginChannel(channel(), user.c_str(), password.c_str()) == 1);
+}
+
+FtpResult FtpConnection::Open(const std::string& address, const std::string& user,
+                              const std::string& password) {
+    FtpResult connected = Connect(address);
+    if (!connected) return connected;
+    return Login(user, password);
+}
+
+FtpResult FtpConnection::Quit() {
+    return Answer(QuitChannel(channel(), false) == 1);
+}
+
+FtpResult FtpConnection::QuitNow() {
+    return Answer(QuitChannel(channel(), true) == 1);
+}
+
+FtpResult FtpConnection::Command(std::string_view text, char expected) {
+    bool replied = false;
+    const std::string line(text);
+    return Answer(SendCommandNoting(channel(), line.c_str(), expected, &replied) == 1);
+}
+
+FtpResult FtpConnection::ReadReply(char expected) {
+    bool replied = false;
+    return Answer(ReadReplyNoting(channel(), expected, &replied) == 1);
+}
+
+FtpResult FtpConnection::QueryFeatures() {
+    return Answer(QueryServerFeatures(channel()) == 1);
+}
+
+FtpResult FtpConnection::MakeFolder(const std::string& path) {
+    return Answer(MakeServerFolder(channel(), path.c_str()) == 1);
+}
+
+FtpResult FtpConnection::ChangeFolder(const std::string& path) {
+    return Answer(ChangeServerFolder(channel(), path.c_str()) == 1);
+}
+
+FtpResult FtpConnection::RemoveFolder(const std::string& path) {
+    return Answer(RemoveServerFolder(channel(), path.c_str()) == 1);
+}
+
+FtpResult FtpConnection::DeleteFile(const std::string& path) {
+    return Answer(DeleteServerFile(channel(), path.c_str()) == 1);
+}
+
+FtpResult FtpConnection::Rename(const std::string& from, const std::string& to) {
+    return Answer(RenameOnServer(channel(), from.c_str(), to.c_str()) == 1);
+}
+
+FtpResult FtpConnection::QuerySize(const std::string& path, int64_t* bytes) {
+    int64_t size = -1;
+    FtpResult result = Answer(QueryServerSize(channel(), path.c_str(), &size) == 1);
+    if (bytes) *bytes = size;
+    return result;
+}
+
+FtpResult FtpConnection::QueryModified(const std::string& path, int64_t* seconds) {
+    int64_t value = 0;
+    FtpResult result = Answer(QueryServerModified(channel(), path.c_str(), &value) == 1);
+    if (seconds) *seconds = value;
+    return result;
+}
+
+FtpResult FtpConnection::ListToFile(const std::string& localPath, const std::string& remotePath) {
+    return Answer(::ListToFile(channel(), localPath.c_str(), PathOrNull(remotePath)) == 1);
+}
+
+FtpResult FtpConnection::MachineListToFile(const std::string& localPath,
+                                           const std::string& remotePath) {
+    return Answer(::MachineListToFile(channel(), localPath.c_str(), PathOrNull(remotePath)) == 1);
+}
+
+FtpResult FtpConnection::ListMachineEntries(const std::string& remotePath,
+                                            std::vector<MlsdEntry>* entries) {
+    return Answer(::ListMachineEntries(channel(), PathOrNull(remotePath), entries) == 1);
+}
+
+FtpResult FtpConnection::Download(const std::string& localPath, const std::string& remotePath,
+                                  char transferMode, int64_t restartOffset) {
+    return Answer(DownloadFile(channel(), localPath.c_str(), remotePath.c_str(), transferMode,
+                               restartOffset) == 1);
+}
+
+FtpResult FtpConnection::DownloadTo(int fd, const std::string& remotePath, char transferMode,
+                                    int64_t restartOffset) {
+    return Answer(
+        DownloadToDescriptor(channel(), fd, remotePath.c_str(), transferMode, restartOffset) == 1);
+}
+
+FtpResult FtpConnection::Upload(const std::string& localPath, const std::string& remotePath,
+                                char transferMode, int64_t restartOffset) {
+    return Answer(UploadFile(channel(), localPath.c_str(), remotePath.c_str(), transferMode,
+                             restartOffset) == 1);
+}
+
+FtpResult FtpConnection::OpenData(const char* remotePath, int openType, char transferMode,
+                                  FtpDataConnection* data) {
+    if (!data) return {};
+    *data = FtpDataConnection();
+    FtpChannel* opened = nullptr;
+    const bool ok =
+        OpenDataConnection(channel(), remotePath, openType, transferMode, channel(), &opened) == 1;
+    if (ok) {
+        data->channel_ = opened;
+        data->control_ = channel();
+    }
+    return Answer(ok);
+}
+
+FtpResult FtpConnection::CopyFileTo(FtpConnection& target, const std::string& sourcePath,
+                                    const std::string& targetPath, char transferMode,
+                                    bool sourceListens, bool* setUp) {
+    const int done =
+        CopyBetweenServers(channel(), target.channel(), PathOrNull(sourcePath),
+                           PathOrNull(targetPath), transferMode, sourceListens ? 1 : 0);
+    if (setUp) *setUp = done >= 0;
+    // After a success the target's reply is the last word; after a failure the side whose
+    // last reply is no success holds the reason.
+    FtpResult source = Answer(done == 1);
+    FtpResult other = target.Answer(done == 1);
+    if (done == 1) return other;
+    const char digit = source.digit();
+    return digit == '1' || digit == '2' ? other : source;
+}
+
+void FtpConnection::Abort() {
+    if (state_) AbortChannel(&state_->channel);
+}
+
+FtpDataConnection::FtpDataConnection() = default;
+
+FtpDataConnection::~FtpDataConnection() {
+    if (channel_) DiscardDataConnection(channel_);
+}
+
+FtpDataConnection::FtpDataConnection(FtpDataConnection&& other) noexcept
+    : channel_(std::exchange(other.channel_, nullptr)),
+      control_(std::exchange(other.control_, nullptr)) {}
+
+FtpDataConnection& FtpDataConnection::operator=(FtpDataConnection&& other) noexcept {
+    if (this != &other) {
+        if (channel_) DiscardDataConnection(channel_);
+        channel_ = std::exchange(other.channel_, nullptr);
+        control_ = std::exchange(other.control_, nullptr);
+    }
+    return *this;
+}
+
+namespace {
+
+FtpResult DataAnswer(FtpChannel* control, bool ok) {
+    FtpResult result;
+    result.ok = ok;
+    if (control) result.message = control->response;
+    return result;
 }
 
 }  // namespace
 
-int ftp_detail::ConnectSocket(FtpConnection* control, int fd, const sockaddr* address,
-                              socklen_t length) {
-    return ConnectBounded(control, fd, address, length, DeadlineOf(control));
+FtpResult FtpDataConnection::Read(char* buffer, int size, int* count) {
+    const int got = channel_ ? ReadData(nullptr, buffer, size, channel_) : -1;
+    if (count) *count = got > 0 ? got : 0;
+    return DataAnswer(control_, got >= 0);
 }
 
-int ftp_detail::ConnectSocketBy(FtpConnection* control, int fd, const sockaddr* address,
-                                socklen_t length, Deadline deadline) {
-    return ConnectBounded(control, fd, address, length, deadline);
+FtpResult FtpDataConnection::Write(const char* bytes, int count, int* written) {
+    const int sent = channel_ ? WriteData(nullptr, bytes, count, channel_) : 0;
+    if (written) *written = sent;
+    return DataAnswer(control_, sent == count);
 }
 
-FtpHandle CreateFtpConnection(FtpConnection** slot) {
-    if (!slot) return nullptr;
-    {
-        std::lock_guard<std::mutex> hold(registryLock);
-        *slot = nullptr;
-    }
-    auto* record = new (std::nothrow) FtpConnection{};
-    char* buffer = record ? new (std::nothrow) char[kFtpLineBufferSize] : nullptr;
-    if (!record || !buffer) {
-        DebugOutput(u"FTP:: Memory Error");
-        delete record;
-        return nullptr;
-    }
-    record->lineBuffer = buffer;
-    std::lock_guard<std::mutex> hold(registryLock);
-    Registry().insert(record);
-    *slot = record;
-    return slot;
-}
-
-void FreeFtpConnection(FtpHandle handle) {
-    if (!handle) return;
-    FtpConnection* record = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(registryLock);
-        record = *handle;
-        if (!record) return;
-        Registry().erase(record);
-        *handle = nullptr;
-    }
-    delete[] record->lineBuffer;
-    delete record;
-}
-
-void AbortFtpConnection(FtpHandle handle) {
-    if (!handle) return;
-    std::lock_guard<std::mutex> hold(registryLock);
-    FtpConnection* record = *handle;
-    if (record && Registry().count(record)) AbortRecord(record);
-}
-
-void AbortAllFtpConnections() {
-    allAborted = true;
-    std::lock_guard<std::mutex> hold(registryLock);
-    for (FtpConnection* record : Registry()) AbortRecord(record);
-}
-
-void SetFtpTimeout(FtpHandle handle, int milliseconds) {
-    FtpConnection* record = RecordOf(handle);
-    if (record)
-        record->timeoutMilliseconds =
-            milliseconds > 0 ? milliseconds : kFtpDefaultTimeoutMilliseconds;
-}
-
-void SetConnectionMode(FtpHandle handle, int mode) {
-    FtpConnection* record = RecordOf(handle);
-    if (record && (mode == kFtpPassive || mode == kFtpActive)) record->connectionMode = mode;
-}
-
-int ConnectToServer(FtpHandle handle, const char* address) {
-    FtpConnection* r = RecordOf(handle);
-    if (!r) return 0;
-    r->direction = kFtpControl;
-    r->controlConnection = nullptr;
-    r->bytesTransferred = 0;
-    r->restartOffset = 0;
-    CloseControlSocket(r);
-    // A new conversation starts uncancelled, unless the whole program is going away.
-    r->cancel.cancelled = allAborted.load();
-    // Bytes left over from an earlier connection must never be read as this server's greeting.
-    r->bytesAvailable = 0;
-    r->spaceLeft = r->lineBufferSize;
-    r->readPos = r->writePos = r->lineBuffer;
-    r->peerClosed = false;
-    r->transferType = 0;
-    r->extendedPassiveRefused = false;
-    r->extendedActiveRefused = false;
-    r->features.clear();
-    r->utf8On = false;
-    if (r->cancel.cancelled) {
-        SetCancelledText(r);
-        return 0;
-    }
-
-    std::string host;
-    uint16_t port = kDefaultPort;
-    if (!SplitAddress(address, host, port)) {
-        SetResponse(r, "unable to get port number.\n");
-        DebugOutput(u"FTP:: getservbyname");
-        return 0;
-    }
-    const std::vector<ServerAddress> addresses = ResolveHost(host, port);
-    if (addresses.empty()) {
-        SetResponse(r, "unable to resolve host address.\n");
-        DebugOutput(u"FTP:: getaddrinfo");
-        return 0;
-    }
-    // Every address gets its share of the time that is left, so that one that never answers
-    // leaves time for the next, and the whole connect stays within the time-out.
-    const Deadline end = DeadlineOf(r);
-    bool timedOut = false;
-    bool connected = false;
-    for (size_t i = 0; i < addresses.size() && !connected; ++i) {
-        const ServerAddress& a = addresses[i];
-        UniqueFd socket = NewTcpSocket(a.address.ss_family);
-        if (!socket) {
-            DebugOutput(u"FTP:: socket");
-            continue;
-        }
-        const int on = 1;
-        if (setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-            DebugOutput(u"FTP:: setsockopt");
-            continue;
-        }
-        // The record owns it from here, tracked so that an abort also ends the connect.
-        const int fd = socket.release();
-        r->socketHandle = fd;
-        TrackControlSocket(r);
-        const Deadline now = Clock::now();
-        const Deadline attemptEnd =
-            end <= now ? now : now + (end - now) / static_cast<int>(addresses.size() - i);
-        const int result = ConnectBounded(r, fd, reinterpret_cast<const sockaddr*>(&a.address),
-                                          a.length, attemptEnd);
-        if (result == 1) {
-            connected = true;
-            break;
-        }
-        DebugOutput(u"FTP:: connect");
-        CloseControlSocket(r);
-        if (IsCancelled(r)) return 0;  // the cancel text is set
-        if (result < 0) timedOut = true;
-    }
-    if (!connected) {
-        if (timedOut)
-            SetTimeoutText(r, kNoAnswerForm);
-        else
-            SetResponse(r, "unable to connect to server.\n");
-        return 0;
-    }
-    bool replied = false;
-    WaitResult why = WaitResult::Failed;
-    if (!ReadReplyNoting(r, '2', &replied, &why)) {
-        // A server that hangs up before greeting leaves no line: say so rather than show a reply
-        // of some earlier connection.
-        if (!replied && why == WaitResult::Ready) SetResponse(r, "error: no anwser from server\n");
-        CloseControlSocket(r);
-        return 0;
-    }
-    return StartControlTls(r, host);
-}
-
-int LoginToServer(FtpHandle handle, const char* user, const char* password) {
-    FtpConnection* r = RecordOf(handle);
-    if (!r) return 0;
-    if (!user) user = "";
-    if (!password) password = "";
-    // Both are checked before USER: a login must not stop half-way for a password that could
-    // never be sent.
-    if (RefuseLineBreak(r, user) || RefuseLineBreak(r, password) ||
-        RefuseTooLong(r, std::strlen(user) + 5) || RefuseTooLong(r, std::strlen(password) + 5))
-        return 0;
-
-    std::string line = std::string("USER ") + user;
-    bool replied = false;
-    bool loggedIn = false;
-    if (SendCommandNoting(r, line.c_str(), '3', &replied)) {
-        line = std::string("PASS ") + password;
-        loggedIn = SendCommand(handle, line.c_str(), '2', r) == 1;
-        std::fill(line.begin(), line.end(), '\0');
-    } else {
-        // 2xx to USER: logged in without a password. Only a reply actually read counts: after a
-        // failed send the text is still the greeting, which begins with 2 as well.
-        loggedIn = replied && r->response[0] == '2';
-    }
-    if (!loggedIn) return 0;
-    if (!HasTls(r)) return 1;
-    // The login's reply is what the caller shows; PBSZ and PROT only speak when they fail.
-    const std::string welcome = r->response;
-    if (!ProtectDataConnections(r)) return 0;
-    SetResponse(r, "%s", welcome.c_str());
-    return 1;
-}
-
-std::string FtpServerAddress(std::string_view host, unsigned port) {
-    std::string address(host);
-    const bool bracketed = !address.empty() && address.front() == '[';
-    if (!bracketed && address.find(':') != std::string::npos) address = "[" + address + "]";
-    return address + ":" + std::to_string(port);
-}
-
-int QuitServer(FtpHandle handle, int immediate) {
-    FtpConnection* r = RecordOf(handle);
-    if (!r || r->direction != kFtpControl) return 0;
-    if (r->socketHandle <= 0) {
-        SetResponse(r, "error: no anwser from server\n");
-        return 0;
-    }
-    int result = 1;
-    if (immediate) {
-        // The connection is broken or being discarded: never wait for it.
-        static const char kQuit[] = "QUIT\r\n";
-        short waitFor = 0;
-        (void)ChannelSend(r, kQuit, sizeof kQuit - 1, &waitFor);
-    } else {
-        result = SendCommand(handle, "QUIT", '2', r);
-    }
-    EndTls(r);
-    CloseControlSocket(r);
-    return result;
-}
-
-const char* GetLastReply(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
-    return r && r->direction == kFtpControl ? r->response : nullptr;
+FtpResult FtpDataConnection::Close() {
+    if (!channel_) return DataAnswer(control_, false);
+    const bool ok = CloseDataConnection(nullptr, std::exchange(channel_, nullptr)) == 1;
+    return DataAnswer(control_, ok);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -24,7 +25,7 @@ using namespace ftp_detail;
 
 namespace {
 
-bool ValidateOpen(FtpConnection* k, char transferMode, int direction) {
+bool ValidateOpen(FtpChannel* k, char transferMode, int direction) {
     if (!k || k->direction != kFtpControl) return false;
     if (direction != kFtpDataRead && direction != kFtpDataWrite) {
         SetResponse(k, "Invalid direction %d\n", direction);
@@ -38,8 +39,8 @@ bool ValidateOpen(FtpConnection* k, char transferMode, int direction) {
 }
 
 // "REST offset" when the handle asks for a restarted transfer.
-bool SendRestart(FtpHandle handle, FtpConnection* k) {
-    FtpConnection* own = RecordOf(handle);
+bool SendRestart(FtpChannel* handle, FtpChannel* k) {
+    FtpChannel* own = handle;
     if (!own || own->restartOffset == 0) return true;
     char line[32];
     std::snprintf(line, sizeof line, "REST %lld", static_cast<long long>(own->restartOffset));
@@ -60,22 +61,21 @@ bool SetDataSocketOptions(int fd) {
 
 // A data record for an open that succeeded so far; null (with "FTP:: calloc") on memory failure.
 // A passive open also says so in the control record's reply text.
-FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* passiveControl,
-                             FtpConnection* owner) {
-    auto* d = new (std::nothrow) FtpConnection{};
-    if (!d) {
-        if (passiveControl) SetResponse(passiveControl, "PASV Out of memory error\n");
+std::unique_ptr<FtpChannel> NewDataRecord(char transferMode, int direction,
+                                          FtpChannel* passiveControl, FtpChannel* owner) {
+    std::unique_ptr<FtpChannel> d;
+    // Out of memory is a failed transfer, not the end of the program.
+    try {
+        d = std::make_unique<FtpChannel>();
+        if (transferMode == 'A') {
+            d->lineStorage.resize(kFtpDataLineBufferSize);
+            d->lineBuffer = d->lineStorage.data();
+            d->lineBufferSize = kFtpDataLineBufferSize;
+        }
+    } catch (const std::bad_alloc&) {
+        if (passiveControl && !d) SetResponse(passiveControl, "PASV Out of memory error\n");
         DebugOutput(u"FTP:: calloc");
         return nullptr;
-    }
-    if (transferMode == 'A') {
-        d->lineBuffer = new (std::nothrow) char[kFtpDataLineBufferSize];
-        if (!d->lineBuffer) {
-            DebugOutput(u"FTP:: calloc");
-            delete d;
-            return nullptr;
-        }
-        d->lineBufferSize = kFtpDataLineBufferSize;
     }
     d->direction = direction;
     d->owner = owner;
@@ -84,9 +84,9 @@ FtpConnection* NewDataRecord(char transferMode, int direction, FtpConnection* pa
 
 }  // namespace
 
-void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char* timeoutForm,
+void ftp_detail::ReportDataFailure(FtpChannel* d, WaitResult why, const char* timeoutForm,
                                    int error) {
-    FtpConnection* k = GovernorOf(d);
+    FtpChannel* k = GovernorOf(d);
     if (!k) return;
     k->dataStalled = why == WaitResult::Cancelled || why == WaitResult::TimedOut;
     if (why == WaitResult::Cancelled) {
@@ -100,10 +100,9 @@ void ftp_detail::ReportDataFailure(FtpConnection* d, WaitResult why, const char*
 
 namespace {
 
-void FreeDataRecord(FtpConnection* d) {
-    if (!d) return;
-    delete[] d->lineBuffer;
-    delete d;
+// Data records travel as plain pointers through the open and close steps; this takes one back.
+void FreeDataRecord(FtpChannel* d) {
+    std::unique_ptr<FtpChannel> gone(d);
 }
 
 bool SameHost(const sockaddr_storage& a, int controlSocket) {
@@ -122,10 +121,10 @@ bool SameHost(const sockaddr_storage& a, int controlSocket) {
 }
 
 // The control connection's peer (its family decides the data connection's), with port set.
-bool ControlPeer(FtpConnection* k, uint16_t port, sockaddr_storage* out, socklen_t* length) {
+bool ControlPeer(FtpChannel* k, uint16_t port, sockaddr_storage* out, socklen_t* length) {
     *length = sizeof *out;
-    if (k->socketHandle <= 0 ||
-        getpeername(k->socketHandle, reinterpret_cast<sockaddr*>(out), length) != 0) {
+    if (!k->socketFd.valid() ||
+        getpeername(k->socketFd.get(), reinterpret_cast<sockaddr*>(out), length) != 0) {
         DebugOutput(u"FTP:: getpeername");
         return false;
     }
@@ -144,7 +143,7 @@ bool ControlPeer(FtpConnection* k, uint16_t port, sockaddr_storage* out, socklen
 // control connection's peer and works over IPv6; PASV is the fallback for servers without it,
 // which stop being asked for EPSV once they refused it. False on failure (the reason in k's
 // `response`).
-bool PassiveAddress(FtpHandle handle, FtpConnection* k, sockaddr_storage* server,
+bool PassiveAddress(FtpChannel* handle, FtpChannel* k, sockaddr_storage* server,
                     socklen_t* length) {
     if (!k->extendedPassiveRefused) {
         bool replied = false;
@@ -201,14 +200,14 @@ const char* VerbOf(int openType, int& direction) {
 
 }  // namespace
 
-int OpenDataConnection(FtpHandle handle, const char* path, int openType, char transferMode,
-                       FtpConnection* k, FtpConnection** slot) {
+int OpenDataConnection(FtpChannel* handle, const char* path, int openType, char transferMode,
+                       FtpChannel* k, FtpChannel** slot) {
     return ftp_detail::OpenDataConnectionSized(handle, path, openType, transferMode, k, slot,
                                                nullptr);
 }
 
-int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
-                                        char transferMode, FtpConnection* k, FtpConnection** slot,
+int ftp_detail::OpenDataConnectionSized(FtpChannel* handle, const char* path, int openType,
+                                        char transferMode, FtpChannel* k, FtpChannel** slot,
                                         int64_t* serverSize) {
     if (!k || !slot) return 0;
     k->transferAccepted = false;
@@ -252,7 +251,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
         SetResponse(k, "Invalid open type %d\n", openType);
         return 0;
     }
-    FtpConnection* data = nullptr;
+    FtpChannel* data = nullptr;
     if (k->connectionMode == kFtpActive) {
         if (OpenActiveData(handle, k, &data, transferMode, direction, command.c_str()) != 1)
             return 0;
@@ -268,7 +267,7 @@ int ftp_detail::OpenDataConnectionSized(FtpHandle handle, const char* path, int 
     return 1;
 }
 
-int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, char transferMode,
+int OpenPassiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char transferMode,
                     int direction, const char* commandLine) {
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
@@ -312,9 +311,9 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     if (!ReadReply(handle, '1', k)) return -1;
     k->transferAccepted = true;
 
-    DataRecordPtr d(NewDataRecord(transferMode, direction, k, k));
+    DataRecordPtr d(NewDataRecord(transferMode, direction, k, k).release());
     if (!d) return -1;
-    d->socketHandle = socket.release();
+    d->socketFd = socket.release();
     d->controlConnection = k;
     if (ssl && !FinishDataTls(k, std::move(ssl), d.get())) {
         CloseControlSocket(k);
@@ -324,7 +323,7 @@ int OpenPassiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, ch
     return 1;
 }
 
-int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, char transferMode,
+int OpenActiveData(FtpChannel* handle, FtpChannel* k, FtpChannel** slot, char transferMode,
                    int direction, const char* commandLine) {
     if (!ValidateOpen(k, transferMode, direction) || !slot) return -1;
     if (!commandLine) commandLine = "";
@@ -334,7 +333,7 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
     // family.
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(k->socketHandle, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+    if (getsockname(k->socketFd.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
         (local.ss_family != AF_INET && local.ss_family != AF_INET6)) {
         DebugOutput(u"FTP:: getsockname");
         return -1;
@@ -392,26 +391,22 @@ int OpenActiveData(FtpHandle handle, FtpConnection* k, FtpConnection** slot, cha
     }
     // Over IPv6 without EPRT the server's refusal stays the reason.
     if (!told || !SendRestart(handle, k)) return -1;
-    FtpConnection* d = NewDataRecord(transferMode, direction, nullptr, k);
-    if (!d) return -1;
-    if (!SendCommand(handle, commandLine, '1', k)) {
-        FreeDataRecord(d);
-        return -1;
-    }
+    std::unique_ptr<FtpChannel> d = NewDataRecord(transferMode, direction, nullptr, k);
+    if (!d || !SendCommand(handle, commandLine, '1', k)) return -1;
     k->transferAccepted = true;
-    d->socketHandle = listener.release();  // still listening; AcceptDataConnection links k
-    *slot = d;
+    d->socketFd = listener.release();  // still listening; AcceptDataConnection links k
+    *slot = d.release();
     return 1;
 }
 
-int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
+int AcceptDataConnection(FtpChannel* handle, FtpChannel* d, FtpChannel* k) {
     if (!d || !k) return 0;
-    if (d->socketHandle <= 0) {
+    if (!d->socketFd.valid()) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
     // The listener is done with on every way out of here.
-    TrackedDataSocket listener(k, UniqueFd(std::exchange(d->socketHandle, 0)));
+    TrackedDataSocket listener(k, std::move(d->socketFd));
     const Deadline deadline = DeadlineOf(k);
     for (;;) {
         if (IsCancelled(k)) {
@@ -430,8 +425,7 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
             BreakControl(k, WaitResult::TimedOut, kNoDataConnectionForm);
             return 0;
         }
-        pollfd waits[2] = {{listener.get(), POLLIN, 0},
-                           {k->socketHandle > 0 ? k->socketHandle : -1, POLLIN, 0}};
+        pollfd waits[2] = {{listener.get(), POLLIN, 0}, {k->socketFd.get(), POLLIN, 0}};
         // Sliced, so that a cancel is seen even where a shutdown does not wake the poll.
         const int wait = replyBuffered ? 0 : static_cast<int>(std::min<long long>(left, 250));
         const int ready = poll(waits, 2, wait);
@@ -445,9 +439,9 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
         if (waits[0].revents & POLLIN) {
             sockaddr_storage peer{};
             socklen_t length = sizeof peer;
-            UniqueFd accepted(OffZero(accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer),
-                                              &length, SOCK_CLOEXEC)));
-            if (accepted.get() > 0 && !SameHost(peer, k->socketHandle)) {
+            UniqueFd accepted = OffZero(UniqueFd(accept4(
+                listener.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC)));
+            if (accepted.get() > 0 && !SameHost(peer, k->socketFd.get())) {
                 // Only the server may deliver or take the data: a connection from any other host
                 // is refused and the wait goes on.
                 DebugOutput(u"FTP:: accept: data connection from another host refused");
@@ -457,17 +451,15 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
             listener.Close();
             if (accepted.get() > 0) {
                 TrackedDataSocket connection(k, std::move(accepted));
-                if (ProtectsData(k)) {
-                    SslPtr ssl = BeginDataTls(k, connection.get());
-                    d->socketHandle = connection.get();
-                    if (!ssl || !FinishDataTls(k, std::move(ssl), d)) {
-                        // The final reply may still come: the conversation is out of step.
-                        d->socketHandle = 0;
-                        CloseControlSocket(k);
-                        return 0;
-                    }
+                const bool protect = ProtectsData(k);
+                SslPtr ssl = protect ? BeginDataTls(k, connection.get()) : nullptr;
+                d->socketFd = connection.release();
+                if (protect && (!ssl || !FinishDataTls(k, std::move(ssl), d))) {
+                    // The final reply may still come: the conversation is out of step.
+                    CloseDataSocket(k, d->socketFd);
+                    CloseControlSocket(k);
+                    return 0;
                 }
-                d->socketHandle = connection.release();
                 d->controlConnection = k;
                 return 1;
             }
@@ -486,13 +478,13 @@ int AcceptDataConnection(FtpHandle handle, FtpConnection* d, FtpConnection* k) {
     }
 }
 
-int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
-    FtpConnection* r = RecordOf(handle);
+int GetServerAddress(FtpChannel* handle, uint8_t address[4]) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    if (r->socketHandle <= 0 ||
-        getpeername(r->socketHandle, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+    if (!r->socketFd.valid() ||
+        getpeername(r->socketFd.get(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
         peer.sin_family != AF_INET) {
         DebugOutput(u"FTP:: getpeername");
         CloseControlSocket(r);
@@ -502,7 +494,7 @@ int GetServerAddress(FtpHandle handle, uint8_t address[4]) {
     return 1;
 }
 
-int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
+int ReadData(FtpChannel*, char* buffer, int size, FtpChannel* d) {
     if (!d || d->direction != kFtpDataRead || !buffer) return 0;
     int count = 0;
     if (d->lineBuffer) {
@@ -515,7 +507,7 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
             return -1;
         }
     } else {
-        const FtpConnection* governor = GovernorOf(d);
+        const FtpChannel* governor = GovernorOf(d);
         ssize_t got;
         for (;;) {
             short waitFor = POLLIN;
@@ -524,7 +516,7 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
             const WaitResult waited =
-                WaitForSocket(governor, d->socketHandle, waitFor, DeadlineOf(governor));
+                WaitForSocket(governor, d->socketFd.get(), waitFor, DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 ReportDataFailure(d, waited, kNoDataForm, 0);
                 return -1;
@@ -545,7 +537,7 @@ int ReadData(FtpHandle, char* buffer, int size, FtpConnection* d) {
     return count;
 }
 
-int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) {
+int WriteData(FtpChannel* handle, const char* bytes, int count, FtpChannel* d) {
     if (!d || d->direction != kFtpDataWrite || !bytes || count <= 0) return 0;
     int written = 0;
     if (d->lineBuffer) {
@@ -564,7 +556,7 @@ int WriteData(FtpHandle handle, const char* bytes, int count, FtpConnection* d) 
     return written;
 }
 
-int WriteAsciiData(FtpHandle, const char* bytes, int count, FtpConnection* d) {
+int WriteAsciiData(FtpChannel*, const char* bytes, int count, FtpChannel* d) {
     if (count <= 0) return 0;
     if (!d || !d->lineBuffer || d->direction != kFtpDataWrite || !bytes) return -1;
     char* buffer = d->lineBuffer;
@@ -604,23 +596,24 @@ namespace {
 
 // Ends the sending side and reads (dropping it) whatever still comes until the peer closes, the
 // time-out passes or the connection is cancelled.
-void AwaitPeerClose(FtpConnection* d) {
-    const FtpConnection* governor = GovernorOf(d);
-    if (d->socketHandle <= 0 || IsCancelled(governor)) return;
-    shutdown(d->socketHandle, SHUT_WR);
+void AwaitPeerClose(FtpChannel* d) {
+    const FtpChannel* governor = GovernorOf(d);
+    if (!d->socketFd.valid() || IsCancelled(governor)) return;
+    shutdown(d->socketFd.get(), SHUT_WR);
     const Deadline deadline = DeadlineOf(governor);
     char scratch[4096];
     for (;;) {
-        const ssize_t got = recv(d->socketHandle, scratch, sizeof scratch, MSG_DONTWAIT);
+        const ssize_t got = recv(d->socketFd.get(), scratch, sizeof scratch, MSG_DONTWAIT);
         if (got > 0 || (got < 0 && errno == EINTR)) continue;
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
-        if (WaitForSocket(governor, d->socketHandle, POLLIN, deadline) != WaitResult::Ready) return;
+        if (WaitForSocket(governor, d->socketFd.get(), POLLIN, deadline) != WaitResult::Ready)
+            return;
     }
 }
 
 }  // namespace
 
-int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
+int CloseDataConnection(FtpChannel* handle, FtpChannel* d) {
     if (!d || (d->direction != kFtpDataRead && d->direction != kFtpDataWrite)) return 0;
     if (HasTls(d)) {
         // An upload's end is the close_notify: without it a server may take the file as cut
@@ -630,16 +623,16 @@ int CloseDataConnection(FtpHandle handle, FtpConnection* d) {
         EndTls(d);
         AwaitPeerClose(d);
     }
-    if (d->socketHandle > 0) shutdown(d->socketHandle, SHUT_RDWR);
-    CloseDataSocket(d->owner, d->socketHandle);
-    FtpConnection* k = d->controlConnection;
+    if (d->socketFd.valid()) shutdown(d->socketFd.get(), SHUT_RDWR);
+    CloseDataSocket(d->owner, d->socketFd);
+    FtpChannel* k = d->controlConnection;
     FreeDataRecord(d);
     return k ? ReadReply(handle, '2', k) : 1;
 }
 
-void ftp_detail::DiscardDataConnection(FtpConnection* d) {
+void ftp_detail::DiscardDataConnection(FtpChannel* d) {
     if (!d) return;
     d->tls.reset();  // no close_notify: this transfer did not end well
-    CloseDataSocket(d->owner, d->socketHandle);
+    CloseDataSocket(d->owner, d->socketFd);
     FreeDataRecord(d);
 }

@@ -8,8 +8,8 @@
 
 using namespace ftp_detail;
 
-int QueryServerFeatures(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+int QueryServerFeatures(FtpChannel* handle) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->features.clear();
     r->utf8On = false;
@@ -31,19 +31,4 @@ int QueryServerFeatures(FtpHandle handle) {
     }
     std::memcpy(r->response, kept, sizeof kept);
     return 1;
-}
-
-const std::vector<FtpFeature>& GetServerFeatures(FtpHandle handle) {
-    static const std::vector<FtpFeature> none;
-    const FtpConnection* r = RecordOf(handle);
-    return r ? r->features : none;
-}
-
-bool ServerHasFeature(FtpHandle handle, std::string_view name) {
-    return FindFeature(GetServerFeatures(handle), name) != nullptr;
-}
-
-bool IsServerUtf8On(FtpHandle handle) {
-    const FtpConnection* r = RecordOf(handle);
-    return r && r->utf8On;
 }

@@ -12,21 +12,15 @@
 // as well (names then travel as UTF-8; other bytes still pass unchanged). Call after the login.
 // 1 when the exchanges went through (a server that refuses FEAT simply has no features); 0 when
 // the connection failed, with the reason in GetLastReply. The login's reply text is kept.
-[[nodiscard]] int QueryServerFeatures(FtpHandle handle);
-// The features of the last QueryServerFeatures on this connection; empty before one, or
-// without a record.
-[[nodiscard]] const std::vector<FtpFeature>& GetServerFeatures(FtpHandle handle);
-[[nodiscard]] bool ServerHasFeature(FtpHandle handle, std::string_view name);
-// The server took "OPTS UTF8 ON" on this connection.
-[[nodiscard]] bool IsServerUtf8On(FtpHandle handle);
+[[nodiscard]] int QueryServerFeatures(FtpChannel* handle);
 
 // "MLSD" of remotePath (null: the current folder) in ASCII into localPath (created or
 // truncated), each line ending in LF; bounded like ListToFile.
-[[nodiscard]] int MachineListToFile(FtpHandle handle, const char* localPath,
+[[nodiscard]] int MachineListToFile(FtpChannel* handle, const char* localPath,
                                     const char* remotePath);
 // MLSD into entries (cleared first), in the server's order, including the "cdir" and "pdir"
 // lines the server sends; lines that do not read are left out. 1 on success, else 0 with the
 // reason in GetLastReply. Use it where ServerHasFeature(handle, "MLST"); LIST stays the
 // fallback.
-[[nodiscard]] int ListMachineEntries(FtpHandle handle, const char* remotePath,
+[[nodiscard]] int ListMachineEntries(FtpChannel* handle, const char* remotePath,
                                      std::vector<MlsdEntry>* entries);

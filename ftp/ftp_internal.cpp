@@ -21,16 +21,15 @@ const char kLineBreakRefusal[] = "invalid character (CR, LF or NUL) in command.\
 const char kCommandTooLong[] = "The command is too long to send to the server.\n";
 const char kPathTooLong[] = "Path too long.\n";
 
-int OffZero(int fd) {
-    if (fd != 0) return fd;
-    // Standard input was closed; 0 means "no socket" in the record, so move it.
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
-    close(fd);
-    return moved;
+UniqueFd OffZero(UniqueFd fd) {
+    if (fd.get() != 0) return fd;
+    // Standard input was closed: a socket on 0 would be taken for it by anything that reads
+    // standard input, so it moves (the one on 0 closes with fd).
+    return UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 1));
 }
 
 UniqueFd NewTcpSocket(int family) {
-    UniqueFd fd(OffZero(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
+    UniqueFd fd = OffZero(UniqueFd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)));
     // Without Nagle the short tail of each 64 KiB send leaves at once instead of waiting for
     // the peer's ACK; uploads over loopback gain about a tenth. Accepted sockets inherit it.
     if (fd) {
@@ -40,35 +39,30 @@ UniqueFd NewTcpSocket(int family) {
     return fd;
 }
 
-void CloseSocket(int& fd) {
-    if (fd > 0) close(fd);
-    fd = 0;
-}
-
 const char kNoAnswerForm[] = "The server did not answer for %s.\n";
 const char kNoDataForm[] = "The server sent no data for %s.\n";
 const char kDataNotTakenForm[] = "The server took no data for %s.\n";
 const char kNoDataConnectionForm[] = "The server did not open the data connection for %s.\n";
 
-FtpConnection* GovernorOf(FtpConnection* record) {
+FtpChannel* GovernorOf(FtpChannel* record) {
     if (!record) return nullptr;
     return record->direction == kFtpControl ? record : record->owner;
 }
 
-int TimeoutOf(const FtpConnection* control) {
+int TimeoutOf(const FtpChannel* control) {
     return control && control->timeoutMilliseconds > 0 ? control->timeoutMilliseconds
                                                        : kFtpDefaultTimeoutMilliseconds;
 }
 
-Deadline DeadlineOf(const FtpConnection* control) {
+Deadline DeadlineOf(const FtpChannel* control) {
     return Clock::now() + std::chrono::milliseconds(TimeoutOf(control));
 }
 
-bool IsCancelled(const FtpConnection* control) {
+bool IsCancelled(const FtpChannel* control) {
     return control && control->cancel.cancelled.load(std::memory_order_relaxed);
 }
 
-WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Deadline deadline) {
+WaitResult WaitForSocket(const FtpChannel* control, int fd, short events, Deadline deadline) {
     if (fd <= 0) return WaitResult::Failed;
     for (;;) {
         if (IsCancelled(control)) return WaitResult::Cancelled;
@@ -84,39 +78,39 @@ WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Dea
     }
 }
 
-void TrackControlSocket(FtpConnection* control) {
+void TrackControlSocket(FtpChannel* control) {
     std::lock_guard<std::mutex> hold(control->cancel.lock);
-    control->cancel.controlSocket = control->socketHandle > 0 ? control->socketHandle : -1;
-    if (control->cancel.cancelled && control->socketHandle > 0)
-        shutdown(control->socketHandle, SHUT_RDWR);
+    control->cancel.controlSocket = control->socketFd.get();
+    if (control->cancel.cancelled && control->socketFd.valid())
+        shutdown(control->socketFd.get(), SHUT_RDWR);
 }
 
-void CloseControlSocket(FtpConnection* control) {
+void CloseControlSocket(FtpChannel* control) {
     {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
         control->cancel.controlSocket = -1;
     }
     // The session belonged to this socket.
     if (control->tls) control->tls->ssl.reset();
-    CloseSocket(control->socketHandle);
+    control->socketFd.reset();
 }
 
-void TrackDataSocket(FtpConnection* control, int fd) {
+void TrackDataSocket(FtpChannel* control, int fd) {
     if (!control) return;
     std::lock_guard<std::mutex> hold(control->cancel.lock);
     control->cancel.dataSocket = fd > 0 ? fd : -1;
     if (control->cancel.cancelled && fd > 0) shutdown(fd, SHUT_RDWR);
 }
 
-void CloseDataSocket(FtpConnection* control, int& fd) {
+void CloseDataSocket(FtpChannel* control, UniqueFd& fd) {
     if (control) {
         std::lock_guard<std::mutex> hold(control->cancel.lock);
-        if (control->cancel.dataSocket == fd) control->cancel.dataSocket = -1;
+        if (fd.valid() && control->cancel.dataSocket == fd.get()) control->cancel.dataSocket = -1;
     }
-    CloseSocket(fd);
+    fd.reset();
 }
 
-void SetTimeoutText(FtpConnection* control, const char* form) {
+void SetTimeoutText(FtpChannel* control, const char* form) {
     const int ms = TimeoutOf(control);
     char duration[32];
     if (ms == 1000)
@@ -128,12 +122,11 @@ void SetTimeoutText(FtpConnection* control, const char* form) {
     SetResponse(control, "%s", text);
 }
 
-void SetCancelledText(FtpConnection* control) {
+void SetCancelledText(FtpChannel* control) {
     SetResponse(control, "The operation was cancelled.\n");
 }
 
-void BreakControl(FtpConnection* control, WaitResult why, const char* form,
-                  const char* failedText) {
+void BreakControl(FtpChannel* control, WaitResult why, const char* form, const char* failedText) {
     if (!control) return;
     if (why == WaitResult::Cancelled)
         SetCancelledText(control);
@@ -144,9 +137,9 @@ void BreakControl(FtpConnection* control, WaitResult why, const char* form,
     CloseControlSocket(control);
 }
 
-ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why) {
-    const FtpConnection* control = GovernorOf(channel);
-    const int fd = channel->socketHandle;
+ssize_t SendAll(FtpChannel* channel, const char* bytes, size_t count, WaitResult* why) {
+    const FtpChannel* control = GovernorOf(channel);
+    const int fd = channel->socketFd.get();
     size_t sent = 0;
     WaitResult result = WaitResult::Ready;
     while (sent < count) {
@@ -178,13 +171,13 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool RefuseLineBreak(FtpConnection* record, const char* text) {
+bool RefuseLineBreak(FtpChannel* record, const char* text) {
     if (!text || !HasLineBreak(text)) return false;
     if (record) SetResponse(record, "%s", kLineBreakRefusal);
     return true;
 }
 
-bool RefuseTooLong(FtpConnection* record, size_t length) {
+bool RefuseTooLong(FtpChannel* record, size_t length) {
     if (length <= static_cast<size_t>(kFtpMaxCommandText)) return false;
     if (record) SetResponse(record, "%s", kCommandTooLong);
     return true;
@@ -234,7 +227,7 @@ int64_t ParseSizeReply(const char* reply) {
     return *p == '\n' || *p == '\r' || *p == ' ' || *p == 0 ? value : -1;
 }
 
-void SetResponse(FtpConnection* record, const char* format, ...) {
+void SetResponse(FtpChannel* record, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(record->response, sizeof record->response, format, ap);

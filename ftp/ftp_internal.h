@@ -12,41 +12,49 @@
 #include <string_view>
 #include <utility>
 
+#include "ftp/ftp_channel.h"
 #include "ftp/ftp_connection.h"
 #include "platform/unique_fd.h"
 
 namespace ftp_detail {
 
-// A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0, which the
-// record reserves for "no socket". None on failure.
+// Ends every wait of a control channel and its open data channel at once (any thread): its
+// sockets are shut down, never closed, since the owner may still be using them.
+void AbortChannel(FtpChannel* control);
+// The steps of a conversation on a control channel: 1 success, 0 failure with the reason in
+// `response`. closing: the program is ending, so the new conversation starts cancelled.
+int ConnectChannel(FtpChannel* control, const char* address, bool closing);
+int LoginChannel(FtpChannel* control, const char* user, const char* password);
+int QuitChannel(FtpChannel* control, bool immediate);
+
+// A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0 (standard
+// input). None on failure.
 UniqueFd NewTcpSocket(int family = AF_INET);
 // Moves a descriptor that landed on 0 (standard input was closed) elsewhere; answers the result.
-int OffZero(int fd);
-// Closes fd when it holds a socket and sets it to 0.
-void CloseSocket(int& fd);
+UniqueFd OffZero(UniqueFd fd);
 
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
 // The control record whose time-out and cancel state govern record (itself for a control record,
 // the owner for a data record; null when it has none).
-FtpConnection* GovernorOf(FtpConnection* record);
-int TimeoutOf(const FtpConnection* control);
+FtpChannel* GovernorOf(FtpChannel* record);
+int TimeoutOf(const FtpChannel* control);
 // Now plus control's time-out (plus the default without a control record).
-Deadline DeadlineOf(const FtpConnection* control);
-bool IsCancelled(const FtpConnection* control);
+Deadline DeadlineOf(const FtpChannel* control);
+bool IsCancelled(const FtpChannel* control);
 
 enum class WaitResult { Ready, TimedOut, Cancelled, Failed };
 // Waits until fd is ready for events (POLLIN, POLLOUT), the deadline passes or the connection is
 // cancelled. Hang-ups and errors count as ready: the following call tells what happened.
-WaitResult WaitForSocket(const FtpConnection* control, int fd, short events, Deadline deadline);
+WaitResult WaitForSocket(const FtpChannel* control, int fd, short events, Deadline deadline);
 
 // The sockets of a control record as its cancel state sees them. Track after a socket was made;
 // the Close forms forget it before closing, so that an abort never reaches a reused descriptor.
-void TrackControlSocket(FtpConnection* control);
-void CloseControlSocket(FtpConnection* control);
-void TrackDataSocket(FtpConnection* control, int fd);
-void CloseDataSocket(FtpConnection* control, int& fd);
+void TrackControlSocket(FtpChannel* control);
+void CloseControlSocket(FtpChannel* control);
+void TrackDataSocket(FtpChannel* control, int fd);
+void CloseDataSocket(FtpChannel* control, UniqueFd& fd);
 
 // A data socket of control's (a listener or a connection) that its cancel state tracks while the
 // guard holds it, so that an abort shuts it down. The guard closes it (forgotten by the cancel
@@ -54,27 +62,24 @@ void CloseDataSocket(FtpConnection* control, int& fd);
 // leaves it tracked for the record's own close.
 class TrackedDataSocket {
 public:
-    TrackedDataSocket(FtpConnection* control, UniqueFd fd) : control_(control), fd_(fd.release()) {
-        TrackDataSocket(control_, fd_);
+    TrackedDataSocket(FtpChannel* control, UniqueFd fd) : control_(control), fd_(std::move(fd)) {
+        TrackDataSocket(control_, fd_.get());
     }
     ~TrackedDataSocket() { Close(); }
     TrackedDataSocket(const TrackedDataSocket&) = delete;
     TrackedDataSocket& operator=(const TrackedDataSocket&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] int release() { return std::exchange(fd_, 0); }
-    void Close() {
-        if (fd_ > 0) CloseDataSocket(control_, fd_);
-        fd_ = 0;
-    }
+    [[nodiscard]] int get() const { return fd_.get(); }
+    [[nodiscard]] UniqueFd release() { return std::move(fd_); }
+    void Close() { CloseDataSocket(control_, fd_); }
 
 private:
-    FtpConnection* control_;
-    int fd_;
+    FtpChannel* control_;
+    UniqueFd fd_;
 };
 
 // "The server did not answer for 30 seconds." and the like: form has one %s for the duration.
-void SetTimeoutText(FtpConnection* control, const char* form);
-void SetCancelledText(FtpConnection* control);
+void SetTimeoutText(FtpChannel* control, const char* form);
+void SetCancelledText(FtpChannel* control);
 extern const char kNoAnswerForm[];          // a reply or connect that did not come
 extern const char kNoDataForm[];            // a download or listing that stalled
 extern const char kDataNotTakenForm[];      // an upload that stalled
@@ -82,32 +87,32 @@ extern const char kNoDataConnectionForm[];  // an active-mode accept that did no
 // A wait on the control connection failed: the reason goes into `response` (the time-out text
 // with form, the cancel text, or failedText for a socket failure when it is not null) and the
 // control socket is closed, since a reply may still be under way.
-void BreakControl(FtpConnection* control, WaitResult why, const char* form,
+void BreakControl(FtpChannel* control, WaitResult why, const char* form,
                   const char* failedText = nullptr);
 
 // Connects fd to address within control's time-out (cut short by its cancel). 1 connected, 0
 // refused or failed (no text set), -1 timed out or cancelled (the text is set on control).
-int ConnectSocket(FtpConnection* control, int fd, const sockaddr* address, socklen_t length);
+int ConnectSocket(FtpChannel* control, int fd, const sockaddr* address, socklen_t length);
 // ConnectSocket that waits until deadline.
-int ConnectSocketBy(FtpConnection* control, int fd, const sockaddr* address, socklen_t length,
+int ConnectSocketBy(FtpChannel* control, int fd, const sockaddr* address, socklen_t length,
                     Deadline deadline);
 
 // Closes and releases a data record without reading the transfer's final reply: for a transfer
 // that failed on the data side, whose control connection is then no longer in step.
-void DiscardDataConnection(FtpConnection* data);
+void DiscardDataConnection(FtpChannel* data);
 
 // A data record with one owner: discarded (without reading the final reply) unless it is handed to
 // CloseDataConnection with release().
 struct DataRecordDiscarder {
-    void operator()(FtpConnection* data) const { DiscardDataConnection(data); }
+    void operator()(FtpChannel* data) const { DiscardDataConnection(data); }
 };
-using DataRecordPtr = std::unique_ptr<FtpConnection, DataRecordDiscarder>;
+using DataRecordPtr = std::unique_ptr<FtpChannel, DataRecordDiscarder>;
 
 // OpenDataConnection that, with serverSize not null, also asks "SIZE path" between TYPE and the
 // transfer command: *serverSize is the size, or -1 when the server does not tell.
-[[nodiscard]] int OpenDataConnectionSized(FtpHandle handle, const char* path, int openType,
-                                          char transferMode, FtpConnection* control,
-                                          FtpConnection** slot, int64_t* serverSize);
+[[nodiscard]] int OpenDataConnectionSized(FtpChannel* handle, const char* path, int openType,
+                                          char transferMode, FtpChannel* control, FtpChannel** slot,
+                                          int64_t* serverSize);
 // The number of a "213 N" reply; -1 for any other reply.
 int64_t ParseSizeReply(const char* reply);
 
@@ -119,20 +124,20 @@ constexpr int kFtpDataLineBufferSize = 64 * 1024;
 // SIGPIPE), retrying partial sends and interrupted calls, each wait bounded by the time-out of
 // channel's governor and cut short by its cancel. Answers the bytes sent, or -1 when the send
 // failed (*why tells how, when not null).
-ssize_t SendAll(FtpConnection* channel, const char* bytes, size_t count, WaitResult* why = nullptr);
+ssize_t SendAll(FtpChannel* channel, const char* bytes, size_t count, WaitResult* why = nullptr);
 
 // The reason a data read or write failed, in the owning control record's `response`; a time-out
 // or a cancel also marks it dataStalled. error is the errno of a failure (0: EIO).
-void ReportDataFailure(FtpConnection* data, WaitResult why, const char* timeoutForm, int error);
+void ReportDataFailure(FtpChannel* data, WaitResult why, const char* timeoutForm, int error);
 
 // A command argument with CR, LF or NUL would let a name inject further commands.
 bool HasLineBreak(std::string_view text);
 // Sets record's `response` to the refusal text when text has a line break; answers true then.
-bool RefuseLineBreak(FtpConnection* record, const char* text);
+bool RefuseLineBreak(FtpChannel* record, const char* text);
 extern const char kLineBreakRefusal[];
 // Sets record's `response` to the too-long text when a command of length bytes would pass
 // kFtpMaxCommandText; answers true then.
-bool RefuseTooLong(FtpConnection* record, size_t length);
+bool RefuseTooLong(FtpChannel* record, size_t length);
 extern const char kCommandTooLong[];
 // A path over the limit of its command ("Path too long.").
 extern const char kPathTooLong[];
@@ -147,27 +152,30 @@ bool ParsePasvReply(const char* reply, uint8_t numbers[6]);
 int ParseEpsvReply(const char* reply);
 
 // printf into record's `response` (cut to fit, always terminated).
-void SetResponse(FtpConnection* record, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-// The record a handle holds, or null.
-inline FtpConnection* RecordOf(FtpHandle handle) {
-    return handle ? *handle : nullptr;
-}
+void SetResponse(FtpChannel* record, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ReadBufferedLine, also telling whether a control line was longer than the output (the caller
 // then sees an empty line and the rest of the line is still unread). Each receive waits at most
 // until deadline; with no deadline, until the time-out from the start of that receive. On -1,
 // *why (when not null) tells whether the stream ended (Ready), or the wait timed out, was
 // cancelled or failed.
-int ReadLine(FtpConnection* record, char* out, int size, bool* overlong,
+int ReadLine(FtpChannel* record, char* out, int size, bool* overlong,
              const Deadline* deadline = nullptr, WaitResult* why = nullptr);
 // ReadReply / SendCommand, also telling whether a reply line was read at all (a failure to send
 // or to read leaves the previous text in `response`, which must not be judged as this reply).
 // *why (when not null) tells a failed read's cause: Ready means the stream ended.
-int ReadReplyNoting(FtpConnection* record, char expected, bool* replied, WaitResult* why = nullptr,
+int ReadReplyNoting(FtpChannel* record, char expected, bool* replied, WaitResult* why = nullptr,
                     std::string* lines = nullptr);
-int SendCommandNoting(FtpConnection* record, const char* text, char expected, bool* replied,
+int SendCommandNoting(FtpChannel* record, const char* text, char expected, bool* replied,
                       std::string* lines = nullptr);
 
 }  // namespace ftp_detail
+
+// Sends text followed by CR LF on record (a control channel) and reads the reply: 1 when the
+// reply begins with the expected digit ('1' to '5'). Text containing CR, LF or NUL or longer
+// than kFtpMaxCommandText bytes is refused before any traffic, with its own text in `response`.
+// The first argument is not used.
+int SendCommand(FtpChannel* unused, const char* text, char expected, FtpChannel* record);
+// Reads one reply (all lines of a multi-line reply) into record's `response`; 1 when it begins
+// with the expected digit.
+int ReadReply(FtpChannel* unused, char expected, FtpChannel* record);

@@ -18,7 +18,7 @@ const char kOverlongReply[] = "The server sent a reply line too long to read.\n"
 
 namespace {
 
-void ResetBuffer(FtpConnection* r) {
+void ResetBuffer(FtpChannel* r) {
     r->bytesAvailable = 0;
     r->spaceLeft = r->lineBufferSize;
     r->readPos = r->writePos = r->lineBuffer;
@@ -26,7 +26,7 @@ void ResetBuffer(FtpConnection* r) {
 
 // Reads the rest of an over-long control line and drops it, so that the next reply read starts
 // at the next line instead of in the middle of this one.
-int DropRestOfLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) {
+int DropRestOfLine(FtpChannel* r, const Deadline& deadline, WaitResult* why) {
     char scratch[kFtpResponseSize];
     bool overlong = true;
     while (overlong) {
@@ -40,7 +40,7 @@ int DropRestOfLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) 
 
 // One line of a reply into `response`: -1 on failure, else the byte count; an over-long line is
 // dropped whole and leaves `response` empty. The line must come before deadline.
-int ReadReplyLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) {
+int ReadReplyLine(FtpChannel* r, const Deadline& deadline, WaitResult* why) {
     bool overlong = false;
     // A failed read must not leave the previous reply as if it were this one's.
     char line[kFtpResponseSize];
@@ -53,7 +53,7 @@ int ReadReplyLine(FtpConnection* r, const Deadline& deadline, WaitResult* why) {
 
 // The reason a reply read or a command send failed, in `response`; the control socket is closed
 // when the conversation can no longer be trusted to be in step.
-void ReportControlFailure(FtpConnection* r, WaitResult why) {
+void ReportControlFailure(FtpChannel* r, WaitResult why) {
     if (why == WaitResult::Ready) {
         // The stream ended: nothing more will come on this connection.
         SetResponse(r, "The server closed the connection.\n");
@@ -68,7 +68,7 @@ void ReportControlFailure(FtpConnection* r, WaitResult why) {
 
 }  // namespace
 
-int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadline* deadline,
+int ReadLine(FtpChannel* r, char* out, int size, bool* overlong, const Deadline* deadline,
              WaitResult* why) {
     *overlong = false;
     if (why) *why = WaitResult::Failed;
@@ -127,8 +127,8 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
             r->writePos = r->lineBuffer + r->bytesAvailable;
             r->spaceLeft = r->lineBufferSize - r->bytesAvailable;
         }
-        const FtpConnection* governor = GovernorOf(r);
-        if (r->socketHandle <= 0) {
+        const FtpChannel* governor = GovernorOf(r);
+        if (!r->socketFd.valid()) {
             DebugOutput(u"FTP:: Readline Read Error");
             return -1;
         }
@@ -144,7 +144,7 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
             if (got >= 0) break;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;
-            const WaitResult waited = WaitForSocket(governor, r->socketHandle, waitFor,
+            const WaitResult waited = WaitForSocket(governor, r->socketFd.get(), waitFor,
                                                     deadline ? *deadline : DeadlineOf(governor));
             if (waited != WaitResult::Ready) {
                 if (why) *why = waited;
@@ -168,13 +168,13 @@ int ReadLine(FtpConnection* r, char* out, int size, bool* overlong, const Deadli
     }
 }
 
-int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* failure,
+int ReadReplyNoting(FtpChannel* r, char expected, bool* replied, WaitResult* failure,
                     std::string* lines) {
     if (lines) lines->clear();
     *replied = false;
     if (failure) *failure = WaitResult::Failed;
     if (!r) return 0;
-    if (r->direction == kFtpControl && r->socketHandle <= 0) return 0;
+    if (r->direction == kFtpControl && !r->socketFd.valid()) return 0;
     // The whole reply, all its lines, must come within the time-out: a multi-line reply that
     // never ends is a stall like any other.
     const Deadline deadline = DeadlineOf(GovernorOf(r));
@@ -206,10 +206,10 @@ int ReadReplyNoting(FtpConnection* r, char expected, bool* replied, WaitResult* 
     return r->response[0] == expected && expected != '\0' ? 1 : 0;
 }
 
-int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* replied,
+int SendCommandNoting(FtpChannel* r, const char* text, char expected, bool* replied,
                       std::string* lines) {
     *replied = false;
-    if (!r || r->socketHandle <= 0 || r->direction != kFtpControl) return 0;
+    if (!r || !r->socketFd.valid() || r->direction != kFtpControl) return 0;
     if (!text) text = "";
     const size_t length = std::strlen(text);
     if (RefuseTooLong(r, length) || RefuseLineBreak(r, text)) return 0;
@@ -238,17 +238,12 @@ int SendCommandNoting(FtpConnection* r, const char* text, char expected, bool* r
 
 }  // namespace ftp_detail
 
-int ReadBufferedLine(FtpHandle, char* out, int size, FtpConnection* record) {
-    bool overlong = false;
-    return ftp_detail::ReadLine(record, out, size, &overlong);
-}
-
-int ReadReply(FtpHandle, char expected, FtpConnection* record) {
+int ReadReply(FtpChannel*, char expected, FtpChannel* record) {
     bool replied = false;
     return ftp_detail::ReadReplyNoting(record, expected, &replied);
 }
 
-int SendCommand(FtpHandle, const char* text, char expected, FtpConnection* record) {
+int SendCommand(FtpChannel*, const char* text, char expected, FtpChannel* record) {
     bool replied = false;
     return ftp_detail::SendCommandNoting(record, text, expected, &replied);
 }

@@ -12,7 +12,7 @@ using namespace ftp_detail;
 
 namespace {
 
-int LongerWait(const FtpConnection* record) {
+int LongerWait(const FtpChannel* record) {
     const int timeout = TimeoutOf(record);
     return timeout > INT_MAX / kFtpServerCopyWaitFactor ? INT_MAX
                                                         : timeout * kFtpServerCopyWaitFactor;
@@ -26,10 +26,10 @@ std::string TransferCommand(const char* verb, const char* path) {
 
 }  // namespace
 
-int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePath,
+int CopyBetweenServers(FtpChannel* source, FtpChannel* target, const char* sourcePath,
                        const char* targetPath, char transferMode, int sourceListens) {
-    FtpConnection* s = RecordOf(source);
-    FtpConnection* t = RecordOf(target);
+    FtpChannel* s = source;
+    FtpChannel* t = target;
     if (!s || !t) return -1;
     // Unusable names fail before any traffic, so no transfer is left half set up.
     if (RefuseLineBreak(s, sourcePath) || RefuseLineBreak(t, targetPath)) return 0;
@@ -48,10 +48,10 @@ int CopyBetweenServers(FtpHandle source, FtpHandle target, const char* sourcePat
     std::snprintf(line, sizeof line, "TYPE %c", transferMode);
     if (!SendCommand(target, line, '2', t) || !SendCommand(source, line, '2', s)) return -1;
 
-    FtpHandle listener = sourceListens ? source : target;
-    FtpHandle other = sourceListens ? target : source;
-    FtpConnection* l = *listener;
-    FtpConnection* o = *other;
+    FtpChannel* listener = sourceListens ? source : target;
+    FtpChannel* other = sourceListens ? target : source;
+    FtpChannel* l = listener;
+    FtpChannel* o = other;
     if (!SendCommand(listener, "PASV", '2', l)) return -1;
     uint8_t n[6];
     if (!ParsePasvReply(l->response, n)) return -1;

@@ -10,7 +10,7 @@
 // (for the place). A remembered fingerprint that no longer matches is refused, never passed.
 #include <string>
 
-#include "ftp/ftp_connection.h"
+#include "ftp/ftp_channel.h"
 
 // A place's security choice. Places saved without one take UseTlsIfOffered.
 enum class FtpSecurity {
@@ -57,12 +57,12 @@ struct FtpTlsOptions {
 
 // Takes effect from the next ConnectToServer on the handle. A record never given options speaks
 // plain FTP (callers choose; FtpTlsOptions{} is UseTlsIfOffered, the default for places).
-void SetFtpTlsOptions(FtpHandle handle, const FtpTlsOptions& options);
-[[nodiscard]] FtpTlsResult GetFtpTlsResult(FtpHandle handle);
+void SetFtpTlsOptions(FtpChannel* handle, const FtpTlsOptions& options);
+[[nodiscard]] FtpTlsResult GetFtpTlsResult(FtpChannel* handle);
 // The control connection is open and encrypted (after a login, its data connections are too).
-[[nodiscard]] bool IsFtpEncrypted(FtpHandle handle);
+[[nodiscard]] bool IsFtpEncrypted(FtpChannel* handle);
 // The certificate of the last TLS handshake on the handle; null when there was none.
-[[nodiscard]] const FtpCertificateInfo* GetFtpCertificate(FtpHandle handle);
+[[nodiscard]] const FtpCertificateInfo* GetFtpCertificate(FtpChannel* handle);
 // "AB:CD:..." upper case with colons, from any case with or without colons; empty when text is
 // no SHA-256 fingerprint.
 [[nodiscard]] std::string NormaliseFingerprint(const std::string& text);

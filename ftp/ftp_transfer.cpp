@@ -95,9 +95,9 @@ size_t CountLines(const char* bytes, size_t count) {
 }
 
 // The transfer over an open local descriptor.
-int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConnection* k,
+int TransferDescriptor(FtpChannel* handle, int fd, const char* remotePath, FtpChannel* k,
                        int openType, char transferMode, bool* overBound = nullptr) {
-    FtpConnection* own = RecordOf(handle);
+    FtpChannel* own = handle;
     const int64_t restart = own ? own->restartOffset : 0;
     int64_t expectedTotal = own ? own->expectedSize : -1;
     if (own) own->expectedSize = -1;
@@ -111,13 +111,15 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) localSize = st.st_size;
     }
 
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlockSize]);
-    if (!buffer) {
+    std::vector<char> buffer;
+    try {
+        buffer.resize(kBlockSize);
+    } catch (const std::bad_alloc&) {
         SetResponse(k, "Out of memory.\n");
         return 0;
     }
 
-    FtpConnection* opened = nullptr;
+    FtpChannel* opened = nullptr;
     int64_t serverSize = -1;
     // The listing's size, when the caller knows it, spares a SIZE exchange.
     const bool askSize = checkedDownload && expectedTotal < 0;
@@ -147,13 +149,13 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
     SigpipeGuard quiet;
     if (upload) {
         for (;;) {
-            const ssize_t got = read(fd, buffer.get(), kSendBlockSize);
+            const ssize_t got = read(fd, buffer.data(), kSendBlockSize);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 localFailed = got < 0;
                 break;
             }
-            const int written = WriteData(handle, buffer.get(), static_cast<int>(got), data.get());
+            const int written = WriteData(handle, buffer.data(), static_cast<int>(got), data.get());
             if (written < static_cast<int>(got)) {
                 ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
                 dataFailed = true;
@@ -169,19 +171,19 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
             int got = 0;
             // ASCII: one line per read, so lines are gathered into the block first.
             do {
-                got = ReadData(handle, buffer.get() + used, kBlockSize - used, data.get());
+                got = ReadData(handle, buffer.data() + used, kBlockSize - used, data.get());
                 if (got > 0) used += got;
             } while (ascii && got > 0 && kBlockSize - used >= kLineRoom);
             if (got < 0) dataFailed = true;
             if (used > 0) {
-                if (!WriteAllLocal(fd, buffer.get(), static_cast<size_t>(used))) {
+                if (!WriteAllLocal(fd, buffer.data(), static_cast<size_t>(used))) {
                     DebugOutput(u"FTP:: localfile write");
                     localFailed = true;
                     break;
                 }
                 moved += used;
                 if (listing) {
-                    lines += CountLines(buffer.get(), static_cast<size_t>(used));
+                    lines += CountLines(buffer.data(), static_cast<size_t>(used));
                     if (moved > kFtpMaxListingBytes || lines > kFtpMaxListingLines) {
                         tooLong = true;
                         break;
@@ -264,7 +266,7 @@ int TransferDescriptor(FtpHandle handle, int fd, const char* remotePath, FtpConn
 
 }  // namespace
 
-int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath, FtpConnection* k,
+int TransferFile(FtpChannel* handle, const char* localPath, const char* remotePath, FtpChannel* k,
                  int openType, char transferMode) {
     if (!k) return 0;
     // Also when the local file cannot be opened: no STOR is sent then.
@@ -280,7 +282,7 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
         SetResponse(k, "Unknown Error");
         return 0;
     }
-    FtpConnection* own = RecordOf(handle);
+    FtpChannel* own = handle;
     if (openType == kFtpOpenUploadFrom && own &&
         lseek(file.get(), own->restartOffset, SEEK_SET) != own->restartOffset) {
         SetResponse(k, "Unknown Error");
@@ -299,22 +301,23 @@ int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath
     return result;
 }
 
-int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
-    FtpConnection* r = RecordOf(handle);
+int ListToFile(FtpChannel* handle, const char* localPath, const char* remotePath) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
 }
 
-int MachineListToFile(FtpHandle handle, const char* localPath, const char* remotePath) {
-    FtpConnection* r = RecordOf(handle);
+int MachineListToFile(FtpChannel* handle, const char* localPath, const char* remotePath) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = 0;
     return TransferFile(handle, localPath, remotePath, r, kFtpOpenMachineListing, 'A');
 }
 
-int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<MlsdEntry>* entries) {
-    FtpConnection* r = RecordOf(handle);
+int ListMachineEntries(FtpChannel* handle, const char* remotePath,
+                       std::vector<MlsdEntry>* entries) {
+    FtpChannel* r = handle;
     if (!r || !entries) return 0;
     entries->clear();
     r->restartOffset = 0;
@@ -350,18 +353,18 @@ int ListMachineEntries(FtpHandle handle, const char* remotePath, std::vector<Mls
     return 1;
 }
 
-int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
-                 int64_t restartOffset) {
-    FtpConnection* r = RecordOf(handle);
+int DownloadFile(FtpChannel* handle, const char* localPath, const char* remotePath,
+                 char transferMode, int64_t restartOffset) {
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = restartOffset;
     return TransferFile(handle, localPath, remotePath, r,
                         restartOffset != 0 ? kFtpOpenDownloadMore : kFtpOpenDownload, transferMode);
 }
 
-int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char transferMode,
+int DownloadToDescriptor(FtpChannel* handle, int fd, const char* remotePath, char transferMode,
                          int64_t restartOffset) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = restartOffset < 0 ? 0 : restartOffset;
     if (fd < 0) {
@@ -375,9 +378,9 @@ int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath, char 
     return done;
 }
 
-int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath, char transferMode,
+int UploadFile(FtpChannel* handle, const char* localPath, const char* remotePath, char transferMode,
                int64_t restartOffset) {
-    FtpConnection* r = RecordOf(handle);
+    FtpChannel* r = handle;
     if (!r) return 0;
     r->restartOffset = restartOffset;
     return TransferFile(handle, localPath, remotePath, r,

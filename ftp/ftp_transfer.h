@@ -21,23 +21,23 @@ constexpr int kFtpMaxListingLines = 1000000;
 #include "ftp/ftp_connection.h"
 
 // The common loop. openType as in ftp_data.h; transferMode 'A' or 'I'.
-[[nodiscard]] int TransferFile(FtpHandle handle, const char* localPath, const char* remotePath,
-                               FtpConnection* control, int openType, char transferMode);
+[[nodiscard]] int TransferFile(FtpChannel* handle, const char* localPath, const char* remotePath,
+                               FtpChannel* control, int openType, char transferMode);
 // "LIST -aL" of remotePath (null: the current folder) in ASCII into localPath (created or
 // truncated), each line ending in LF.
-[[nodiscard]] int ListToFile(FtpHandle handle, const char* localPath, const char* remotePath);
+[[nodiscard]] int ListToFile(FtpChannel* handle, const char* localPath, const char* remotePath);
 // RETR into localPath: created or truncated when offset is 0, else "REST offset" and appended.
-[[nodiscard]] int DownloadFile(FtpHandle handle, const char* localPath, const char* remotePath,
+[[nodiscard]] int DownloadFile(FtpChannel* handle, const char* localPath, const char* remotePath,
                                char transferMode, int64_t restartOffset);
 // RETR into an open descriptor, written from its current position and left open: for files
 // that get their name only when they are complete. A restartOffset other than 0 sends "REST
 // offset" and the server's bytes from there on (the caller positions fd at the end of what it
 // has); the expected size is then checked for the bytes after the offset.
-[[nodiscard]] int DownloadToDescriptor(FtpHandle handle, int fd, const char* remotePath,
+[[nodiscard]] int DownloadToDescriptor(FtpChannel* handle, int fd, const char* remotePath,
                                        char transferMode, int64_t restartOffset = 0);
 // STOR from localPath: the whole file when offset is 0, else "REST offset" and the file from that
 // offset. The final size check is against the whole local file either way. After a failure the
 // control record's transferAccepted says whether the server had taken the STOR (1xx), that is
 // whether its file may now hold part of this upload.
-[[nodiscard]] int UploadFile(FtpHandle handle, const char* localPath, const char* remotePath,
+[[nodiscard]] int UploadFile(FtpChannel* handle, const char* localPath, const char* remotePath,
                              char transferMode, int64_t restartOffset);

@@ -1,6 +1,5 @@
 #include "ftp/listing_parser.h"
 
-#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -40,18 +39,6 @@ int64_t BoundedStamp(int64_t seconds) {
     return seconds > kBound ? kBound : seconds < -kBound ? -kBound : seconds;
 }
 
-// ---- process-wide time state ----
-
-int64_t SystemUtcNow() {
-    return static_cast<int64_t>(time(nullptr));
-}
-
-std::atomic<int64_t (*)()> clockSource{&SystemUtcNow};
-std::atomic<bool> zoneBaseKnown{false};
-std::atomic<int32_t> zoneBase{0};
-std::atomic<bool> currentYearKnown{false};
-std::atomic<int64_t> currentYear{0};
-
 int64_t SecondsOfFields(const tm& t) {
     return DateToSeconds(int64_t{t.tm_year} + 1900, t.tm_mon, t.tm_mday) +
            3600 * int64_t{t.tm_hour} + 60 * int64_t{t.tm_min} + t.tm_sec;
@@ -77,27 +64,13 @@ int64_t YearOfSeconds(int64_t seconds) {
     return yearOfEra + era * 400 + (monthIndex >= 10 ? 1 : 0);
 }
 
-// The wall-clock time now, in the same local reckoning as the dates in listing lines.
-int64_t WallClockNow() {
-    const int32_t base = ListingZoneBase();
-    const time_t utc = static_cast<time_t>(clockSource.load()());
-    tm fields{};
-    gmtime_r(&utc, &fields);
-    const int64_t now = SecondsOfFields(fields) - base;
-    if (!currentYearKnown.load(std::memory_order_acquire)) {
-        currentYear.store(YearOfSeconds(now), std::memory_order_relaxed);
-        currentYearKnown.store(true, std::memory_order_release);
-    }
-    return now;
-}
-
 // ---- layouts ----
 
 bool IsBlank(char c) {
     return c == ' ';
 }
 
-int ParseEplf(ListingEntry* e, const char* line, int n) {
+int ParseEplf(ListingEntry* e, const char* line, int n, const ListingClock& clock) {
     int factStart = 1;
     for (int i = 1; i < n; ++i) {
         const char c = line[i];
@@ -125,7 +98,7 @@ int ParseEplf(ListingEntry* e, const char* line, int n) {
                 case 'm':
                     e->timeKind = 1;
                     e->timeSeconds =
-                        BoundedStamp(WideNumber(fact + 1, factLength - 1)) + ListingZoneBase();
+                        BoundedStamp(WideNumber(fact + 1, factLength - 1)) + clock.zoneBase;
                     break;
                 case 'i':
                     e->idKind = 1;
@@ -143,13 +116,11 @@ int ParseEplf(ListingEntry* e, const char* line, int n) {
 
 // The first year from last year onward whose date lies less than 350 days before now: a time
 // of day in a UNIX listing means a date within about the last year.
-int64_t InferYear(int32_t month, int32_t day) {
-    const int64_t now = WallClockNow();
-    const int64_t thisYear = currentYear.load(std::memory_order_relaxed);
-    for (int64_t y = thisYear - 1; y <= thisYear + 99; ++y) {
-        if (now - DateToSeconds(y, month, day) < 30240000) return y;
+int64_t InferYear(const ListingClock& clock, int32_t month, int32_t day) {
+    for (int64_t y = clock.year - 1; y <= clock.year + 99; ++y) {
+        if (clock.wallNow - DateToSeconds(y, month, day) < 30240000) return y;
     }
-    return thisYear;
+    return clock.year;
 }
 
 struct UnixState {
@@ -164,7 +135,7 @@ struct UnixState {
 // when the line cannot be a UNIX line. nameStart is where the name begins if this word is the
 // year-or-time column.
 bool UnixWord(ListingEntry* e, UnixState* s, const char* word, int length, const char* line, int n,
-              int nameStart) {
+              int nameStart, const ListingClock& clock) {
     switch (s->state) {
         case 1:  // permissions
             s->state = 2;
@@ -210,14 +181,14 @@ bool UnixWord(ListingEntry* e, UnixState* s, const char* word, int length, const
                 return false;
             }
             if (timeOfDay) {
-                const int64_t year = InferYear(s->month, s->day);
+                const int64_t year = InferYear(clock, s->month, s->day);
                 e->timeKind = 2;
                 e->timeSeconds = DateToSeconds(year, s->month, s->day) +
-                                 ClockSeconds(hour, minute) + ListingZoneBase();
+                                 ClockSeconds(hour, minute) + clock.zoneBase;
             } else {
                 e->timeKind = 3;
                 e->timeSeconds =
-                    DateToSeconds(Number(word, length), s->month, s->day) + ListingZoneBase();
+                    DateToSeconds(Number(word, length), s->month, s->day) + clock.zoneBase;
             }
             e->nameText = line + nameStart;
             e->nameLength = n - nameStart;
@@ -230,7 +201,7 @@ bool UnixWord(ListingEntry* e, UnixState* s, const char* word, int length, const
     return true;
 }
 
-int ParseUnix(ListingEntry* e, const char* line, int n) {
+int ParseUnix(ListingEntry* e, const char* line, int n, const ListingClock& clock) {
     switch (line[0]) {
         case 'd':
             e->isFolder = 1;
@@ -249,7 +220,7 @@ int ParseUnix(ListingEntry* e, const char* line, int n) {
     int wordStart = 0;
     for (int i = 1; i < n; ++i) {
         if (!IsBlank(line[i]) || IsBlank(line[i - 1])) continue;
-        if (!UnixWord(e, &s, line + wordStart, i - wordStart, line, n, i + 1)) return 0;
+        if (!UnixWord(e, &s, line + wordStart, i - wordStart, line, n, i + 1, clock)) return 0;
         wordStart = i + 1;
         while (wordStart < n && IsBlank(line[wordStart])) ++wordStart;
     }
@@ -307,7 +278,7 @@ struct Cursor {
     }
 };
 
-int ParseVms(ListingEntry* e, const char* line, int n, int semicolon) {
+int ParseVms(ListingEntry* e, const char* line, int n, int semicolon, const ListingClock& clock) {
     e->nameText = line;
     if (semicolon > 4 && std::memcmp(line + semicolon - 4, ".DIR", 4) == 0) {
         e->nameLength = semicolon - 4;
@@ -332,12 +303,11 @@ int ParseVms(ListingEntry* e, const char* line, int n, int semicolon) {
     ++c.pos;
     if (!c.NumberTo(": ", &minute)) return 0;
     e->timeKind = 2;
-    e->timeSeconds =
-        DateToSeconds(year, month, day) + ClockSeconds(hour, minute) + ListingZoneBase();
+    e->timeSeconds = DateToSeconds(year, month, day) + ClockSeconds(hour, minute) + clock.zoneBase;
     return 1;
 }
 
-int ParseMsDos(ListingEntry* e, const char* line, int n) {
+int ParseMsDos(ListingEntry* e, const char* line, int n, const ListingClock& clock) {
     Cursor c{line, n, 0};
     int32_t month = 0, day = 0, year = 0, hour = 0, minute = 0;
     if (!c.NumberTo("-", &month)) return 0;
@@ -374,8 +344,8 @@ int ParseMsDos(ListingEntry* e, const char* line, int n) {
     e->nameText = line + c.pos;
     e->nameLength = n - c.pos;
     e->timeKind = 2;
-    e->timeSeconds = DateToSeconds(year, int64_t{month} - 1, day) + ClockSeconds(hour, minute) +
-                     ListingZoneBase();
+    e->timeSeconds =
+        DateToSeconds(year, int64_t{month} - 1, day) + ClockSeconds(hour, minute) + clock.zoneBase;
     return 1;
 }
 
@@ -412,30 +382,36 @@ int64_t DateToSeconds(int64_t year, int64_t month, int64_t day) {
 }
 
 int32_t ListingZoneBase() {
-    if (zoneBaseKnown.load(std::memory_order_acquire))
-        return zoneBase.load(std::memory_order_relaxed);
-    // 1970-01-01 00:00:00 UTC on the local clock: the base is the negated local offset.
+    // 1970-01-01 00:00:00 UTC on the local clock: the base is the negated local offset. TZ is
+    // read again, since localtime_r need not notice a change.
+    tzset();
     const time_t epoch = 0;
     tm local{};
     localtime_r(&epoch, &local);
-    const int32_t base = static_cast<int32_t>(-SecondsOfFields(local));
-    zoneBase.store(base, std::memory_order_relaxed);
-    zoneBaseKnown.store(true, std::memory_order_release);
-    return base;
+    return static_cast<int32_t>(-SecondsOfFields(local));
 }
 
-void SetListingClock(int64_t (*utcNow)()) {
-    clockSource.store(utcNow ? utcNow : &SystemUtcNow);
-    zoneBaseKnown.store(false);
-    currentYearKnown.store(false);
+ListingClock MakeListingClock(int64_t utcNow) {
+    ListingClock clock;
+    clock.zoneBase = ListingZoneBase();
+    const time_t utc = static_cast<time_t>(utcNow);
+    tm fields{};
+    gmtime_r(&utc, &fields);
+    clock.wallNow = SecondsOfFields(fields) - clock.zoneBase;
+    clock.year = YearOfSeconds(clock.wallNow);
+    return clock;
+}
+
+ListingClock CurrentListingClock() {
+    return MakeListingClock(static_cast<int64_t>(time(nullptr)));
 }
 
 namespace {
 
-int ParseAnyLayout(ListingEntry* entry, const char* line, int length) {
+int ParseAnyLayout(ListingEntry* entry, const char* line, int length, const ListingClock& clock) {
     switch (line[0]) {
         case '+':
-            return ParseEplf(entry, line, length);
+            return ParseEplf(entry, line, length, clock);
         case '-':
         case 'b':
         case 'c':
@@ -443,22 +419,22 @@ int ParseAnyLayout(ListingEntry* entry, const char* line, int length) {
         case 'l':
         case 'p':
         case 's':
-            return ParseUnix(entry, line, length);
+            return ParseUnix(entry, line, length, clock);
         default:
             break;
     }
     if (const void* semicolon = std::memchr(line, ';', static_cast<size_t>(length)))
         return ParseVms(entry, line, length,
-                        static_cast<int>(static_cast<const char*>(semicolon) - line));
-    if (line[0] >= '0' && line[0] <= '9') return ParseMsDos(entry, line, length);
+                        static_cast<int>(static_cast<const char*>(semicolon) - line), clock);
+    if (line[0] >= '0' && line[0] <= '9') return ParseMsDos(entry, line, length, clock);
     return 0;
 }
 
 }  // namespace
 
-int ParseListingLine(ListingEntry* entry, const char* line, int length) {
+int ParseListingLine(ListingEntry* entry, const char* line, int length, const ListingClock& clock) {
     std::memset(entry, 0, sizeof *entry);
-    if (length < 2 || !ParseAnyLayout(entry, line, length)) return 0;
+    if (length < 2 || !ParseAnyLayout(entry, line, length, clock)) return 0;
     std::string_view name(entry->nameText, entry->nameLength > 0 ? entry->nameLength : 0);
     if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
     return AcceptListedName(name) ? 1 : 0;

@@ -22,12 +22,30 @@ struct ListingEntry {
     int64_t sizeWide;
 };
 
-// Fills entry from the first `length` bytes of line; 1 when the line was recognised, 0
-// otherwise (fields set before a late failure mean nothing), and 0 for an entry whose name
-// holds NUL, CR, LF (but the line's last byte) or '/' (ftp/listed_names.h). The entry points into
-// line. In the EPLF, UNIX and MS-DOS layouts the name runs to the end of the given length, so a
-// line feed counted in the length becomes the name's last byte.
-int ParseListingLine(ListingEntry* entry, const char* line, int length);
+// How the times of one listing are read: taken once when the listing begins, so that all its
+// lines share one "now" and one time zone.
+struct ListingClock {
+    // Added to every time read from the listing: the negated offset of local time from UTC on
+    // 1970-01-01 (-7200 two hours east of UTC).
+    int32_t zoneBase = 0;
+    // Now on the local wall clock, in the listing's own reckoning (seconds since 1970), and its
+    // year: a UNIX line with a time of day but no year lies within about the last year.
+    int64_t wallNow = 0;
+    int64_t year = 1970;
+};
+
+// The clock of a listing taken at utcNow (seconds since 1970-01-01 00:00:00 UTC) in the local
+// time zone (TZ) as it is now.
+ListingClock MakeListingClock(int64_t utcNow);
+// MakeListingClock at the system time.
+ListingClock CurrentListingClock();
+
+// Fills entry from the first `length` bytes of line, its times read with clock; 1 when the line was
+// recognised, 0 otherwise (fields set before a late failure mean nothing), and 0 for an entry whose
+// name holds NUL, CR, LF (but the line's last byte) or '/' (ftp/listed_names.h). The entry points
+// into line. In the EPLF, UNIX and MS-DOS layouts the name runs to the end of the given length, so
+// a line feed counted in the length becomes the name's last byte.
+int ParseListingLine(ListingEntry* entry, const char* line, int length, const ListingClock& clock);
 
 // "jan" to "dec" in any mixture of cases gives 0 to 11; anything else, -1.
 int MonthFromName(const char* text, int length);
@@ -37,11 +55,5 @@ int MonthFromName(const char* text, int length);
 // date's start (month 12 is January of the next year, day 0 the last day of the month before).
 int64_t DateToSeconds(int64_t year, int64_t month, int64_t day);
 
-// The time-zone correction added to every time read from a listing: the negated offset of
-// local time from UTC on 1970-01-01 (-7200 two hours east of UTC). Computed once.
+// The negated offset of local time from UTC on 1970-01-01 in the current time zone (TZ).
 int32_t ListingZoneBase();
-
-// Tests pin the clock that year inference compares with (answers the current UTC time in
-// seconds; nullptr restores the system clock). Setting it also forgets the zone base and the
-// current year, so that a test may change TZ first.
-void SetListingClock(int64_t (*utcNow)());

@@ -19,21 +19,26 @@
 #include "platform/diagnostics.h"
 
 void FtpTlsDeleter::operator()(FtpTls* tls) const {
-    delete tls;
+    std::default_delete<FtpTls>()(tls);
 }
+
+namespace {
+
+FtpTlsPtr NewTls() {
+    return FtpTlsPtr(std::make_unique<FtpTls>().release());
+}
+
+}  // namespace
 
 namespace ftp_detail {
 
-namespace {
-thread_local int guardDepth = 0;
-}  // namespace
-
 SigpipeGuard::SigpipeGuard() {
-    outermost_ = guardDepth++ == 0;
-    if (!outermost_) return;
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    // Blocked already: a guard further out (or the thread's own mask) owns it and its restore.
+    outermost_ = sigismember(&old_, SIGPIPE) != 1;
+    if (!outermost_) return;
     sigset_t pending;
     sigemptyset(&pending);
     // One that was pending already belongs to someone else and stays.
@@ -41,7 +46,6 @@ SigpipeGuard::SigpipeGuard() {
 }
 
 SigpipeGuard::~SigpipeGuard() {
-    --guardDepth;
     if (!outermost_) return;
     sigset_t pending;
     sigemptyset(&pending);
@@ -94,7 +98,7 @@ SslContextPtr NewContext(const FtpTlsOptions& options, std::string* error) {
 
 // Runs the client handshake on ssl to its end, waiting within deadline. 1 done; 0 failed, -1
 // timed out or cancelled (*why says which).
-int Handshake(const FtpConnection* governor, SSL* ssl, int fd, Deadline deadline, WaitResult* why) {
+int Handshake(const FtpChannel* governor, SSL* ssl, int fd, Deadline deadline, WaitResult* why) {
     SigpipeGuard guard;
     for (;;) {
         if (IsCancelled(governor)) {
@@ -159,7 +163,7 @@ std::string Fingerprint(X509* certificate) {
 }
 
 // Judges the finished handshake's certificate: 1 trusted, 0 refused (result and text set).
-int JudgeCertificate(FtpConnection* k, FtpTls& tls) {
+int JudgeCertificate(FtpChannel* k, FtpTls& tls) {
     const std::unique_ptr<X509, X509Deleter> certificate(SSL_get1_peer_certificate(tls.ssl.get()));
     if (!certificate) {
         tls.result = FtpTlsResult::Failed;
@@ -203,7 +207,7 @@ int JudgeCertificate(FtpConnection* k, FtpTls& tls) {
 }
 
 // Fails the TLS start: result, text (unless already set), socket closed.
-int FailControlTls(FtpConnection* k, FtpTlsResult result, const std::string& text) {
+int FailControlTls(FtpChannel* k, FtpTlsResult result, const std::string& text) {
     k->tls->result = result;
     if (!text.empty()) SetResponse(k, "%s", text.c_str());
     CloseControlSocket(k);
@@ -212,15 +216,15 @@ int FailControlTls(FtpConnection* k, FtpTlsResult result, const std::string& tex
 
 }  // namespace
 
-bool HasTls(const FtpConnection* record) {
+bool HasTls(const FtpChannel* record) {
     return record && record->tls && record->tls->ssl;
 }
 
-bool ProtectsData(const FtpConnection* control) {
+bool ProtectsData(const FtpChannel* control) {
     return HasTls(control) && control->tls->protectData;
 }
 
-int TlsPending(const FtpConnection* record) {
+int TlsPending(const FtpChannel* record) {
     return HasTls(record) ? SSL_pending(record->tls->ssl.get()) : 0;
 }
 
@@ -264,9 +268,9 @@ void NoteCloseNotify(const SSL* ssl, int where, int value) {
 
 }  // namespace
 
-ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitFor) {
+ssize_t ChannelReceive(FtpChannel* r, char* buffer, size_t size, short* waitFor) {
     *waitFor = POLLIN;
-    if (!HasTls(r)) return recv(r->socketHandle, buffer, size, MSG_DONTWAIT);
+    if (!HasTls(r)) return recv(r->socketFd.get(), buffer, size, MSG_DONTWAIT);
     if (size == 0) return 0;
     SSL* ssl = r->tls->ssl.get();
     SigpipeGuard guard;  // a read may have to write (a key update)
@@ -276,9 +280,9 @@ ssize_t ChannelReceive(FtpConnection* r, char* buffer, size_t size, short* waitF
     return SslFailure(ssl, got, true, waitFor);
 }
 
-ssize_t ChannelSend(FtpConnection* r, const char* bytes, size_t count, short* waitFor) {
+ssize_t ChannelSend(FtpChannel* r, const char* bytes, size_t count, short* waitFor) {
     *waitFor = POLLOUT;
-    if (!HasTls(r)) return send(r->socketHandle, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (!HasTls(r)) return send(r->socketFd.get(), bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (count == 0) return 0;
     SSL* ssl = r->tls->ssl.get();
     SigpipeGuard guard;
@@ -288,7 +292,7 @@ ssize_t ChannelSend(FtpConnection* r, const char* bytes, size_t count, short* wa
     return SslFailure(ssl, sent, false, waitFor);
 }
 
-int StartControlTls(FtpConnection* k, const std::string& host) {
+int StartControlTls(FtpChannel* k, const std::string& host) {
     if (!k->tls) return 1;  // no options given: plain FTP, as callers before TLS expect
     FtpTls& tls = *k->tls;
     tls.result = FtpTlsResult::None;
@@ -314,7 +318,7 @@ int StartControlTls(FtpConnection* k, const std::string& host) {
     if (!tls.context) tls.context = NewContext(tls.options, &error);
     if (!tls.context) return FailControlTls(k, FtpTlsResult::Failed, error + ".\n");
     SslPtr ssl(SSL_new(tls.context.get()));
-    if (!ssl || SSL_set_fd(ssl.get(), k->socketHandle) != 1 || !SetNonBlocking(k->socketHandle))
+    if (!ssl || SSL_set_fd(ssl.get(), k->socketFd.get()) != 1 || !SetNonBlocking(k->socketFd.get()))
         return FailControlTls(k, FtpTlsResult::Failed, "TLS could not be set up.\n");
     // The certificate must name what was connected to: an address literal as an address.
     in6_addr scratch{};
@@ -327,7 +331,7 @@ int StartControlTls(FtpConnection* k, const std::string& host) {
     if (!literal) SSL_set_tlsext_host_name(ssl.get(), host.c_str());
 
     WaitResult why = WaitResult::Failed;
-    const int shaken = Handshake(k, ssl.get(), k->socketHandle, DeadlineOf(k), &why);
+    const int shaken = Handshake(k, ssl.get(), k->socketFd.get(), DeadlineOf(k), &why);
     if (shaken < 0) {
         k->tls->result = FtpTlsResult::Failed;
         BreakControl(k, why, kNoAnswerForm);
@@ -346,7 +350,7 @@ int StartControlTls(FtpConnection* k, const std::string& host) {
     return 1;
 }
 
-int ProtectDataConnections(FtpConnection* k) {
+int ProtectDataConnections(FtpChannel* k) {
     if (!HasTls(k)) return 1;
     bool replied = false;
     if (SendCommandNoting(k, "PBSZ 0", '2', &replied) &&
@@ -366,7 +370,7 @@ int ProtectDataConnections(FtpConnection* k) {
     return 0;
 }
 
-SslPtr BeginDataTls(FtpConnection* k, int fd) {
+SslPtr BeginDataTls(FtpChannel* k, int fd) {
     FtpTls& tls = *k->tls;
     SslPtr ssl(SSL_new(tls.context.get()));
     if (!ssl || SSL_set_fd(ssl.get(), fd) != 1 || !SetNonBlocking(fd)) {
@@ -392,9 +396,9 @@ SslPtr BeginDataTls(FtpConnection* k, int fd) {
     return ssl;
 }
 
-bool FinishDataTls(FtpConnection* k, SslPtr ssl, FtpConnection* data) {
+bool FinishDataTls(FtpChannel* k, SslPtr ssl, FtpChannel* data) {
     WaitResult why = WaitResult::Failed;
-    const int shaken = Handshake(k, ssl.get(), data->socketHandle, DeadlineOf(k), &why);
+    const int shaken = Handshake(k, ssl.get(), data->socketFd.get(), DeadlineOf(k), &why);
     if (shaken != 1) {
         if (shaken < 0)
             ReportDataFailure(data, why, kNoDataConnectionForm, 0);
@@ -403,16 +407,16 @@ bool FinishDataTls(FtpConnection* k, SslPtr ssl, FtpConnection* data) {
                         OpenSslError("connection closed").c_str());
         return false;
     }
-    if (!data->tls) data->tls.reset(new FtpTls);
+    if (!data->tls) data->tls = NewTls();
     data->tls->ssl = std::move(ssl);
     return true;
 }
 
-bool EndedWithoutCloseNotify(const FtpConnection* data) {
+bool EndedWithoutCloseNotify(const FtpChannel* data) {
     return HasTls(data) && SSL_get_app_data(data->tls->ssl.get()) == nullptr;
 }
 
-void EndTls(FtpConnection* r) {
+void EndTls(FtpChannel* r) {
     if (!HasTls(r)) return;
     {
         SigpipeGuard guard;
@@ -427,26 +431,26 @@ void EndTls(FtpConnection* r) {
 
 using namespace ftp_detail;
 
-void SetFtpTlsOptions(FtpHandle handle, const FtpTlsOptions& options) {
-    FtpConnection* r = RecordOf(handle);
+void SetFtpTlsOptions(FtpChannel* handle, const FtpTlsOptions& options) {
+    FtpChannel* r = handle;
     if (!r) return;
-    if (!r->tls) r->tls.reset(new FtpTls);
+    if (!r->tls) r->tls = NewTls();
     r->tls->options = options;
     r->tls->context.reset();  // the trust may have changed
 }
 
-FtpTlsResult GetFtpTlsResult(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+FtpTlsResult GetFtpTlsResult(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->tls ? r->tls->result : FtpTlsResult::None;
 }
 
-bool IsFtpEncrypted(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
-    return r && r->socketHandle > 0 && HasTls(r);
+bool IsFtpEncrypted(FtpChannel* handle) {
+    FtpChannel* r = handle;
+    return r && r->socketFd.valid() && HasTls(r);
 }
 
-const FtpCertificateInfo* GetFtpCertificate(FtpHandle handle) {
-    FtpConnection* r = RecordOf(handle);
+const FtpCertificateInfo* GetFtpCertificate(FtpChannel* handle) {
+    FtpChannel* r = handle;
     return r && r->tls && r->tls->haveCertificate ? &r->tls->certificate : nullptr;
 }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-std::mutex pathsMutex;
-std::string configFolder;
-std::string documentsFolder;
-std::string dataFolder;
-
 // A set, non-empty environment value; XDG treats empty values as unset.
 const char* Env(const char* name) {
     const char* value = getenv(name);
@@ -48,15 +43,60 @@ std::string DefaultDataFolder() {
 
 }  // namespace
 
-void SetConfigFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    configFolder = folder;
+void AppPaths::SetConfigFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_ = folder;
 }
 
-const std::string& ConfigFolder() {
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    if (configFolder.empty()) configFolder = DefaultConfigFolder();
-    return configFolder;
+std::string AppPaths::ConfigFolder() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (config_.empty()) config_ = DefaultConfigFolder();
+    return config_;
+}
+
+void AppPaths::SetHostDocumentsFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    documents_ = folder;
+}
+
+std::string AppPaths::HostDocumentsFolder() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (documents_.empty()) documents_ = HomeFolder() + "/Documents";
+    return documents_;
+}
+
+void AppPaths::SetDataFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    data_ = folder;
+}
+
+std::string AppPaths::DataFolder() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (data_.empty()) data_ = DefaultDataFolder();
+    return data_;
+}
+
+std::string AppPaths::DeviceRoot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return deviceRoot_;
+}
+
+void AppPaths::UseResolvedDeviceRoot(const std::string& resolved) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deviceRoot_ = resolved;
+}
+
+AppPaths& SharedAppPaths() {
+    static AppPaths paths;
+    return paths;
+}
+
+void SetConfigFolder(const std::string& folder) {
+    SharedAppPaths().SetConfigFolder(folder);
+}
+
+std::string ConfigFolder() {
+    return SharedAppPaths().ConfigFolder();
 }
 
 std::string RuntimeFolder() {
@@ -66,23 +106,17 @@ std::string RuntimeFolder() {
 }
 
 void SetHostDocumentsFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    documentsFolder = folder;
+    SharedAppPaths().SetHostDocumentsFolder(folder);
 }
 
-const std::string& HostDocumentsFolder() {
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    if (documentsFolder.empty()) documentsFolder = HomeFolder() + "/Documents";
-    return documentsFolder;
+std::string HostDocumentsFolder() {
+    return SharedAppPaths().HostDocumentsFolder();
 }
 
 void SetDataFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    dataFolder = folder;
+    SharedAppPaths().SetDataFolder(folder);
 }
 
-const std::string& DataFolder() {
-    std::lock_guard<std::mutex> lock(pathsMutex);
-    if (dataFolder.empty()) dataFolder = DefaultDataFolder();
-    return dataFolder;
+std::string DataFolder() {
+    return SharedAppPaths().DataFolder();
 }

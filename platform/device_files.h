@@ -10,7 +10,7 @@
 // The device root: the Linux folder that device path "\" names. Fails with a readable reason
 // when the folder does not exist or cannot be read.
 [[nodiscard]] bool SetDeviceRoot(const std::string& hostFolder, std::string* error);
-const std::string& DeviceRoot();
+std::string DeviceRoot();
 
 // Maps a device path to a host path: "\" becomes "/", runs of separators collapse, "." and
 // ".." are resolved and can never climb above the root. Also accepts "/" separators.

@@ -6,18 +6,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "platform/app_paths.h"
 #include "platform/device_files.h"
 #include "platform/device_host.h"
 #include "platform/last_error.h"
 #include "platform/text.h"
 
 namespace {
-
-std::mutex rootMutex;
-std::string deviceRoot = "/";
 
 // Splits text on "/" (and "\" when deviceSeparators), resolving "." and ".." lexically; ".."
 // at the top is dropped, so the result never climbs above where it started.
@@ -39,11 +36,6 @@ std::vector<std::string> PathComponents(const std::string& text, bool deviceSepa
     return parts;
 }
 
-std::string CurrentRoot() {
-    std::lock_guard<std::mutex> lock(rootMutex);
-    return deviceRoot;
-}
-
 }  // namespace
 
 bool SetDeviceRoot(const std::string& hostFolder, std::string* error) {
@@ -61,15 +53,12 @@ bool SetDeviceRoot(const std::string& hostFolder, std::string* error) {
         return fail("The device root " + hostFolder + " is not a folder.");
     if (access(resolved, R_OK | X_OK) != 0)
         return fail("The device root folder " + hostFolder + " cannot be read: " + strerror(errno));
-    std::lock_guard<std::mutex> lock(rootMutex);
-    deviceRoot = resolved;
+    SharedAppPaths().UseResolvedDeviceRoot(resolved);
     return true;
 }
 
-const std::string& DeviceRoot() {
-    // Set once at start-up, before other threads run; the copy under the lock serves the
-    // mapping calls, which may run on any thread.
-    return deviceRoot;
+std::string DeviceRoot() {
+    return SharedAppPaths().DeviceRoot();
 }
 
 bool DeviceToHostPath(const char16_t* devicePath, std::string* hostPath) {
@@ -78,7 +67,7 @@ bool DeviceToHostPath(const char16_t* devicePath, std::string* hostPath) {
         return false;
     }
     std::vector<std::string> parts = PathComponents(NarrowFromWide(devicePath), true);
-    std::string host = CurrentRoot();
+    std::string host = DeviceRoot();
     for (const std::string& part : parts) {
         if (host.back() != '/') host += '/';
         host += part;
@@ -99,7 +88,7 @@ bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath) {
         if (normal.back() != '/') normal += '/';
         normal += part;
     }
-    std::string root = CurrentRoot();
+    std::string root = DeviceRoot();
     if (!HostPathWithin(normal, root)) {
         // The root is a resolved path; a path reached through a link may still lie inside.
         char resolved[PATH_MAX];

@@ -9,24 +9,45 @@
 #include "platform/wide_text.h"
 
 namespace {
-std::mutex hookMutex;
-std::function<void(const std::string&)> hook;
+
+// The sink: whether tracing is on (read once from the environment) and the tests' hook.
+class DiagnosticSink {
+public:
+    bool Enabled() const { return enabled_; }
+    void Emit(const std::string& text) {
+        if (enabled_) std::fputs(text.c_str(), stderr);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (hook_) hook_(text);
+    }
+    void SetHook(std::function<void(const std::string&)> hook) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook_ = std::move(hook);
+    }
+
+private:
+    const bool enabled_ = std::getenv("BRISVANE_TRACE") != nullptr;
+    std::mutex mutex_;
+    std::function<void(const std::string&)> hook_;
+};
+
+// The process has one standard error, so it has one sink.
+DiagnosticSink& Sink() {
+    static DiagnosticSink sink;
+    return sink;
+}
 
 void Emit(const std::string& text) {
-    if (DiagnosticsEnabled()) std::fputs(text.c_str(), stderr);
-    std::lock_guard<std::mutex> lock(hookMutex);
-    if (hook) hook(text);
+    Sink().Emit(text);
 }
+
 }  // namespace
 
 bool DiagnosticsEnabled() {
-    static const bool enabled = std::getenv("BRISVANE_TRACE") != nullptr;
-    return enabled;
+    return Sink().Enabled();
 }
 
 void SetDiagnosticsHook(std::function<void(const std::string&)> h) {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    hook = std::move(h);
+    Sink().SetHook(std::move(h));
 }
 
 void DebugOutput(const char16_t* text) {

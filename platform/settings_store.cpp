@@ -22,21 +22,8 @@
 
 namespace {
 
-// Recursive: a SettingsBatch holds it for its whole life, and the writes inside take it again.
-std::recursive_mutex storeMutex;
+using Database = std::unique_ptr<sqlite3, SettingsStore::DatabaseCloser>;
 using StoreLock = std::lock_guard<std::recursive_mutex>;
-// An open database, closed once when its owner lets go of it.
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-Database mainDb;
-Database volatileDb;
-
-// The open batch, touched only by the thread holding storeMutex for it.
-int batchDepth = 0;
-bool batchBegun = false;   // its transaction is open on mainDb
-bool batchFailed = false;  // a write failed: the batch ends in a rollback
 
 // Makes folder and any missing parents, owner-only for the ones made here.
 bool MakeFolders(const std::string& folder, std::string* error) {
@@ -142,107 +129,115 @@ std::string ValueName(const char16_t* name) {
     return name ? NarrowFromWide(name) : std::string();
 }
 
-sqlite3* DatabaseOf(const StoreKey& key) {
-    return key.isVolatile() ? volatileDb.get() : mainDb.get();
+}  // namespace
+
+void SettingsStore::DatabaseCloser::operator()(sqlite3* db) const {
+    sqlite3_close(db);
 }
 
-bool InBatch(sqlite3* db) {
-    return batchDepth > 0 && db && db == mainDb.get();
+SettingsStore::SettingsStore() = default;
+SettingsStore::~SettingsStore() = default;
+
+sqlite3* SettingsStore::DatabaseOf(const StoreKey& key) const {
+    return key.isVolatile() ? volatile_.get() : main_.get();
+}
+
+bool SettingsStore::InBatch(sqlite3* db) const {
+    return batchDepth_ > 0 && db && db == main_.get();
 }
 
 // Before a write to db: joins the open batch, beginning its transaction on the first write.
 // False when the write must not run: the batch failed already, or SQLite rolled its
 // transaction back after an error (a later write would then commit on its own).
-bool JoinBatch(sqlite3* db) {
+bool SettingsStore::JoinBatch(sqlite3* db) {
     if (!InBatch(db)) return true;
-    if (batchFailed) return false;
-    if (!batchBegun) {
+    if (batchFailed_) return false;
+    if (!batchBegun_) {
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            batchFailed = true;
+            batchFailed_ = true;
             return false;
         }
-        batchBegun = true;
+        batchBegun_ = true;
     } else if (sqlite3_get_autocommit(db)) {
-        batchFailed = true;
+        batchFailed_ = true;
         return false;
     }
     return true;
 }
 
 // After a write to db: a database error fails the batch it belongs to.
-void NoteWrite(sqlite3* db, bool ok) {
-    if (!ok && InBatch(db)) batchFailed = true;
+void SettingsStore::NoteWrite(sqlite3* db, bool ok) {
+    if (!ok && InBatch(db)) batchFailed_ = true;
 }
 
 // Ends the outermost batch's transaction: commit, or roll back after a failure.
-bool EndBatch(bool commit) {
-    bool ok = commit && !batchFailed;
-    if (batchBegun && mainDb) {
-        if (ok) ok = sqlite3_exec(mainDb.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!sqlite3_get_autocommit(mainDb.get()))
-            sqlite3_exec(mainDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+bool SettingsStore::EndBatch(bool commit) {
+    bool ok = commit && !batchFailed_;
+    if (batchBegun_ && main_) {
+        if (ok) ok = sqlite3_exec(main_.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!sqlite3_get_autocommit(main_.get()))
+            sqlite3_exec(main_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    batchBegun = false;
-    batchFailed = false;
+    batchBegun_ = false;
+    batchFailed_ = false;
     return ok;
 }
 
-}  // namespace
-
-bool StoreOpenDatabase(const std::string& configFolder, const std::string& volatileFolder,
-                       std::string* error) {
-    std::string reason;
-    StoreLock lock(storeMutex);
-    if (batchDepth > 0) {
+void SettingsStore::DropBatch() {
+    if (batchDepth_ > 0) {
         EndBatch(false);
-        batchFailed = true;  // the batch's writes belonged to the database closed here
+        batchFailed_ = true;  // the batch's writes belonged to the database closed here
     }
+}
+
+bool SettingsStore::Open(const std::string& configFolder, const std::string& volatileFolder,
+                         std::string* error) {
+    std::string reason;
+    StoreLock lock(mutex_);
+    DropBatch();
     // The old databases close before the new ones open: they may be the same files.
-    mainDb.reset();
-    volatileDb.reset();
-    mainDb = OpenOne(configFolder, "registry.sqlite3", false, &reason);
+    main_.reset();
+    volatile_.reset();
+    main_ = OpenOne(configFolder, "registry.sqlite3", false, &reason);
     // Named for the user: the runtime folder may be a shared one.
     std::string volatileName = "brisvane-volatile-" + std::to_string(geteuid()) + ".sqlite3";
-    volatileDb = mainDb ? OpenOne(volatileFolder, volatileName, true, &reason) : nullptr;
-    if (!volatileDb) {
-        mainDb.reset();
+    volatile_ = main_ ? OpenOne(volatileFolder, volatileName, true, &reason) : nullptr;
+    if (!volatile_) {
+        main_.reset();
         if (error) *error = reason;
         return false;
     }
     return true;
 }
 
-void StoreCloseDatabase() {
-    StoreLock lock(storeMutex);
-    if (batchDepth > 0) {
-        EndBatch(false);
-        batchFailed = true;  // the batch's writes belonged to the database closed here
-    }
-    mainDb.reset();
-    volatileDb.reset();
+void SettingsStore::Close() {
+    StoreLock lock(mutex_);
+    DropBatch();
+    main_.reset();
+    volatile_.reset();
 }
 
-StoreKey StoreOpenKey(const char16_t* path) {
+StoreKey SettingsStore::OpenKey(const char16_t* path) {
     std::string keyPath = KeyPath(path);
-    StoreLock lock(storeMutex);
-    if (KeyExists(mainDb.get(), keyPath)) return StoreKey(keyPath, false);
-    if (KeyExists(volatileDb.get(), keyPath)) return StoreKey(keyPath, true);
+    StoreLock lock(mutex_);
+    if (KeyExists(main_.get(), keyPath)) return StoreKey(keyPath, false);
+    if (KeyExists(volatile_.get(), keyPath)) return StoreKey(keyPath, true);
     return nullptr;
 }
 
-StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
+StoreKey SettingsStore::CreateKey(const char16_t* path, uint32_t options, bool* created) {
     std::string keyPath = KeyPath(path);
-    StoreLock lock(storeMutex);
-    if (!mainDb || !volatileDb) return nullptr;
+    StoreLock lock(mutex_);
+    if (!main_ || !volatile_) return nullptr;
     // An existing key keeps where it lives: the option only applies to a new key.
     for (bool isVolatile : {false, true}) {
-        if (KeyExists(isVolatile ? volatileDb.get() : mainDb.get(), keyPath)) {
+        if (KeyExists(isVolatile ? volatile_.get() : main_.get(), keyPath)) {
             if (created) *created = false;
             return StoreKey(keyPath, isVolatile);
         }
     }
     bool isVolatile = (options & kStoreVolatile) != 0;
-    sqlite3* db = isVolatile ? volatileDb.get() : mainDb.get();
+    sqlite3* db = isVolatile ? volatile_.get() : main_.get();
     // The key and its missing parents come in one transaction: the batch's, or their own.
     bool own = !InBatch(db);
     if (!JoinBatch(db)) return nullptr;
@@ -264,10 +259,10 @@ StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
     return StoreKey(keyPath, isVolatile);
 }
 
-bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, void* data,
-                     uint32_t* size) {
+bool SettingsStore::QueryValue(const StoreKey& key, const char16_t* name, uint32_t* type,
+                               void* data, uint32_t* size) {
     if (!key || (data && !size)) return false;
-    StoreLock lock(storeMutex);
+    StoreLock lock(mutex_);
     Statement s(DatabaseOf(key), "SELECT type, data FROM vals WHERE key=?1 AND name=?2");
     if (!s.ok() || s.Text(1, key.path()).Text(2, ValueName(name)).Step() != SQLITE_ROW)
         return false;
@@ -287,10 +282,10 @@ bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, 
     return true;
 }
 
-bool StoreSetValue(const StoreKey& key, const char16_t* name, uint32_t type, const void* data,
-                   uint32_t size) {
+bool SettingsStore::SetValue(const StoreKey& key, const char16_t* name, uint32_t type,
+                             const void* data, uint32_t size) {
     if (!key || (size && !data) || size > static_cast<uint32_t>(INT32_MAX)) return false;
-    StoreLock lock(storeMutex);
+    StoreLock lock(mutex_);
     // One statement: its own transaction, or part of the batch's; never half a value.
     sqlite3* db = DatabaseOf(key);
     if (!JoinBatch(db)) return false;
@@ -310,9 +305,9 @@ bool StoreSetValue(const StoreKey& key, const char16_t* name, uint32_t type, con
     return ok;
 }
 
-bool StoreDeleteValue(const StoreKey& key, const char16_t* name) {
+bool SettingsStore::DeleteValue(const StoreKey& key, const char16_t* name) {
     if (!key) return false;
-    StoreLock lock(storeMutex);
+    StoreLock lock(mutex_);
     sqlite3* db = DatabaseOf(key);
     if (!JoinBatch(db)) return false;
     Statement s(db, "DELETE FROM vals WHERE key=?1 AND name=?2");
@@ -322,19 +317,57 @@ bool StoreDeleteValue(const StoreKey& key, const char16_t* name) {
     return ok && sqlite3_changes(db) > 0;
 }
 
-SettingsBatch::SettingsBatch() {
-    storeMutex.lock();
-    ++batchDepth;
+SettingsStore& SharedSettingsStore() {
+    static SettingsStore store;
+    return store;
+}
+
+bool StoreOpenDatabase(const std::string& configFolder, const std::string& volatileFolder,
+                       std::string* error) {
+    return SharedSettingsStore().Open(configFolder, volatileFolder, error);
+}
+
+void StoreCloseDatabase() {
+    SharedSettingsStore().Close();
+}
+
+StoreKey StoreOpenKey(const char16_t* path) {
+    return SharedSettingsStore().OpenKey(path);
+}
+
+StoreKey StoreCreateKey(const char16_t* path, uint32_t options, bool* created) {
+    return SharedSettingsStore().CreateKey(path, options, created);
+}
+
+bool StoreQueryValue(const StoreKey& key, const char16_t* name, uint32_t* type, void* data,
+                     uint32_t* size) {
+    return SharedSettingsStore().QueryValue(key, name, type, data, size);
+}
+
+bool StoreSetValue(const StoreKey& key, const char16_t* name, uint32_t type, const void* data,
+                   uint32_t size) {
+    return SharedSettingsStore().SetValue(key, name, type, data, size);
+}
+
+bool StoreDeleteValue(const StoreKey& key, const char16_t* name) {
+    return SharedSettingsStore().DeleteValue(key, name);
+}
+
+SettingsBatch::SettingsBatch() : SettingsBatch(SharedSettingsStore()) {}
+
+SettingsBatch::SettingsBatch(SettingsStore& store) : store_(store) {
+    store_.mutex_.lock();
+    ++store_.batchDepth_;
 }
 
 SettingsBatch::~SettingsBatch() {
     if (ended_) return;
-    if (batchDepth > 1)
-        batchFailed = true;  // an inner batch given up gives up the whole
+    if (store_.batchDepth_ > 1)
+        store_.batchFailed_ = true;  // an inner batch given up gives up the whole
     else
-        EndBatch(false);
-    --batchDepth;
-    storeMutex.unlock();
+        store_.EndBatch(false);
+    --store_.batchDepth_;
+    store_.mutex_.unlock();
 }
 
 bool SettingsBatch::Commit() {
@@ -342,8 +375,8 @@ bool SettingsBatch::Commit() {
     ended_ = true;
     // Later writes of this thread are outside the batch: their own transactions, or the
     // outer batch's.
-    bool ok = batchDepth > 1 ? !batchFailed : EndBatch(true);
-    --batchDepth;
-    storeMutex.unlock();
+    bool ok = store_.batchDepth_ > 1 ? !store_.batchFailed_ : store_.EndBatch(true);
+    --store_.batchDepth_;
+    store_.mutex_.unlock();
     return ok;
 }

@@ -71,14 +71,6 @@ void AddProgress(int place, const char16_t* path, FileInfo* info) {
     info->displayName = u"[" + progress + u"] " + info->displayName;
 }
 
-// Retry from the browser: only rows of Failed Operations are retried.
-int RetryRow(FileSource* source, const char16_t* rowPath) {
-    if (!theQueueSource || source != theQueueSource ||
-        theQueueSource->placeIndex.load() != kListFailed - 1)
-        return 0;
-    return RetryFailedOperation(rowPath);
-}
-
 }  // namespace
 
 QueueSource::QueueSource(QueueTransfers& transfers) : transfers_(transfers) {
@@ -87,7 +79,6 @@ QueueSource::QueueSource(QueueTransfers& transfers) : transfers_(transfers) {
     ascending = 1;
     saveFolder = 1;
     theQueueSource = this;
-    retryHook = RetryRow;
     SetQueueTransfers(&transfers_);
     ReplaceSource(queueSource, this);
 }
@@ -96,7 +87,6 @@ QueueSource::~QueueSource() {
     ForgetSource(this);
     if (theQueueSource != this) return;
     SetQueueTransfers(nullptr);
-    retryHook = nullptr;
     theQueueSource = nullptr;
 }
 
@@ -214,4 +204,9 @@ int QueueSource::LoadOptions() {
 }
 int QueueSource::ClearFinished() {
     return ClearFinishedOperations();
+}
+// Only rows of Failed Operations are retried.
+int QueueSource::RetryFailed(const char16_t* rowPath) {
+    if (placeIndex.load() != kListFailed - 1) return 0;
+    return RetryFailedOperation(rowPath);
 }

@@ -37,6 +37,7 @@ public:
     int LoadOptions() override;
     int MoveFolder(const char16_t* existing, const char16_t* newPath) override;
     int ClearFinished() override;
+    int RetryFailed(const char16_t* rowPath) override;
 
 private:
     QueueTransfers& transfers_;

@@ -12,7 +12,7 @@ struct Entry {
     const AbortableUse* use;
     std::shared_ptr<CancelToken> token;  // the operation it belongs to, if any
     Place* place;                        // kept alive by the AbortableUse
-    FtpHandle handle;
+    FtpConnection* connection;
 };
 
 std::mutex registryMutex;
@@ -26,16 +26,15 @@ std::shared_ptr<CancelToken> closingToken = std::make_shared<CancelToken>();
 void AbortEntry(const Entry& entry) {
     if (entry.place)
         AbortPlaceConnection(*entry.place);
-    else if (entry.handle)
-        AbortFtpConnection(entry.handle);
+    else if (entry.connection)
+        entry.connection->Abort();
 }
 
 }  // namespace
 
 void AbortPlaceConnection(Place& place) {
     std::lock_guard<std::mutex> hold(place.abortLock);
-    if (place.browsingConnection && *place.browsingConnection)
-        AbortFtpConnection(place.browsingConnection);
+    if (place.browsingConnection) place.browsingConnection->Abort();
 }
 
 void Cancel(CancelToken& token) {
@@ -51,13 +50,13 @@ AbortableUse::AbortableUse(std::shared_ptr<Place> place) : place_(std::move(plac
     Register();
 }
 
-AbortableUse::AbortableUse(FtpHandle handle) : handle_(handle) {
+AbortableUse::AbortableUse(FtpConnection& connection) : connection_(&connection) {
     Register();
 }
 
 void AbortableUse::Register() {
     std::lock_guard<std::mutex> hold(registryMutex);
-    Entry entry{this, CurrentCancelToken(), place_.get(), handle_};
+    Entry entry{this, CurrentCancelToken(), place_.get(), connection_};
     registry.push_back(entry);
     // Asked to stop before it started: it never gets to wait.
     if (closing || (entry.token && entry.token->cancelled.load())) AbortEntry(entry);
@@ -70,7 +69,15 @@ AbortableUse::~AbortableUse() {
                    registry.end());
 }
 
+FtpAbortRegistry& RemoteConnectionRegistry() {
+    // Never destroyed: a worker that a test left running may still close a connection while
+    // the process's statics are being torn down.
+    static FtpAbortRegistry* connections = new FtpAbortRegistry;
+    return *connections;
+}
+
 void AbortAllConnections() {
+    RemoteConnectionRegistry().AbortAll();
     std::shared_ptr<CancelToken> token;
     {
         std::lock_guard<std::mutex> hold(registryMutex);
@@ -92,6 +99,7 @@ bool ConnectionsAborted() {
 }
 
 void AllowConnections() {
+    RemoteConnectionRegistry().Reopen();
     std::lock_guard<std::mutex> hold(registryMutex);
     closing = false;
     if (closingToken->cancelled.load()) closingToken = std::make_shared<CancelToken>();

@@ -5,6 +5,7 @@
 // the sockets so that the blocked call returns at once.
 #include <memory>
 
+#include "ftp/ftp_abort_registry.h"
 #include "ftp/ftp_connection.h"
 #include "platform/cancel_token.h"
 
@@ -16,12 +17,12 @@ void Cancel(CancelToken& token);
 
 // Registers a connection for the life of the object. A place's browsing connection is
 // registered through its place (its record may be replaced while registered); a connection of
-// one's own by its handle, which must stay valid until the object goes. The calling thread's
+// one's own by itself, which must stay alive until the object goes. The calling thread's
 // operation (CurrentCancelToken) is the one the connection belongs to.
 class AbortableUse {
 public:
     explicit AbortableUse(std::shared_ptr<Place> place);
-    explicit AbortableUse(FtpHandle handle);
+    explicit AbortableUse(FtpConnection& connection);
     ~AbortableUse();
     AbortableUse(const AbortableUse&) = delete;
     AbortableUse& operator=(const AbortableUse&) = delete;
@@ -29,10 +30,15 @@ public:
 private:
     void Register();
     std::shared_ptr<Place> place_;
-    FtpHandle handle_ = nullptr;
+    FtpConnection* connection_ = nullptr;
 };
 
-// Program end: aborts every connection in use, and every one registered from now on.
+// The registry every connection of the Remote source is made with: program end aborts all of
+// them, in use or not.
+FtpAbortRegistry& RemoteConnectionRegistry();
+
+// Program end: aborts every connection in use, and every one registered or connecting from now
+// on.
 void AbortAllConnections();
 // True from AbortAllConnections until AllowConnections: waits that no socket ends look at it.
 bool ConnectionsAborted();

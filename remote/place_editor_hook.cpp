@@ -6,9 +6,6 @@
 #include "platform/wide_text.h"
 #include "remote/ftp_options.h"
 
-int (*placeEditorHook)(PlaceEditorRecord* record, int isNew) = nullptr;
-int (*ftpOptionsDialogHook)(FileSource& remote, DialogRequest* request) = nullptr;
-
 void FillNewPlaceDefaults(PlaceEditorRecord* r) {
     const char16_t* host = TemplateHostName();
     FormatWide(r->connectionName, std::size(r->connectionName), u"My {} Connection", host);

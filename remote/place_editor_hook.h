@@ -1,7 +1,8 @@
 #pragma once
-// What the place editor and the FTP options dialog (Qt, app side) work on, and the hooks
-// through which the core runs them. The app sets the hooks at start; tests set them directly.
-// With no hook set, the storage side answers 0 ("not done").
+// What the place editor and the FTP options dialog (Qt, app side) work on, and the interface
+// through which the core runs them. The app hands its PlaceDialogs to the Remote source; tests
+// hand their own. The plain PlaceDialogs shows nothing, so the storage side answers 0 ("not
+// done").
 #include <cstdint>
 
 #include "browser/find_data.h"
@@ -30,13 +31,16 @@ struct PlaceEditorRecord {
     uint8_t forgetCertificate;
 };
 
-// Runs the place editor on record; isNew is 1 for a new place (the record then arrives
-// holding the defaults of a new place, see FillNewPlaceDefaults). Answers 1 for "Done".
-extern int (*placeEditorHook)(PlaceEditorRecord* record, int isNew);
-
-// Runs the FTP options dialog on the state fields of remote (the Remote source). Answers 1 for
-// "Done" (the caller then saves the options).
-extern int (*ftpOptionsDialogHook)(FileSource& remote, DialogRequest* request);
+class PlaceDialogs {
+public:
+    virtual ~PlaceDialogs() = default;
+    // Runs the place editor on record; isNew is 1 for a new place (the record then arrives
+    // holding the defaults of a new place, see FillNewPlaceDefaults). Answers 1 for "Done".
+    virtual int EditPlace(PlaceEditorRecord* /*record*/, int /*isNew*/) { return 0; }
+    // Runs the FTP options dialog on the state fields of remote (the Remote source). Answers 1 for
+    // "Done" (the caller then saves the options).
+    virtual int EditFtpOptions(FileSource& /*remote*/, DialogRequest* /*request*/) { return 0; }
+};
 
 // The defaults of a new place: "My <template host> Connection", the template host, empty
 // login, "/" folders, port 21, time-out 3000, passive, remember folder, reconnect.

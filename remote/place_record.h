@@ -6,15 +6,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ftp/ftp_connection.h"
 #include "platform/credentials.h"
 #include "remote/place_mutex.h"
-
-struct FtpConnection;  // ftp/: one control or data connection
 
 constexpr size_t kPlaceRecordSize = 2492;
 constexpr size_t kPlaceNameUnits = 260;
@@ -91,15 +91,13 @@ struct Place {
     PlaceRecord record{};  // first member: the place reads as its name text
 
     // Held for one whole Remote operation on this place: guards browsingConnection,
-    // connectionSlot, errorCode and errorText between the window thread, the listing thread
+    // errorCode and errorText between the window thread, the listing thread
     // and the queue worker. Edits and deletions take it before they touch the connection.
     PlaceMutex lock;
 
-    // The browsing connection: the handle (address of connectionSlot) once created, else
-    // null. connectionSlot holds the control record.
-    FtpConnection** browsingConnection = nullptr;
-    FtpConnection* connectionSlot = nullptr;
-    // Taken, besides lock, while the two fields above change, and by another thread that
+    // The browsing connection once made, else null.
+    std::unique_ptr<FtpConnection> browsingConnection;
+    // Taken, besides lock, while the field above changes, and by another thread that
     // aborts the connection (which must not wait for lock: it is held across network waits).
     std::mutex abortLock;
 

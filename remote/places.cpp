@@ -50,15 +50,14 @@ CredentialKey KeyOf(const PlaceRecord& r) {
 
 // Ends and frees the browsing connection; the caller holds place.lock or is its last owner.
 void ReleaseConnection(Place& place) {
-    FtpHandle handle = place.browsingConnection;
-    if (!handle) return;
-    const char* reply = GetLastReply(handle);
-    bool talked = (reply && reply[0]) || (*handle && (*handle)->socketHandle != 0);
-    if (talked) QuitServer(handle, 1);
-    std::lock_guard<std::mutex> aborting(place.abortLock);
-    FreeFtpConnection(handle);
-    place.browsingConnection = nullptr;
-    place.connectionSlot = nullptr;
+    if (!place.browsingConnection) return;
+    // Its end (an immediate quit) runs outside abortLock, which an abort waits for.
+    std::unique_ptr<FtpConnection> ending;
+    {
+        std::lock_guard<std::mutex> aborting(place.abortLock);
+        ending = std::move(place.browsingConnection);
+    }
+    ending.reset();
     place.linkState = kLinkClosed;
 }
 
@@ -402,8 +401,8 @@ int RemoteSavePlaces() {
     return 1;
 }
 
-int RemoteEditPlace(int index) {
-    if (index < 0 || index >= kPlaceTableSize || !placeEditorHook) return 0;
+int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
+    if (index < 0 || index >= kPlaceTableSize) return 0;
     std::shared_ptr<Place> place = PlaceAt(index);
     PlaceEditorRecord editor{};
     if (place) {
@@ -411,7 +410,7 @@ int RemoteEditPlace(int index) {
         FillEditorSecurity(&editor, *place);
     } else
         FillNewPlaceDefaults(&editor);
-    int done = placeEditorHook(&editor, place ? 0 : 1);
+    int done = dialogs.EditPlace(&editor, place ? 0 : 1);
     if (done != 1) {
         WipeUnits(editor.password, std::size(editor.password));
         return 0;

@@ -4,15 +4,17 @@
 // their passwords in the credential store, and the current folder of the current place.
 #include "remote/place_table.h"
 
+class PlaceDialogs;
+
 extern const char16_t kPlacesKey[];
 
 // Slot LoadPlaces: empties the table (ending browsing connections) and loads the stored places.
 int RemoteLoadPlaces();
 // Slot SavePlaces: 1 saved; 0 the store does not take the list (the stored list stays as it was).
 int RemoteSavePlaces();
-// Slot EditPlace: runs the place editor (placeEditorHook) on the place at index, or on a new
+// Slot EditPlace: runs the place editor (dialogs.EditPlace) on the place at index, or on a new
 // place when the slot is empty. 1 created or changed; 0 cancelled, no editor, or no room.
-int RemoteEditPlace(int index);
+int RemoteEditPlace(PlaceDialogs& dialogs, int index);
 // Slot DeletePlace: 1 deleted (later places move down); 0 no place at index.
 int RemoteDeletePlace(int index);
 // Slot GetPlace: the place's record, read as its name; null for an empty slot.

@@ -34,21 +34,12 @@ std::string Limited(std::string text) {
     return text;
 }
 
-// Makes the place's browsing connection record when it has none. False: no memory.
-bool HaveBrowsingConnection(Place& place) {
-    if (place.browsingConnection) return true;
+// Makes the place's browsing connection when it has none.
+void HaveBrowsingConnection(Place& place) {
+    if (place.browsingConnection) return;
+    auto made = std::make_unique<FtpConnection>(&RemoteConnectionRegistry());
     std::lock_guard<std::mutex> aborting(place.abortLock);
-    if (!CreateFtpConnection(&place.connectionSlot)) {
-        SetPlaceError(place, kCodeConnectFailed, "FTP:: Memory Error");
-        return false;
-    }
-    place.browsingConnection = &place.connectionSlot;
-    return true;
-}
-
-bool HasReplied(FtpHandle handle) {
-    const char* reply = GetLastReply(handle);
-    return reply && reply[0];
+    place.browsingConnection = std::move(made);
 }
 
 int AskToReconnect(const Place& place, PlaceLock* lock) {
@@ -71,8 +62,8 @@ void AskToAddFirstPlace() {
     // whichever thread asked (a listing, the queue's worker).
     auto added = std::make_shared<std::atomic<bool>>(false);
     RunOnWindowThread([added] {
-        if (!RemoteEditPlace(0)) return;
-        RemoteSavePlaces();
+        if (!remoteSource->EditPlace(0)) return;
+        remoteSource->SavePlaces();
         *added = true;
     });
     if (!*added) return;
@@ -86,8 +77,8 @@ void AskToAddFirstPlace() {
 }
 
 // The TLS reason of a failed connect or login, else fallback.
-const char16_t* TlsFailureCode(FtpHandle handle, const char16_t* fallback) {
-    switch (GetFtpTlsResult(handle)) {
+const char16_t* TlsFailureCode(const FtpConnection& connection, const char16_t* fallback) {
+    switch (connection.tlsResult()) {
         case FtpTlsResult::CertificateUntrusted:
             return kCodeCertificateNotTrusted;
         case FtpTlsResult::FingerprintChanged:
@@ -329,32 +320,29 @@ std::string FailureText(const char16_t* code, const std::string& reply) {
            reply;
 }
 
-int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode) {
-    SetFtpTimeout(handle, PlaceTimeoutMilliseconds(login.timeoutSeconds));
-    SetFtpTlsOptions(handle, login.tls);
-    if (!ConnectToServer(handle, login.address.c_str())) {
-        const char16_t* code = TlsFailureCode(handle, kCodeConnectFailed);
-        if (login.tlsPinned && GetFtpTlsResult(handle) == FtpTlsResult::NotOffered)
-            code = kCodeTlsDropped;
-        if (failedCode) *failedCode = code;
-        return 0;
+FtpResult ConnectWithLogin(FtpConnection& connection, const PlaceLogin& login) {
+    connection.SetTimeout(PlaceTimeoutMilliseconds(login.timeoutSeconds));
+    connection.SetTlsOptions(login.tls);
+    FtpResult result = connection.Connect(login.address);
+    if (!result) {
+        result.code = TlsFailureCode(connection, kCodeConnectFailed);
+        if (login.tlsPinned && connection.tlsResult() == FtpTlsResult::NotOffered)
+            result.code = kCodeTlsDropped;
+        return result;
     }
-    if (!LoginToServer(handle, login.user.c_str(), login.password.c_str())) {
-        if (failedCode) *failedCode = TlsFailureCode(handle, kCodeLoginFailed);
-        // The server's answer to the login stays the last reply: the quit's would replace it.
-        std::string refusal = GetLastReply(handle);
-        QuitServer(handle, 0);
-        FtpConnection* record = *handle;
-        std::snprintf(record->response, sizeof record->response, "%s", refusal.c_str());
-        return 0;
+    result = connection.Login(login.user, login.password);
+    if (!result) {
+        result.code = TlsFailureCode(connection, kCodeLoginFailed);
+        (void)connection.Quit();
+        return result;
     }
     if (login.passiveMode == 1) {
-        SetConnectionMode(handle, kFtpPassive);
-        (*handle)->usePeerAddress = 1;
+        connection.SetMode(kFtpPassive);
+        connection.SetUsePeerAddress(true);
     } else {
-        SetConnectionMode(handle, kFtpActive);
+        connection.SetMode(kFtpActive);
     }
-    return 1;
+    return result;
 }
 
 namespace {
@@ -416,10 +404,10 @@ bool HavePassword(Place& place, PlaceLock* lock) {
     return given;
 }
 
-// The place has logged in over TLS on handle: from now on it requires TLS. Saved with the
-// places the first time, by the window thread (it owns the table), with the place let go
+// The place has logged in over TLS on its browsing connection: from now on it requires TLS. Saved
+// with the places the first time, by the window thread (it owns the table), with the place let go
 // meanwhile as around every question. False: an edit released the connection meanwhile.
-bool NoteTlsUsed(Place& place, FtpHandle handle, PlaceLock* lock) {
+bool NoteTlsUsed(Place& place, PlaceLock* lock) {
     {
         std::lock_guard<std::mutex> trust(place.trustLock);
         if (place.tlsUsed || place.security == kSecurityPlainFtp) return true;
@@ -429,7 +417,7 @@ bool NoteTlsUsed(Place& place, FtpHandle handle, PlaceLock* lock) {
     RunOnWindowThread([] { RemoteSavePlaces(); });
     if (!lock) return true;
     lock->lock();
-    if (place.browsingConnection == handle && *handle) return true;
+    if (place.browsingConnection) return true;
     SetPlaceError(place, nullptr,
                   "The place was changed while it connected: start the operation again.");
     return false;
@@ -462,7 +450,7 @@ bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certific
     return SettleCertificate(place, certificate, lock) != TrustOutcome::Refused;
 }
 
-int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
+int OpenPlaceConnection(Place& place, PlaceLock* lock) {
     if (!HavePassword(place, lock)) return 0;
     // A second round only after the user accepted the certificate of the first.
     for (int round = 0; round < 2; ++round) {
@@ -470,21 +458,24 @@ int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
         ReadPlaceLogin(place, &login);
         // No network is a reason only when the connection fails too; its code is replaced then.
         EnsureNetwork(&place);
-        const char16_t* code = nullptr;
-        if (ConnectWithLogin(handle, login, &code)) {
-            const bool encrypted = IsFtpEncrypted(handle);
+        // The question below lets the lock go: an edit may release the connection meanwhile.
+        if (!place.browsingConnection) return 0;
+        FtpConnection& connection = *place.browsingConnection;
+        const FtpResult opened = ConnectWithLogin(connection, login);
+        if (opened) {
+            const bool encrypted = connection.encrypted();
             place.linkState = encrypted ? kLinkEncrypted : kLinkPlain;
-            if (encrypted && !NoteTlsUsed(place, handle, lock)) return 0;
+            if (encrypted && !NoteTlsUsed(place, lock)) return 0;
             return 1;
         }
+        const char16_t* code = opened.code;
         place.linkState = kLinkClosed;
-        const char* reply = GetLastReply(handle);
-        SetPlaceError(place, code, FailureText(code, reply ? reply : ""));
+        SetPlaceError(place, code, FailureText(code, opened.message));
         if (code == kCodeTlsDropped) {
             WarnTlsDropped(place, lock);
             return 0;
         }
-        const FtpCertificateInfo* shown = GetFtpCertificate(handle);
+        const FtpCertificateInfo* shown = connection.certificate();
         if (!shown) return 0;
         FtpCertificateInfo certificate = *shown;
         if (code == kCodeCertificateChanged) {
@@ -495,15 +486,13 @@ int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock) {
         const TrustOutcome outcome = SettleCertificate(place, certificate, lock);
         if (outcome == TrustOutcome::Refused) return 0;
         // Another thread's answer: that asker may have opened this very connection meanwhile.
-        if (outcome == TrustOutcome::TrustedByAnother && place.browsingConnection == handle &&
-            *handle && SendSimpleCommand(handle, "NOOP")) {
-            place.linkState = IsFtpEncrypted(handle) ? kLinkEncrypted : kLinkPlain;
+        if (outcome == TrustOutcome::TrustedByAnother && place.browsingConnection &&
+            place.browsingConnection->Command("NOOP")) {
+            place.linkState = place.browsingConnection->encrypted() ? kLinkEncrypted : kLinkPlain;
             return 1;
         }
         // While we asked, an edit may have released the connection.
-        if (!place.browsingConnection || place.browsingConnection != handle ||
-            !*place.browsingConnection)
-            return 0;
+        if (!place.browsingConnection) return 0;
     }
     return 0;
 }
@@ -514,26 +503,26 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
         if (remoteSource->placeIndex.load() == 0 && !PlaceAt(0)) AskToAddFirstPlace();
         return 0;
     }
-    if (!HaveBrowsingConnection(*place)) return 0;
-    if (SendSimpleCommand(place->browsingConnection, "NOOP")) return 1;
+    HaveBrowsingConnection(*place);
+    if (place->browsingConnection->Command("NOOP")) return 1;
     // The connection has ended: the title's mark no longer describes it.
     place->linkState = kLinkClosed;
 
-    if (HasReplied(place->browsingConnection)) {
+    if (place->browsingConnection->begun()) {
         if (place->record.autoReconnect == 0) {
             if (AskToReconnect(*place, lock) != kAnswerYes) return 0;
             // While we asked, another thread may have opened it again, or an edit released it.
-            if (!HaveBrowsingConnection(*place)) return 0;
-            if (SendSimpleCommand(place->browsingConnection, "NOOP")) return 1;
+            HaveBrowsingConnection(*place);
+            if (place->browsingConnection->Command("NOOP")) return 1;
         }
-        if (HasReplied(place->browsingConnection)) QuitServer(place->browsingConnection, 1);
+        place->browsingConnection->QuitNow();
     }
     // A cancelled operation does not start a new conversation (it would wait again).
     if (OperationCancelled()) {
         SetPlaceError(*place, nullptr, kCancelledText);
         return 0;
     }
-    return OpenPlaceConnection(*place, place->browsingConnection, lock);
+    return OpenPlaceConnection(*place, lock);
 }
 
 bool LockPlace(RemoteSession* session) {

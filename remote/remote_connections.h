@@ -61,7 +61,7 @@ using PlaceLock = std::unique_lock<PlaceMutex>;
 // with the places ("always"), and the connection is opened again. Without lock, or when the
 // user declines, "(QTX-TLS-1)". A certificate that is not the remembered one is refused with
 // "(QTX-TLS-2)" and a warning box, never asked about.
-int OpenPlaceConnection(Place& place, FtpHandle handle, PlaceLock* lock = nullptr);
+int OpenPlaceConnection(Place& place, PlaceLock* lock = nullptr);
 
 // The connection of a copy met a certificate that does not verify: the place's question, put
 // as OpenPlaceConnection puts it, one per place at a time. lock is held on entry and on return
@@ -91,9 +91,9 @@ void ReadPlaceLogin(const Place& place, PlaceLogin* login);
 // default of 30 s, and so do values above 600 (places saved with the old default of 3000).
 int PlaceTimeoutMilliseconds(uint32_t seconds);
 // OpenPlaceConnection without the place and without questions (the connection takes the
-// login's time-out and TLS options): 1 connected; 0 failed, the reason in the handle's last
-// reply and *failedCode (the code OpenPlaceConnection would set) when failedCode is not null.
-int ConnectWithLogin(FtpHandle handle, const PlaceLogin& login, const char16_t** failedCode);
+// login's time-out and TLS options). A failure's result carries the server's reply (a refused
+// login's, not the quit's after it) and the code OpenPlaceConnection would set.
+FtpResult ConnectWithLogin(FtpConnection& connection, const PlaceLogin& login);
 // The description of a failed ConnectWithLogin: the server's last reply, except where the
 // code has a text of its own (a server that dropped the TLS the place used).
 std::string FailureText(const char16_t* code, const std::string& reply);
@@ -112,7 +112,7 @@ struct RemoteSession {
     // The browsing connection can be aborted from another thread while the session lasts
     // (declared last: it goes before the lock).
     std::unique_ptr<AbortableUse> abortable;
-    FtpHandle handle() const { return place ? place->browsingConnection : nullptr; }
+    FtpConnection* connection() const { return place ? place->browsingConnection.get() : nullptr; }
 };
 // Takes session->place's lock for an operation, its browsing connection registered as
 // abortable meanwhile; waits for another operation in steps, so that a cancel ends the wait.

@@ -33,9 +33,10 @@
 
 namespace {
 
-
 struct RemoteEnumeration {
     ListingEntry entry{};
+    // One reckoning of "now" and the time zone for every line of this listing.
+    ListingClock clock = CurrentListingClock();
     std::string listingPath;
     FILE* listing = nullptr;  // open from the first read to the end; keeps the read position
     bool finished = false;
@@ -117,16 +118,18 @@ bool FillFromMachineLine(const MlsdEntry& m, FindData* data, bool* isLink, int64
 
 // Lists the current folder into path: by MLSD where the server offers it (FEAT is asked on a
 // connection that has no features yet), else, or when the server refuses MLSD, by LIST.
-int ListCurrentFolder(FtpHandle h, const std::string& path, bool* machine) {
-    if (GetServerFeatures(h).empty() && !QueryServerFeatures(h)) return 0;
-    *machine = ServerHasFeature(h, "MLST");
+FtpResult ListCurrentFolder(FtpConnection& c, const std::string& path, bool* machine) {
+    if (c.features().empty()) {
+        FtpResult asked = c.QueryFeatures();
+        if (!asked) return asked;
+    }
+    *machine = c.HasFeature("MLST");
     if (*machine) {
-        if (MachineListToFile(h, path.c_str(), nullptr)) return 1;
-        const char* reply = GetLastReply(h);
-        if (!reply || reply[0] != '5' || (*h)->socketHandle <= 0) return 0;
+        FtpResult listed = c.MachineListToFile(path);
+        if (listed || listed.message[0] != '5' || !c.connected()) return listed;
         *machine = false;
     }
-    return ListToFile(h, path.c_str(), nullptr);
+    return c.ListToFile(path);
 }
 
 }  // namespace
@@ -181,7 +184,7 @@ int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
             e->lastListedSize = plainSize;
             return 1;
         }
-        if (!ParseListingLine(&e->entry, line, length)) continue;
+        if (!ParseListingLine(&e->entry, line, length, e->clock)) continue;
         FillFindData(e->entry, data);
         // "." is the folder itself: never handed out.
         if (data->name == u".") continue;
@@ -207,7 +210,7 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     if (!s.place) return kInvalidFindHandle;
     if (!LockPlace(&s)) return kInvalidFindHandle;
     if (!EnsureBrowsingConnection(s.place.get(), &s.lock)) return kInvalidFindHandle;
-    FtpHandle h = s.handle();
+    FtpConnection& c = *s.connection();
 
     std::shared_ptr<RemoteEnumeration> e;
     try {
@@ -233,14 +236,13 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
         return kInvalidFindHandle;
     }
 
-    if (!ChangeServerFolder(h, folder.c_str())) {
-        const char* reply = GetLastReply(h);
-        SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
+    if (FtpResult entered = c.ChangeFolder(folder); !entered) {
+        SetPlaceError(*s.place, kCodeListFailed, entered.message);
         return kInvalidFindHandle;
     }
-    const int listed = ListCurrentFolder(h, e->listingPath, &e->machine);
+    const FtpResult listed = ListCurrentFolder(c, e->listingPath, &e->machine);
     if (listed) {
-        ChangeServerFolder(h, "/");
+        (void)c.ChangeFolder("/");
         if (ReadNextEntry(e.get(), data)) {
             const FindHandle handle = enumerations.Add(e);
             if (handle != enumerations.kNoHandle) return handle;
@@ -254,9 +256,9 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
         return kInvalidFindHandle;
     }
     FinishListing(e.get());
-    ChangeServerFolder(h, "/");
-    const char* reply = GetLastReply(h);
-    SetPlaceError(*s.place, kCodeListFailed, reply ? reply : "");
+    // The listing's own failure is the reason, not the reply to the way back.
+    (void)c.ChangeFolder("/");
+    SetPlaceError(*s.place, kCodeListFailed, listed.message);
     return kInvalidFindHandle;
 }
 

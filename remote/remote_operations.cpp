@@ -18,16 +18,10 @@ namespace {
 // The 8-bit server form of a path; the caller's text is left as it is.
 struct ServerPath {
     explicit ServerPath(const char16_t* path)
-        : wide(path ? path : u""), text(ToServerPath(wide.c_str())), narrow(text.c_str()) {}
+        : wide(path ? path : u""), text(ToServerPath(wide.c_str())) {}
     std::u16string wide;
     std::string text;
-    const char* narrow;
 };
-
-std::string LastReply(FtpHandle handle) {
-    const char* reply = GetLastReply(handle);
-    return reply ? reply : "";
-}
 
 // A path the command cannot carry fails here with a reason of its own: the client would refuse
 // it without a reply, and the description would be some earlier, unrelated reply.
@@ -37,8 +31,8 @@ bool Fits(const ServerPath& p, size_t limit) {
 
 constexpr char kPathTooLong[] = "Path too long.\n";
 
-int OneCommand(const char16_t* path, int (*command)(FtpHandle, const char*), const char16_t* code,
-               size_t limit) {
+int OneCommand(const char16_t* path, FtpResult (FtpConnection::*command)(const std::string&),
+               const char16_t* code, size_t limit) {
     RemoteSession s;
     if (!BeginRemoteOperation(&s)) return 0;
     ServerPath p(path);
@@ -46,8 +40,9 @@ int OneCommand(const char16_t* path, int (*command)(FtpHandle, const char*), con
         SetPlaceError(*s.place, code, kPathTooLong);
         return 0;
     }
-    if (command(s.handle(), p.narrow)) return 1;
-    SetPlaceError(*s.place, code, LastReply(s.handle()));
+    const FtpResult done = (s.connection()->*command)(p.text);
+    if (done) return 1;
+    SetPlaceError(*s.place, code, done.message);
     return 0;
 }
 
@@ -60,19 +55,19 @@ bool IsServerAbsolute(const char16_t* path) {
 int FileFacts(const char16_t* path, FindData* data) {
     RemoteSession s;
     if (!BeginRemoteOperation(&s)) return 0;
-    FtpHandle h = s.handle();
+    FtpConnection& c = *s.connection();
     ServerPath p(path);
-    if (ServerHasFeature(h, "MLST") || !Fits(p, kFtpMaxFilePath)) return 0;
+    if (c.HasFeature("MLST") || !Fits(p, kFtpMaxFilePath)) return 0;
     int learned = 0;
     int64_t size = -1;
     // In image mode: some servers answer SIZE only there.
-    if (SendSimpleCommand(h, "TYPE I") && QueryServerSize(h, p.narrow, &size)) {
+    if (c.Command("TYPE I") && c.QuerySize(p.text, &size)) {
         data->sizeHigh = static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32);
         data->sizeLow = static_cast<uint32_t>(size);
         learned |= kFileFactSize;
     }
     int64_t seconds = 0;
-    if (QueryServerModified(h, p.narrow, &seconds)) {
+    if (c.QueryModified(p.text, &seconds)) {
         // One time stands for all three, as the listing's does.
         data->lastWriteTime = FileTimeFromUnix(seconds, 0);
         data->creationTime = data->lastAccessTime = data->lastWriteTime;
@@ -84,15 +79,17 @@ int FileFacts(const char16_t* path, FindData* data) {
 }  // namespace
 
 int RemoteDeleteFile(const char16_t* path) {
-    return OneCommand(path, DeleteServerFile, kCodeDeleteFailed, kFtpMaxFilePath);
+    return OneCommand(path, &FtpConnection::DeleteFile, kCodeDeleteFailed, kFtpMaxFilePath);
 }
 
 int RemoveRemoteFolder(const char16_t* path) {
-    return OneCommand(path, RemoveServerFolder, kCodeRemoveFolderFailed, kFtpMaxFolderPath);
+    return OneCommand(path, &FtpConnection::RemoveFolder, kCodeRemoveFolderFailed,
+                      kFtpMaxFolderPath);
 }
 
 int RemoteCreateFolder(const char16_t* path, void*) {
-    return OneCommand(path, MakeServerFolder, kCodeCreateOrUploadFailed, kFtpMaxFolderPath);
+    return OneCommand(path, &FtpConnection::MakeFolder, kCodeCreateOrUploadFailed,
+                      kFtpMaxFolderPath);
 }
 
 int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
@@ -105,8 +102,9 @@ int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
             SetPlaceError(*s.place, kCodeMoveFailed, kPathTooLong);
             return 0;
         }
-        if (RenameOnServer(s.handle(), from.narrow, to.narrow)) return 1;
-        SetPlaceError(*s.place, kCodeMoveFailed, LastReply(s.handle()));
+        const FtpResult moved = s.connection()->Rename(from.text, to.text);
+        if (moved) return 1;
+        SetPlaceError(*s.place, kCodeMoveFailed, moved.message);
         return 0;
     }
     // Between the device and the server: a copy, and the source goes only once it is copied.

@@ -1,5 +1,6 @@
 #include "remote/remote_source.h"
 
+#include "remote/connection_abort.h"
 #include "remote/ftp_options.h"
 #include "remote/place_editor_hook.h"
 #include "remote/places.h"
@@ -8,7 +9,7 @@
 #include "remote/remote_operations.h"
 #include "resources/command_ids.h"
 
-RemoteSource::RemoteSource() {
+RemoteSource::RemoteSource(PlaceDialogs& dialogs) : dialogs_(dialogs) {
     ReplaceSource(remoteSource, this);
     capabilities = kRemoteCapabilities;
     menuBarId = kBarRemote;
@@ -74,7 +75,7 @@ int RemoteSource::SavePlaces() {
     return RemoteSavePlaces();
 }
 int RemoteSource::EditPlace(int index) {
-    return RemoteEditPlace(index);
+    return RemoteEditPlace(dialogs_, index);
 }
 int RemoteSource::DeletePlace(int index) {
     return RemoteDeletePlace(index);
@@ -86,7 +87,7 @@ const char16_t* RemoteSource::GetPlaceFilter(int index) {
     return RemoteGetPlaceFilter(index);
 }
 int RemoteSource::ShowOptions(DialogRequest* request) {
-    if (!ftpOptionsDialogHook || ftpOptionsDialogHook(*this, request) != 1) return 0;
+    if (dialogs_.EditFtpOptions(*this, request) != 1) return 0;
     SaveFtpOptions(*this);
     return 1;
 }
@@ -98,6 +99,9 @@ int RemoteSource::ReportError(int reserved, const char16_t* operation) {
 }
 const char16_t* RemoteSource::GetErrorText() {
     return RemoteGetErrorText();
+}
+void RemoteSource::CancelListing(CancelToken& listing) {
+    Cancel(listing);
 }
 
 void ShutdownRemoteSource() {

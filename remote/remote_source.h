@@ -2,14 +2,17 @@
 // The Remote source: the current FTP place's server as a file source.
 #include "browser/file_source.h"
 
+class PlaceDialogs;
+
 constexpr uint32_t kRemoteCapabilities =
     kSourceMakesFolders | kSourceDeletes | kSourceRenames | kSourceClipboard | kSourceSendsToQueue |
     kSourceDetailsColumns | kSourceNeedsPlace | kSourceFileFacts;
 
 class RemoteSource : public FileSource {
 public:
-    // Loads the FTP options and the places (the settings store is open).
-    RemoteSource();
+    // Loads the FTP options and the places (the settings store is open). The place editor and
+    // the options dialog are asked through dialogs, which outlives the source.
+    explicit RemoteSource(PlaceDialogs& dialogs);
     ~RemoteSource() override;
 
     int MoveFile(const char16_t* existing, const char16_t* newPath) override;
@@ -40,6 +43,11 @@ public:
     int LoadOptions() override;
     int ReportError(int reserved, const char16_t* operation) override;
     const char16_t* GetErrorText() override;
+    // Also aborts the connections the listing uses.
+    void CancelListing(CancelToken& listing) override;
+
+private:
+    PlaceDialogs& dialogs_;
 };
 
 // Program end: every place freed, each browsing connection quit at once.

@@ -19,8 +19,8 @@
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_client.h"
-#include "platform/unique_fd.h"
 #include "platform/device_files.h"
+#include "platform/unique_fd.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
 #include "remote/partial_uploads.h"
@@ -31,9 +31,11 @@
 
 namespace {
 
-std::string LastReply(FtpHandle handle) {
-    const char* reply = handle ? GetLastReply(handle) : nullptr;
-    return reply ? reply : "";
+// A failure of this program's own, not the server's.
+FtpResult LocalFailure(std::string text) {
+    FtpResult result;
+    result.message = std::move(text);
+    return result;
 }
 
 // The Linux file behind a device-marked path (in server form, '/' separators).
@@ -74,12 +76,16 @@ std::string PartialPathOf(const std::string& destination) {
 }
 
 // "REST offset" asked on its own, so that a refusal can be told from a refused RETR or STOR.
-// 1 taken; 0 refused for good (5xx: the transfer starts from the first byte); -1 failed.
-int AskRestart(FtpHandle handle, int64_t offset) {
+// 1 taken; 0 refused for good (5xx: the transfer starts from the first byte); -1 failed, with
+// the reason in *failure.
+int AskRestart(FtpConnection& c, int64_t offset, FtpResult* failure) {
     char line[48];
     std::snprintf(line, sizeof line, "REST %" PRId64, offset);
-    if (SendCommand(handle, line, '3', *handle)) return 1;
-    return LastReply(handle)[0] == '5' ? 0 : -1;
+    FtpResult asked = c.Command(line, '3');
+    if (asked) return 1;
+    if (asked.message[0] == '5') return 0;
+    *failure = std::move(asked);
+    return -1;
 }
 
 int64_t FileLength(int fd) {
@@ -98,109 +104,109 @@ bool StartOver(int fd) {
 // the partial file; with mayContinue (a retry) the next attempt asks the server to restart
 // there (REST) and appends, and starts over when the server refuses. Without it the download
 // starts from the first byte, whatever a partial file holds.
-int DownloadReplacing(FtpHandle handle, const std::string& destination, const char* serverPath,
-                      bool mayContinue, int64_t listedSize, std::string* localFailure) {
-    if (access(destination.c_str(), F_OK) == 0 && access(destination.c_str(), W_OK) != 0) {
-        *localFailure = "unable to write local file.\n";
-        return 0;
-    }
+FtpResult DownloadReplacing(FtpConnection& c, const std::string& destination,
+                            const char* serverPath, bool mayContinue, int64_t listedSize) {
+    if (access(destination.c_str(), F_OK) == 0 && access(destination.c_str(), W_OK) != 0)
+        return LocalFailure("unable to write local file.\n");
     const std::string partial = PartialPathOf(destination);
     // Never through a link, and never blocking on a pipe someone put there.
     UniqueFd fd(
         open(partial.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat st;
-    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *localFailure = "unable to create local file.\n";
-        return 0;
-    }
+    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return LocalFailure("unable to create local file.\n");
     int64_t have = mayContinue ? static_cast<int64_t>(st.st_size) : 0;
     int64_t serverSize = listedSize;
     if (have > 0) {
         // In image mode: some servers take SIZE and REST only there.
-        if (!SendSimpleCommand(handle, "TYPE I")) return 0;
-        if (serverSize < 0 && QueryServerSize(handle, serverPath, &serverSize))
-            (*handle)->expectedSize = serverSize;
+        if (FtpResult typed = c.Command("TYPE I"); !typed) return typed;
+        if (serverSize < 0 && c.QuerySize(serverPath, &serverSize)) c.SetExpectedSize(serverSize);
         // More than the server's file holds: the partial file is of something else.
         if (serverSize >= 0 && have > serverSize) have = 0;
     }
     if (have > 0) {
         // Refused: the whole file is fetched again.
-        const int restart = AskRestart(handle, have);
-        if (restart < 0) return 0;
+        FtpResult failure;
+        const int restart = AskRestart(c, have, &failure);
+        if (restart < 0) return failure;
         if (restart == 0) have = 0;
     }
-    if ((have == 0 && !StartOver(fd.get())) || (have > 0 && lseek(fd.get(), 0, SEEK_END) != have)) {
-        *localFailure = "unable to write local file.\n";
-        return 0;
-    }
-    int done = DownloadToDescriptor(handle, fd.get(), serverPath, 'I', have);
-    if (!done && have > 0 && FileLength(fd.get()) == have &&
-        LastReply(handle).rfind("554", 0) == 0) {
+    if ((have == 0 && !StartOver(fd.get())) || (have > 0 && lseek(fd.get(), 0, SEEK_END) != have))
+        return LocalFailure("unable to write local file.\n");
+    FtpResult done = c.DownloadTo(fd.get(), serverPath, 'I', have);
+    if (!done && have > 0 && FileLength(fd.get()) == have && done.ReplyCodeIs("554") &&
+        StartOver(fd.get())) {
         // 554: the server cannot start at that offset (its file shrank or changed).
-        (*handle)->expectedSize = serverSize;
-        done = StartOver(fd.get()) && DownloadToDescriptor(handle, fd.get(), serverPath, 'I');
+        c.SetExpectedSize(serverSize);
+        done = c.DownloadTo(fd.get(), serverPath, 'I');
     }
     const int64_t length = FileLength(fd.get());
-    if (fd.Close() != 0 && done) {
-        *localFailure = "unable to write local file.\n";
-        done = 0;
-    }
+    if (fd.Close() != 0 && done) return LocalFailure("unable to write local file.\n");
     if (!done) {
         // Nothing arrived: no partial file is left for nothing.
         if (length == 0) unlink(partial.c_str());
-        return 0;
+        return done;
     }
-    if (rename(partial.c_str(), destination.c_str()) != 0) {
-        *localFailure = "unable to write local file.\n";
-        return 0;
-    }
-    return 1;
+    if (rename(partial.c_str(), destination.c_str()) != 0)
+        return LocalFailure("unable to write local file.\n");
+    return done;
 }
 
-// Whether the server holds a file at path: 1 yes, 0 no (550 to SIZE), -1 the exchange broke.
-// A server that refuses SIZE otherwise is taken as holding one, so that the upload takes the
-// safe way. In image mode: some servers refuse SIZE in ASCII mode, and the upload sets it anyway.
-int ServerHoldsFile(FtpHandle handle, const char* path) {
-    if ((*handle)->transferType != 'I' && !SendSimpleCommand(handle, "TYPE I")) return -1;
+// Whether the server holds a file at path: 1 yes, 0 no (550 to SIZE), -1 the exchange broke
+// (the reason in *failure). A server that refuses SIZE otherwise is taken as holding one, so
+// that the upload takes the safe way. In image mode: some servers refuse SIZE in ASCII mode, and
+// the upload sets it anyway.
+int ServerHoldsFile(FtpConnection& c, const char* path, FtpResult* failure) {
+    if (c.transferType() != 'I') {
+        if (FtpResult typed = c.Command("TYPE I"); !typed) {
+            *failure = std::move(typed);
+            return -1;
+        }
+    }
     int64_t size = -1;
-    if (QueryServerSize(handle, path, &size)) return 1;
-    const std::string reply = LastReply(handle);
-    if (reply.rfind("550", 0) == 0) return 0;
-    return (reply[0] == '4' || reply[0] == '5') && (*handle)->socketHandle > 0 ? 1 : -1;
+    FtpResult asked = c.QuerySize(path, &size);
+    if (asked) return 1;
+    if (asked.ReplyCodeIs("550")) return 0;
+    const char first = asked.message[0];
+    if ((first == '4' || first == '5') && c.connected()) return 1;
+    *failure = std::move(asked);
+    return -1;
 }
 
 // Puts the complete upload held at temporary over target. A server that refuses to rename onto
 // an existing file has the old one deleted first: the new one is complete by now.
-bool PutInPlace(FtpHandle handle, const std::string& temporary, const char* target) {
-    const std::string from = "RNFR " + temporary;
-    if (!SendCommand(handle, from.c_str(), '3', *handle)) return false;
-    const std::string to = std::string("RNTO ") + target;
-    if (SendCommand(handle, to.c_str(), '2', *handle)) return true;
-    if ((*handle)->socketHandle <= 0) return false;
-    return DeleteServerFile(handle, target) && RenameOnServer(handle, temporary.c_str(), target);
+FtpResult PutInPlace(FtpConnection& c, const std::string& temporary, const char* target) {
+    FtpResult step = c.Command("RNFR " + temporary, '3');
+    if (!step) return step;
+    step = c.Command(std::string("RNTO ") + target);
+    if (step || !c.connected()) return step;
+    step = c.DeleteFile(target);
+    if (!step) return step;
+    return c.Rename(temporary, target);
 }
 
 // Sends local to heldAs on the server. A retry (offset from the caller) goes on from what the
 // server holds (REST+STOR) only when an earlier attempt's STOR was taken by the server, so that
 // its file is the start of this one, the local file is unchanged since, and the server's file is
 // shorter. Anything else is sent whole from the first byte, never appended to.
-int SendFrom(FtpHandle handle, const LocalFileStamp& local, const char* heldAs, bool resume) {
+FtpResult SendFrom(FtpConnection& c, const LocalFileStamp& local, const char* heldAs, bool resume) {
     int64_t offset = 0;
     if (resume) {
         int64_t held = -1;
-        if (QueryServerSize(handle, heldAs, &held) && held > 0 && held < local.size) {
-            const int restart = AskRestart(handle, held);
-            if (restart < 0) return 0;
+        if (c.QuerySize(heldAs, &held) && held > 0 && held < local.size) {
+            FtpResult failure;
+            const int restart = AskRestart(c, held, &failure);
+            if (restart < 0) return failure;
             if (restart > 0) offset = held;
         }
     }
-    int done = UploadFile(handle, local.path.c_str(), heldAs, 'I', offset);
-    const char refusal = LastReply(handle)[0];
-    if (!done && offset > 0 && !(*handle)->transferAccepted && (*handle)->socketHandle > 0 &&
+    FtpResult done = c.Upload(local.path, heldAs, 'I', offset);
+    const char refusal = done.message[0];
+    if (!done && offset > 0 && !c.transferAccepted() && c.connected() &&
         (refusal == '4' || refusal == '5')) {
         // REST was taken but the STOR after it refused (proftpd, unless told to allow it,
         // answers 451): the whole file goes again.
-        done = UploadFile(handle, local.path.c_str(), heldAs, 'I', 0);
+        done = c.Upload(local.path, heldAs, 'I', 0);
     }
     return done;
 }
@@ -211,14 +217,13 @@ int SendFrom(FtpHandle handle, const LocalFileStamp& local, const char* heldAs, 
 // old file as it was. A retry goes on from what its failed attempt left (SendFrom), under the
 // name that attempt used; anything not left by it (a server file this program did not write, a
 // local file changed since, a server without SIZE) is sent whole.
-int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* serverPath,
-                   const std::string& server, bool mayContinue, bool newTarget,
-                   std::string* localFailure) {
+FtpResult UploadResuming(FtpConnection& c, const LocalFileStamp& local, const char* serverPath,
+                         const std::string& server, bool mayContinue, bool newTarget) {
     std::string heldAs = mayContinue ? OwnPartialUpload(server, serverPath, local) : "";
     const bool resume = !heldAs.empty();
     if (resume) {
         // In image mode: some servers take SIZE only there.
-        if (!SendSimpleCommand(handle, "TYPE I")) return 0;
+        if (FtpResult typed = c.Command("TYPE I"); !typed) return typed;
     } else {
         ForgetPartialUpload(server, serverPath);
         const std::string temporary = PartName(FolderOf(serverPath), "upload-");
@@ -226,25 +231,27 @@ int UploadResuming(FtpHandle handle, const LocalFileStamp& local, const char* se
         // directly.
         const bool renamable = temporary.size() <= static_cast<size_t>(kFtpMaxFilePath) &&
                                std::strlen(serverPath) <= static_cast<size_t>(kFtpMaxFilePath);
-        const int holds = renamable && !newTarget ? ServerHoldsFile(handle, serverPath) : 0;
-        if (holds < 0) return 0;
+        FtpResult failure;
+        const int holds = renamable && !newTarget ? ServerHoldsFile(c, serverPath, &failure) : 0;
+        if (holds < 0) return failure;
         heldAs = holds ? temporary : serverPath;
     }
     const bool replacing = heldAs != serverPath;
-    int done = SendFrom(handle, local, heldAs.c_str(), resume);
+    FtpResult done = SendFrom(c, local, heldAs.c_str(), resume);
     if (!done) {
         // A refused STOR touched nothing: a record of an earlier attempt still holds.
-        if ((*handle)->transferAccepted) RememberPartialUpload(server, serverPath, local, heldAs);
-        return 0;
+        if (c.transferAccepted()) RememberPartialUpload(server, serverPath, local, heldAs);
+        return done;
     }
     ForgetPartialUpload(server, serverPath);
-    if (replacing && !PutInPlace(handle, heldAs, serverPath)) {
+    if (replacing) {
+        const FtpResult put = PutInPlace(c, heldAs, serverPath);
         // The new file stays, complete, under its hidden name; the old one may be gone.
-        *localFailure = "The file was sent completely as \"" + heldAs +
-                        "\" but could not replace the file on the server: " + LastReply(handle);
-        return 0;
+        if (!put)
+            return LocalFailure("The file was sent completely as \"" + heldAs +
+                                "\" but could not replace the file on the server: " + put.message);
     }
-    return 1;
+    return done;
 }
 
 // The FTP client's progress hook, on the worker: into the queue's progress.
@@ -285,23 +292,23 @@ int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
     }
     if (open) {
         // Exit or a cancel aborts it; the registration ends before the connection is let go.
-        auto abortable = std::make_unique<AbortableUse>(transfer.handle());
+        FtpConnection& c = *transfer.connection();
+        auto abortable = std::make_unique<AbortableUse>(c);
         const bool showsProgress = OnQueueWorkerThread();
         if (showsProgress) {
             BeginTransferProgress(upload ? static_cast<uint64_t>(sent->size) : 0);
-            (*transfer.handle())->progressHook = ProgressStep;
+            c.SetProgressHook(ProgressStep, nullptr);
         }
-        std::string localFailure;
-        if (!upload) (*transfer.handle())->expectedSize = listedSize;
-        done = upload ? UploadResuming(transfer.handle(), *sent, serverPath, server, mayContinue,
-                                       newTarget, &localFailure)
-                      : DownloadReplacing(transfer.handle(), hostFile, serverPath, mayContinue,
-                                          listedSize, &localFailure);
+        if (!upload) c.SetExpectedSize(listedSize);
+        const FtpResult moved =
+            upload ? UploadResuming(c, *sent, serverPath, server, mayContinue, newTarget)
+                   : DownloadReplacing(c, hostFile, serverPath, mayContinue, listedSize);
+        done = moved ? 1 : 0;
         // A download that stopped before asking the server must not pass its size on to the
         // next file of a kept connection.
-        (*transfer.handle())->expectedSize = -1;
+        c.SetExpectedSize(-1);
         if (showsProgress) EndTransferProgress();
-        if (!done) failure = localFailure.empty() ? LastReply(transfer.handle()) : localFailure;
+        if (!done) failure = moved.message;
         abortable.reset();
         transfer.Finish(done != 0);
     }
@@ -337,12 +344,12 @@ bool BeginTransfer(RemoteSession* session) {
 // servers reported success (and the sizes agree where SIZE answers). A missing source is found
 // by SIZE before anything is stored. A failure leaves the target as it was.
 int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
-    FtpHandle source = s.handle();
+    FtpConnection& source = *s.connection();
     int64_t sourceSize = -1;
     // TYPE I first: some servers refuse SIZE in ASCII mode. A 550 to SIZE means no such file.
-    if (SendSimpleCommand(source, "TYPE I") && !QueryServerSize(source, from, &sourceSize)) {
-        const char* reply = GetLastReply(source);
-        if (reply && reply[0] == '5' && reply[1] == '5' && reply[2] == '0') {
+    if (source.Command("TYPE I")) {
+        if (FtpResult asked = source.QuerySize(from, &sourceSize);
+            !asked && asked.ReplyCodeIs("550")) {
             SetPlaceError(*s.place, kCodeServerCopyFailed, "Fxp Error");
             return 0;
         }
@@ -355,30 +362,31 @@ int CopyOnServer(RemoteSession& s, const char* from, const char* to) {
 
     PlaceLogin login;
     ReadPlaceLogin(*s.place, &login);
-    FtpConnection* slot = nullptr;
-    FtpHandle target = CreateFtpConnection(&slot);
-    auto abortable = target ? std::make_unique<AbortableUse>(target) : nullptr;
-    int result = -1;
-    if (target && ConnectWithLogin(target, login, nullptr)) {
-        result =
-            CopyBetweenServers(source, target, from, viaTemporary ? temporary.c_str() : to, 'I', 1);
-        if (result == 1 && viaTemporary) {
+    FtpConnection target(&RemoteConnectionRegistry());
+    auto abortable = std::make_unique<AbortableUse>(target);
+    bool copiedWhole = false;
+    if (ConnectWithLogin(target, login)) {
+        copiedWhole =
+            source.CopyFileTo(target, from, viaTemporary ? temporary : std::string(to), 'I', true)
+                .ok;
+        if (copiedWhole && viaTemporary) {
             int64_t copied = -1;
-            if (sourceSize >= 0 && QueryServerSize(target, temporary.c_str(), &copied) &&
-                copied != sourceSize)
-                result = 0;
-            if (result == 1 && !RenameOnServer(target, temporary.c_str(), to)) result = 0;
+            if (sourceSize >= 0 && target.QuerySize(temporary, &copied) && copied != sourceSize)
+                copiedWhole = false;
+            if (copiedWhole && !target.Rename(temporary, to)) copiedWhole = false;
         }
-        if (result != 1 && viaTemporary) {
+        if (!copiedWhole && viaTemporary) {
             // Whatever part of the copy arrived goes; the target was never touched.
-            if (!DeleteServerFile(target, temporary.c_str()) && (*source)->socketHandle > 0)
-                DeleteServerFile(source, temporary.c_str());
+            if (!target.DeleteFile(temporary) && source.connected())
+                (void)source.DeleteFile(temporary);
         }
-        QuitServer(target, result == 1 ? 0 : 1);
+        if (copiedWhole)
+            (void)target.Quit();
+        else
+            target.QuitNow();
     }
     abortable.reset();
-    FreeFtpConnection(target);
-    if (result == 1) return 1;
+    if (copiedWhole) return 1;
     SetPlaceError(*s.place, kCodeServerCopyFailed, "Fxp Error");
     return 0;
 }

@@ -14,7 +14,7 @@ void Wipe(std::string& text) {
 // The connection the worker keeps between copies, and the login it was opened with (a copy
 // for another place, or for the same place after an edit, must not use it).
 struct KeptConnection {
-    FtpConnection* slot = nullptr;
+    std::unique_ptr<FtpConnection> connection;
     std::string address;
     std::string user;
     std::string password;
@@ -23,7 +23,7 @@ struct KeptConnection {
     FtpTlsOptions tls;
 
     bool Matches(const PlaceLogin& login) const {
-        return slot && address == login.address && user == login.user &&
+        return connection && address == login.address && user == login.user &&
                password == login.password && passiveMode == login.passiveMode &&
                timeoutSeconds == login.timeoutSeconds && tls.security == login.tls.security &&
                tls.acceptedFingerprint == login.tls.acceptedFingerprint &&
@@ -39,10 +39,7 @@ struct KeptConnection {
     }
     // QUIT without waiting for the answer, and the socket closed.
     void Close() {
-        if (slot) {
-            QuitServer(&slot, 1);
-            FreeFtpConnection(&slot);
-        }
+        connection.reset();
         address.clear();
         user.clear();
         Wipe(password);
@@ -52,71 +49,62 @@ struct KeptConnection {
 
 thread_local KeptConnection kept;
 
-std::string LastReply(FtpHandle handle) {
-    const char* reply = handle ? GetLastReply(handle) : nullptr;
-    return reply ? reply : "";
-}
-
-// Connects and logs in a new record in *slot. False: the reason in *failure (and a certificate
-// that was not trusted in *untrusted), slot freed.
-bool Connect(FtpConnection** slot, const PlaceLogin& login, std::string* failure,
-             std::optional<FtpCertificateInfo>* untrusted) {
-    FtpHandle handle = CreateFtpConnection(slot);
-    if (!handle) {
-        *failure = "FTP:: Memory Error";
-        return false;
-    }
-    const char16_t* code = nullptr;
-    if (ConnectWithLogin(handle, login, &code)) return true;
-    *failure = FailureText(code, LastReply(handle));
-    if (untrusted && code == kCodeCertificateNotTrusted)
-        if (const FtpCertificateInfo* shown = GetFtpCertificate(handle)) *untrusted = *shown;
-    FreeFtpConnection(handle);
-    return false;
+// A new connection, connected and logged in for login. Null: the reason in *failure (and a
+// certificate that was not trusted in *untrusted).
+std::unique_ptr<FtpConnection> Connect(const PlaceLogin& login, std::string* failure,
+                                       std::optional<FtpCertificateInfo>* untrusted) {
+    auto connection = std::make_unique<FtpConnection>(&RemoteConnectionRegistry());
+    const FtpResult opened = ConnectWithLogin(*connection, login);
+    if (opened) return connection;
+    *failure = FailureText(opened.code, opened.message);
+    if (untrusted && opened.code == kCodeCertificateNotTrusted)
+        if (const FtpCertificateInfo* shown = connection->certificate()) *untrusted = *shown;
+    return nullptr;
 }
 
 }  // namespace
 
 TransferConnection::~TransferConnection() {
-    if (handle_) Finish(false);
+    if (connection_) Finish(false);
 }
 
 bool TransferConnection::Open(const PlaceLogin& login, std::string* failure,
                               std::optional<FtpCertificateInfo>* untrusted) {
     if (!OnQueueWorkerThread()) {
-        if (!Connect(&slot_, login, failure, untrusted)) return false;
-        handle_ = &slot_;
-        return true;
+        own_ = Connect(login, failure, untrusted);
+        connection_ = own_.get();
+        return connection_ != nullptr;
     }
     if (kept.Matches(login)) {
         // A server may have closed it meanwhile (its idle time-out, a restart): NOOP tells.
-        if (SendSimpleCommand(&kept.slot, "NOOP")) {
-            handle_ = &kept.slot;
-            kept_ = true;
+        if (kept.connection->Command("NOOP")) {
+            connection_ = kept.connection.get();
             return true;
         }
     }
-    // Another login, or a dead connection: a fresh record (no bytes of the old stream may
-    // remain in its buffer).
+    // Another login, or a dead connection: a fresh one (no bytes of the old stream may remain
+    // in its buffer).
     kept.Close();
-    if (!Connect(&kept.slot, login, failure, untrusted)) return false;
+    kept.connection = Connect(login, failure, untrusted);
+    if (!kept.connection) return false;
     kept.Remember(login);
     SetQueueIdleHook(ReleaseKeptTransferConnection);
-    handle_ = &kept.slot;
-    kept_ = true;
+    connection_ = kept.connection.get();
     return true;
 }
 
 void TransferConnection::Finish(bool succeeded) {
-    if (!handle_) return;
-    if (kept_) {
+    if (!connection_) return;
+    if (!own_) {
         if (!succeeded) kept.Close();
     } else {
-        QuitServer(handle_, succeeded ? 0 : 1);
-        FreeFtpConnection(handle_);
+        if (succeeded)
+            (void)own_->Quit();
+        else
+            own_->QuitNow();
+        own_.reset();
     }
-    handle_ = nullptr;
-    kept_ = false;
+    connection_ = nullptr;
 }
 
 void ReleaseKeptTransferConnection() {

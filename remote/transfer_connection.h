@@ -5,6 +5,7 @@
 // before it is used again and let go when the queue runs dry. Only the worker's own thread
 // ever touches its kept connection, so no lock guards it. Elsewhere every copy has a
 // connection of its own, quit when the copy ends.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,15 +25,14 @@ public:
     // *untrusted (when given) the server's certificate where that was not trusted.
     bool Open(const PlaceLogin& login, std::string* failure,
               std::optional<FtpCertificateInfo>* untrusted = nullptr);
-    FtpHandle handle() const { return handle_; }
+    FtpConnection* connection() const { return connection_; }
     // The copy ended. A connection that worked may be kept for the next copy; after a failure
     // its state is unknown (a broken transfer may still owe a reply), so it is quit at once.
     void Finish(bool succeeded);
 
 private:
-    FtpHandle handle_ = nullptr;
-    FtpConnection* slot_ = nullptr;  // for a connection that is not kept
-    bool kept_ = false;              // handle_ is the worker's kept connection
+    FtpConnection* connection_ = nullptr;  // own_, or the worker's kept connection
+    std::unique_ptr<FtpConnection> own_;   // for a connection that is not kept
 };
 
 // Quits the calling thread's kept connection, if any, without waiting for the server.

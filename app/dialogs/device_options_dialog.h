@@ -5,6 +5,6 @@
 class FileSource;
 
 // Runs the options page over the fields of device (the Device source): 1 Done (fields
-// written), 2 Cancel, 0 closed, or -10 without a soft-key bar. Installed as
-// deviceOptionsDialogHook.
+// written), 2 Cancel, 0 closed, or -10 without a soft-key bar. AppDialogs::EditDeviceOptions
+// runs it.
 int RunDeviceOptionsDialog(FileSource& device, DialogRequest* request);

@@ -4,19 +4,11 @@
 #include <QLocale>
 
 #include "app/dialogs/about_page.h"
-#include "app/dialogs/device_options_dialog.h"
 #include "app/dialogs/dialog_owner.h"
-#include "app/dialogs/filter_editor.h"
-#include "app/dialogs/ftp_options_dialog.h"
 #include "app/dialogs/help_viewer.h"
-#include "app/dialogs/place_editor.h"
 #include "app/dialogs/properties_page.h"
-#include "app/dialogs/select_page.h"
-#include "browser/browser_commands.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
-#include "device/device_dialog_hooks.h"
-#include "remote/place_editor_hook.h"
 #include "shared/help.h"
 #include "shared/properties.h"
 
@@ -33,12 +25,6 @@ void LocaleDate(int year, int month, int day, char16_t* output, size_t size) {
 }  // namespace
 
 void InstallDialogs() {
-    deviceFilterEditorHook = RunFilterEditor;
-    deviceOptionsDialogHook = RunDeviceOptionsDialog;
-    placeEditorHook = PlaceEditor;
-    ftpOptionsDialogHook = RunFtpOptionsDialog;
-    propertiesHook = [](const RowRecord* row) { ShowPropertiesForRow(row); };
-    openFileDialogHook = ChooseDeviceFileForBrowser;
     InstallHelpOpener();
     SetDateFormatter(LocaleDate);
 }

@@ -1,12 +1,10 @@
 #pragma once
-// Hooks the dialogs into the running program, and the entry points of the commands that
-// open them. Window thread only; each dialog is owned by the active window.
+// Hooks the help page and the date form into the running program, and the entry points of the
+// commands that open dialogs. Window thread only; each dialog is owned by the active window.
 struct RowRecord;
 
-// Sets deviceFilterEditorHook, deviceOptionsDialogHook, placeEditorHook,
-// ftpOptionsDialogHook, the browser's propertiesHook and openFileDialogHook, the help opener
-// and the locale's date form. Call once after the
-// QApplication exists and before the main window is made.
+// Sets the help opener and the locale's date form. Call once after the QApplication exists
+// and before the main window is made.
 void InstallDialogs();
 
 // "Properties" (kCmdProperties): the properties page of row (its path first) over the current

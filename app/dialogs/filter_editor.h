@@ -28,5 +28,5 @@ private:
 };
 
 // Runs the editor over record: 1 Done (record written), 2 Cancel, 0 closed, -10 without a
-// soft-key bar. Installed as deviceFilterEditorHook.
+// soft-key bar. AppDialogs::EditFilter runs it.
 int RunFilterEditor(FilterEditorRecord* record);

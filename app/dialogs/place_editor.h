@@ -79,7 +79,7 @@ private:
 
 // Runs the place editor over record (the core has filled a new one with the defaults):
 // 1 Done, 0 otherwise. Without a soft-key bar it shows "Unable to create Keybar." and
-// answers 0. Installed as placeEditorHook.
+// answers 0. AppDialogs::EditPlace runs it.
 int PlaceEditor(PlaceEditorRecord* record, int isNew);
 // Runs the "Advanced" page over record: 1 Done, 0 otherwise (the record is then unchanged).
 int AdvancedPlaceEditor(PlaceEditorRecord* record);

@@ -8,6 +8,7 @@
 #include "remote/remote_source.h"
 #include "tests/browser/listing_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         SetFocusedRowProvider(nullptr);
     }
     void Run(int command) {
-        EXPECT_TRUE(RunBrowserCommand(command)) << command;
+        EXPECT_TRUE(RunBrowserCommand(command, Dialogs())) << command;
         WaitForListingsToEnd();
     }
     std::u16string Current() { return Memory().current; }
@@ -110,7 +111,7 @@ TEST_F(CommandsTest, SortAndIconSizeCommandsChangeTheViewStateAndList) {
     EXPECT_FALSE(ui.largeIconMode);
     EXPECT_FALSE(ImageListLarge());
 
-    EXPECT_FALSE(RunBrowserCommand(kCmdViewDevice));  // the shell's, not the browser's
+    EXPECT_FALSE(RunBrowserCommand(kCmdViewDevice, Dialogs()));  // the shell's, not the browser's
 }
 
 Strings RecentFiles() {

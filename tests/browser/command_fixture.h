@@ -23,6 +23,7 @@
 #include "queue/queue_source.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dialogs.h"
 
 inline int commandFocus = -1;
 
@@ -35,7 +36,7 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config.path(), config.MakeFolder("volatile"), &error))
             << error;
         saved = currentSource.load();
-        device = std::make_unique<DeviceSource>();
+        device = std::make_unique<DeviceSource>(Dialogs());
         transfers = std::make_unique<SourceTransfers>(*deviceSource, *remoteSource);
         queue = std::make_unique<QueueSource>(*transfers);
         currentSource = deviceSource;
@@ -62,7 +63,7 @@ protected:
     }
 
     void Run(int command) {
-        EXPECT_TRUE(RunBrowserCommand(command)) << command;
+        EXPECT_TRUE(RunBrowserCommand(command, Dialogs())) << command;
         WaitForListingsToEnd();
     }
     // Makes folder current and lists it.

@@ -7,6 +7,7 @@
 
 #include "device/device_dialog_hooks.h"
 #include "tests/browser/command_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -209,14 +210,14 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
 
 TEST_F(DeviceCommandsTest, RenameCommandStartsTheShellsEditOnTheFocusedRow) {
     static int started = -2;
-    EXPECT_FALSE(RunBrowserCommand(kCmdRename));  // no shell edit: left to the caller
-    startRenameHook = [](int index) { started = index; };
+    EXPECT_FALSE(RunBrowserCommand(kCmdRename, Dialogs()));  // no shell edit: left to the caller
+    Dialogs().startRename = [](int index) { started = index; };
     for (const char* name : {"A/a", "A/b", "A/c"}) root.WriteFile(name, "x");
     Enter(u"\\A\\");
     commandFocus = 3;
-    EXPECT_TRUE(RunBrowserCommand(kCmdRename));
+    EXPECT_TRUE(RunBrowserCommand(kCmdRename, Dialogs()));
     EXPECT_EQ(started, 3);
-    startRenameHook = nullptr;
+    Dialogs().startRename = nullptr;
 }
 
 TEST_F(DeviceCommandsTest, CopyAndPasteCopiesAtOnceBetweenDeviceFolders) {
@@ -302,7 +303,7 @@ TEST_F(DeviceCommandsTest, AFailedReplaceLeavesTheOldFileWhole) {
     struct rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_TRUE(RunBrowserCommand(kCmdPaste));
+    EXPECT_TRUE(RunBrowserCommand(kCmdPaste, Dialogs()));
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     WaitForListingsToEnd();
@@ -396,8 +397,8 @@ TEST_F(DeviceCommandsTest, CutThenPasteOverAFileReplacesItAsTheModeAllows) {
 TEST_F(DeviceCommandsTest, ACommandWithoutARowSaysSo) {
     static std::vector<std::u16string> notes;
     notes.clear();
-    queuedNoteHook = [](const char16_t* text) { notes.push_back(text); };
-    startRenameHook = [](int) { ADD_FAILURE() << "rename started"; };
+    Dialogs().queuedNote = [](const char16_t* text) { notes.push_back(text); };
+    Dialogs().startRename = [](int) { ADD_FAILURE() << "rename started"; };
     root.WriteFile("A/f.txt", "f");
     Enter(u"\\A\\");
     const int commands[] = {kCmdCut, kCmdCopy, kCmdCopyTo, kCmdMoveTo, kCmdDelete, kCmdRename};
@@ -407,8 +408,8 @@ TEST_F(DeviceCommandsTest, ACommandWithoutARowSaysSo) {
         for (int command : commands) Run(command);
         EXPECT_EQ(notes, Strings(std::size(commands), u"No file or folder is selected."));
     }
-    queuedNoteHook = nullptr;
-    startRenameHook = nullptr;
+    Dialogs().queuedNote = nullptr;
+    Dialogs().startRename = nullptr;
     EXPECT_EQ(Read("A/f.txt"), "f");
     EXPECT_FALSE(ui.clipboardHasText);
 }
@@ -462,7 +463,7 @@ TEST_F(DeviceCommandsTest, PasteShortcutMakesALinkToTheCopiedPath) {
 TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     static std::u16string shown;
     shown.clear();
-    propertiesHook = [](const RowRecord* row) { shown = row->path; };
+    Dialogs().properties = [](const RowRecord* row) { shown = row->path; };
     root.WriteFile("A/p.txt", "p");
     Enter(u"\\A\\");
     commandFocus = 0;  // the ".." row has no properties
@@ -471,13 +472,13 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     Focus(u"\\A\\p.txt");
     Run(kCmdProperties);
     EXPECT_EQ(shown, u"\\A\\p.txt");
-    propertiesHook = nullptr;
+    Dialogs().properties = nullptr;
 
     // Settings: the options dialog with a request of size 16 and no item; a change lists anew.
     static DialogRequest asked{};
     static int answer;
     answer = 0;
-    deviceOptionsDialogHook = [](FileSource&, DialogRequest* request) {
+    Dialogs().deviceOptions = [](FileSource&, DialogRequest* request) {
         asked = *request;
         return answer;
     };
@@ -490,7 +491,7 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     Run(kCmdSettings);
     EXPECT_FALSE(ui.title.empty());
 
-    deviceOptionsDialogHook = nullptr;
+    Dialogs().deviceOptions = nullptr;
 
     for (int command : {kCmdPageUp, kCmdPageDown, kCmdQuit}) Run(command);
     EXPECT_TRUE(ui.Posted().empty());

@@ -8,6 +8,7 @@
 #include "device/device_source.h"
 #include "queue/queue_source.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         RemoteFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         saved_ = currentSource.load();
-        deviceOwned_ = std::make_unique<DeviceSource>();
+        deviceOwned_ = std::make_unique<DeviceSource>(Dialogs());
         remoteFocus = -1;
         SetFocusedRowProvider([] { return remoteFocus; });
         ResetImageList();
@@ -39,7 +40,7 @@ protected:
     }
 
     void Run(int command) {
-        EXPECT_TRUE(RunBrowserCommand(command)) << command;
+        EXPECT_TRUE(RunBrowserCommand(command, Dialogs())) << command;
         WaitForListingsToEnd();
     }
     // Shows folder in the view of source.
@@ -227,8 +228,8 @@ TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
 
     static std::u16string title, filter;
     static uint32_t flags = 0;
-    openFileDialogHook = [](const char16_t* t, const char16_t* f, uint32_t fl, char16_t* buffer,
-                            int capacity) {
+    Dialogs().chooseUploadFile = [](const char16_t* t, const char16_t* f, uint32_t fl,
+                                    char16_t* buffer, int capacity) {
         title = t;
         filter = f;
         flags = fl;
@@ -236,7 +237,7 @@ TEST_F(RemoteCommandsTest, PutFromDeviceUploadsTheChosenFile) {
         return 1;
     };
     Run(kCmdPutFromDevice);
-    openFileDialogHook = nullptr;
+    Dialogs().chooseUploadFile = nullptr;
     Drain();
     EXPECT_EQ(title, u"Select file to Upload");
     EXPECT_EQ(filter, u"Any File");

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dialogs.h"
 
 class DeviceTest : public ::testing::Test {
 protected:
@@ -39,7 +40,7 @@ protected:
     // A fresh Device source over the stored settings, named deviceSource.
     void Build() {
         device.reset();
-        device = std::make_unique<DeviceSource>();
+        device = std::make_unique<DeviceSource>(Dialogs());
     }
 
     std::string Host(const std::string& relative) const { return root.path() + "/" + relative; }

@@ -6,6 +6,7 @@
 #include "device/documents_folder.h"
 #include "platform/wide_text.h"
 #include "tests/device/device_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -80,18 +81,19 @@ TEST_F(DeviceSettings, FreshStartHasDefaultsAndTheThirteenBuiltInFilters) {
 
 TEST_F(DeviceSettings, OptionsRoundTripWithOneByteSwitchesStoredAsSizeOne) {
     Build();
-    FileSource& s = *deviceSource;
-    s.placeIndex = 4;
-    s.sortKey = 2;
-    s.ascending = 0;
-    s.largeIcons = 1;
-    s.saveFolder = 0;
-    s.showExtensions = 1;
-    s.showParent = 0;
-    s.showFiles = 6;
-    s.confirmMode = 5;
-    s.titleInfo = 3;
-    SaveDeviceOptions(*deviceSource);
+    // Build() makes a new source: S() always names the current one.
+    auto S = []() -> FileSource& { return *deviceSource; };
+    S().placeIndex = 4;
+    S().sortKey = 2;
+    S().ascending = 0;
+    S().largeIcons = 1;
+    S().saveFolder = 0;
+    S().showExtensions = 1;
+    S().showParent = 0;
+    S().showFiles = 6;
+    S().confirmMode = 5;
+    S().titleInfo = 3;
+    SaveDeviceOptions(S());
 
     struct Stored {
         const char16_t* name;
@@ -107,16 +109,16 @@ TEST_F(DeviceSettings, OptionsRoundTripWithOneByteSwitchesStoredAsSizeOne) {
     }
 
     Build();
-    EXPECT_EQ(4, s.placeIndex);
-    EXPECT_EQ(2, s.sortKey);
-    EXPECT_EQ(0, s.ascending);
-    EXPECT_EQ(1, s.largeIcons);
-    EXPECT_EQ(0, s.saveFolder);
-    EXPECT_EQ(1, s.showExtensions);
-    EXPECT_EQ(0, s.showParent);
-    EXPECT_EQ(6u, s.showFiles);
-    EXPECT_EQ(5, s.confirmMode);
-    EXPECT_EQ(3u, s.titleInfo);
+    EXPECT_EQ(4, S().placeIndex);
+    EXPECT_EQ(2, S().sortKey);
+    EXPECT_EQ(0, S().ascending);
+    EXPECT_EQ(1, S().largeIcons);
+    EXPECT_EQ(0, S().saveFolder);
+    EXPECT_EQ(1, S().showExtensions);
+    EXPECT_EQ(0, S().showParent);
+    EXPECT_EQ(6u, S().showFiles);
+    EXPECT_EQ(5, S().confirmMode);
+    EXPECT_EQ(3u, S().titleInfo);
 }
 
 TEST_F(DeviceSettings, StoredFiltersComeFirstThenTheRemainingBuiltInRows) {
@@ -165,9 +167,9 @@ TEST_F(DeviceSettings, AtMostThirtyOneFiltersAndNoNewOneBeyond) {
     EXPECT_EQ(nullptr, deviceSource->GetPlace(kMaxFilters));
 
     static int editorCalls = 0;
-    deviceFilterEditorHook = [](FilterEditorRecord*) { return ++editorCalls, 1; };
+    Dialogs().filterEditor = [](FilterEditorRecord*) { return ++editorCalls, 1; };
     EXPECT_EQ(0, deviceSource->EditPlace(kMaxFilters));
-    deviceFilterEditorHook = nullptr;
+    Dialogs().filterEditor = nullptr;
     EXPECT_EQ(0, editorCalls);
     EXPECT_EQ(kMaxFilters, FilterCount());
     // Values past the table's room stay in the store until a save rewrites the list.
@@ -240,18 +242,19 @@ TEST_F(DeviceSettings, CurrentFolderPerIsolatedFilterOrShared) {
 
 TEST_F(DeviceSettings, AnIsolatedFolderTooLongForItsFieldIsKeptWholeAndNeverStoredCut) {
     Build();
-    FileSource& s = *deviceSource;
-    while (s.DeletePlace(0)) {
+    // Build() makes a new source: S() always names the current one.
+    auto S = []() -> FileSource& { return *deviceSource; };
+    while (S().DeletePlace(0)) {
     }
     InstallFilter(0, std::make_unique<FilterRecord>(MakeFilter(u"own", u"*", u"\\own\\", 1, 1)));
-    s.placeIndex = 0;
+    S().placeIndex = 0;
     const std::u16string deep = u"\\" + std::u16string(400, u'd') + u"\\";
-    s.SetCurrentFolder(deep.c_str());
-    EXPECT_EQ(deep, s.GetCurrentFolder());
+    S().SetCurrentFolder(deep.c_str());
+    EXPECT_EQ(deep, S().GetCurrentFolder());
 
     // Saved: the field keeps the last folder that fitted, and the user is told once.
-    EXPECT_EQ(1, s.SavePlaces());
-    EXPECT_EQ(1, s.SavePlaces());
+    EXPECT_EQ(1, S().SavePlaces());
+    EXPECT_EQ(1, S().SavePlaces());
     auto boxes = ui.Boxes();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(u"File Filter", boxes[0].caption);
@@ -260,13 +263,13 @@ TEST_F(DeviceSettings, AnIsolatedFolderTooLongForItsFieldIsKeptWholeAndNeverStor
         u"start in '\\own\\' next time.",
         boxes[0].text);
     Build();
-    EXPECT_EQ(u"\\own\\", s.GetCurrentFolder());
+    EXPECT_EQ(u"\\own\\", S().GetCurrentFolder());
 
     // A folder that fits again is stored as usual.
-    s.SetCurrentFolder(u"\\short\\");
-    EXPECT_EQ(1, s.SavePlaces());
+    S().SetCurrentFolder(u"\\short\\");
+    EXPECT_EQ(1, S().SavePlaces());
     Build();
-    EXPECT_EQ(u"\\short\\", s.GetCurrentFolder());
+    EXPECT_EQ(u"\\short\\", S().GetCurrentFolder());
     EXPECT_EQ(1u, ui.Boxes().size());
 }
 
@@ -299,11 +302,11 @@ protected:
     void SetUp() override {
         DeviceSettings::SetUp();
         editor = EditorScript{};
-        deviceFilterEditorHook = ScriptedEditor;
+        Dialogs().filterEditor = ScriptedEditor;
     }
     void TearDown() override {
-        deviceFilterEditorHook = nullptr;
-        deviceOptionsDialogHook = nullptr;
+        Dialogs().filterEditor = nullptr;
+        Dialogs().deviceOptions = nullptr;
         DeviceSettings::TearDown();
     }
 };
@@ -351,7 +354,7 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
     EXPECT_EQ(u"File Filter", boxes[0].caption);
     EXPECT_EQ(16u, boxes[0].type);
 
-    deviceFilterEditorHook = nullptr;
+    Dialogs().filterEditor = nullptr;
     EXPECT_EQ(0, deviceSource->EditPlace(13));
     EXPECT_EQ(0, deviceSource->ShowOptions(nullptr));
 }
@@ -359,7 +362,7 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
 TEST_F(DeviceDialogs, OptionsDoneSavesAllTenValuesAndCancelSavesNothing) {
     Build();
     static int answer;
-    deviceOptionsDialogHook = [](FileSource& device, DialogRequest*) {
+    Dialogs().deviceOptions = [](FileSource& device, DialogRequest*) {
         if (answer == 1) device.titleInfo = 2;
         return answer;
     };

@@ -23,6 +23,7 @@
 #include "tests/support/core_setup.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_sources.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ private slots:
         DropRemoteSource();
         remoteSource->showFiles = 1;
         RemoteLoadOptions(*remoteSource);
-        deviceFilterEditorHook = RunFilterEditor;
-        deviceOptionsDialogHook = RunDeviceOptionsDialog;
+        WindowDialogs().filterEditor = RunFilterEditor;
+        WindowDialogs().deviceOptions = RunDeviceOptionsDialog;
         SetDialogKeyBarsFail(false);
     }
     void cleanup() {
@@ -116,7 +117,7 @@ private slots:
             options->Box(5007)->click();
             QTest::keyClick(page->windowHandle(), Qt::Key_F1);
         });
-        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 1);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 1);
 
         if (pocket) {
             QCOMPARE(labels, (QStringList{"Dislpay Options:", "File Types:", "In Title:",
@@ -146,12 +147,12 @@ private slots:
             QTest::keyClick(options->List(5001), Qt::Key_Right);
             QTest::keyClick(page->windowHandle(), Qt::Key_F2);  // Cancel
         });
-        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 0);
         OnNextDialog([](DialogPage* page) {
             QTest::keyClick(qobject_cast<OptionsPage*>(page)->List(5001), Qt::Key_Right);
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // Back
         });
-        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 0);
         QCOMPARE(deviceSource->showFiles.load(), 2u);
         QVERIFY(!StoreOpenKey(kDeviceOptionsKey));
     }
@@ -163,15 +164,15 @@ private slots:
             QCOMPARE(qobject_cast<OptionsPage*>(page)->List(5001)->currentIndex(), -1);
             page->Command(kCommandDone);
         });
-        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 1);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 1);
         QCOMPARE(deviceSource->showFiles.load(), 15u);
     }
 
     void noKeyBarNamesTheDialog() {
         SetDialogKeyBarsFail(true);
-        QCOMPARE(ShowDeviceOptions(*deviceSource, nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 0);
         QCOMPARE(RunFtpOptionsDialog(*remoteSource, nullptr), kNoKeyBar);
-        QCOMPARE(EditDeviceFilter(FilterCount()), 0);
+        QCOMPARE(EditDeviceFilter(WindowDialogs(), FilterCount()), 0);
         auto boxes = ui->Boxes();
         QCOMPARE(int(boxes.size()), 3);
         const char16_t* captions[] = {u"Strandel Options", u"Ftp Options", u"File Filter"};
@@ -230,7 +231,7 @@ private slots:
                      (QStringList{"Filter Name:", "Show the following files:"}));
             page->Command(kCommandDone);
         });
-        QCOMPARE(EditDeviceFilter(index), 1);
+        QCOMPARE(EditDeviceFilter(WindowDialogs(), index), 1);
         FilterRecord* made = SharedDeviceFilters().At(index);
         QVERIFY(made);
         QVERIFY(std::u16string(made->name) == u"My Filter");
@@ -249,7 +250,7 @@ private slots:
             editor->IsolatedBox()->click();
             page->Command(kCommandDone);
         });
-        QCOMPARE(EditDeviceFilter(index), 1);
+        QCOMPARE(EditDeviceFilter(WindowDialogs(), index), 1);
         made = SharedDeviceFilters().At(index);
         QCOMPARE(int(std::u16string(made->name).size()), 127);
         QCOMPARE(int(std::u16string(made->pattern).size()), 63);
@@ -272,7 +273,7 @@ private slots:
             editor->PatternEdit()->setText(QStringLiteral("*.txt"));
             page->Command(kCommandDone);
         });
-        QCOMPARE(EditDeviceFilter(index), 1);
+        QCOMPARE(EditDeviceFilter(WindowDialogs(), index), 1);
         FilterRecord* edited = SharedDeviceFilters().At(index);
         QVERIFY(std::u16string(edited->folder) == u"\\var\\log\\");
         QVERIFY(std::u16string(edited->pattern) == u"*.txt");
@@ -281,7 +282,7 @@ private slots:
             qobject_cast<FilterEditorPage*>(page)->NameEdit()->setText(QStringLiteral("Other"));
             page->Command(kCommandCancel);
         });
-        QCOMPARE(EditDeviceFilter(index), 0);
+        QCOMPARE(EditDeviceFilter(WindowDialogs(), index), 0);
         QVERIFY(std::u16string(SharedDeviceFilters().At(index)->name) == u"Mine");
     }
 };

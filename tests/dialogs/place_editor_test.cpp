@@ -19,6 +19,7 @@
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_sources.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void MakePlace(const QString& name, const QString& host, const QString& user) {
         editor->Field(1003)->setText(QStringLiteral("secret"));
         page->Command(kCommandDone);
     });
-    QCOMPARE(RemoteEditPlace(RemoteGetPlace(0) ? 1 : 0), 1);
+    QCOMPARE(RemoteEditPlace(WindowDialogs(), RemoteGetPlace(0) ? 1 : 0), 1);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ private slots:
         DropRemoteSource();
         RemoteLoadOptions(*remoteSource);
         RemoteLoadPlaces();
-        placeEditorHook = PlaceEditor;
+        WindowDialogs().placeEditor = PlaceEditor;
         SetDialogKeyBarsFail(false);
         UsePocketPC(false);
     }
@@ -72,7 +73,7 @@ private slots:
         ClearDialogHandlers();
         SetDialogKeyBarsFail(false);
         ShutdownRemoteSource();
-        placeEditorHook = nullptr;
+        WindowDialogs().placeEditor = nullptr;
         StoreCloseDatabase();
         ui.reset();
     }
@@ -107,7 +108,7 @@ private slots:
             names << editor->Field(1216)->text();
             QTest::keyClick(page->windowHandle(), Qt::Key_F1);
         });
-        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 1);
         QCOMPARE(names, (QStringList{"My ftp..com Connection", "My ftp.g.com Connection",
                                      "My ftp.gn.com Connection", "My ftp.gnu.com Connection",
                                      "My ftp.gn.com Connection"}));
@@ -138,7 +139,7 @@ private slots:
             QCOMPARE(editor->Field(1216)->text(), QStringLiteral("Mirror of ftp.a.org"));
             page->Command(kCommandCancel);
         });
-        QCOMPARE(RemoteEditPlace(1), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 1), 0);
         OnNextDialog([](DialogPage* page) {
             auto* editor = qobject_cast<PlaceEditorPage*>(page);
             editor->Field(1001)->selectAll();
@@ -146,7 +147,7 @@ private slots:
             QCOMPARE(editor->Field(1216)->text(), QStringLiteral("Work"));
             page->Command(kCommandCancel);
         });
-        QCOMPARE(RemoteEditPlace(0), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 0);
     }
 
     // A saved place's name follows host edits only while it is derived from the host; once it
@@ -187,7 +188,7 @@ private slots:
             QCOMPARE(editor->Field(1216)->text(), result);
             page->Command(kCommandDone);
         });
-        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 1);
         QCOMPARE(Text(SavedPlace(0)->connectionName), result);
         QCOMPARE(Text(SavedPlace(0)->hostName), QStringLiteral("localhost"));
     }
@@ -215,7 +216,7 @@ private slots:
             QVERIFY(editor->Field(1002)->isReadOnly());
             page->Command(kCommandDone);
         });
-        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 1);
         QCOMPARE(Text(SavedPlace(0)->userName.c_str()), QStringLiteral("anonymous"));
         QCOMPARE(Text(SavedPlace(0)->password.c_str()), Text(AnonymousPassword()));
         QVERIFY(Text(AnonymousPassword()).contains(u'@'));
@@ -259,7 +260,7 @@ private slots:
                     editor->Command(kCommandDone);
             });
         });
-        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 1);
         const PlaceRecord* p = SavedPlace(0);
         QCOMPARE(p->port, 70000u);
         QCOMPARE(p->timeout, 0u);
@@ -285,7 +286,7 @@ private slots:
                 keys->PopupFor(keys->RightCommand())->actions().at(2)->trigger();  // Menu > Cancel
             });
         });
-        QCOMPARE(RemoteEditPlace(0), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 0);
         QCOMPARE(Text(SavedPlace(0)->connectionName), QStringLiteral("Keep"));
         QCOMPARE(SavedPlace(0)->port, 21u);
     }
@@ -317,7 +318,7 @@ private slots:
             QTest::keyClick(list, Qt::Key_Left);
             page->Command(kCommandDone);
         });
-        QCOMPARE(RemoteEditPlace(0), 1);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 1);
         QCOMPARE(RemoteSavePlaces(), 1);
         RemoteLoadPlaces();
         OnNextDialog([](DialogPage* page) {
@@ -325,7 +326,7 @@ private slots:
             QCOMPARE(editor->SecurityList()->currentText(), QStringLiteral("Require TLS"));
             page->Command(kCommandCancel);
         });
-        QCOMPARE(RemoteEditPlace(0), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 0);
         auto place = PlaceAt(0);
         QVERIFY(place);
         QCOMPARE(int(place->security), int(kSecurityRequireTls));
@@ -357,7 +358,7 @@ private slots:
             menu->actions().at(1)->trigger();
             page->Command(ending);
         });
-        QCOMPARE(RemoteEditPlace(0), ending == kCommandDone ? 1 : 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), ending == kCommandDone ? 1 : 0);
         auto boxes = ui->Boxes();
         QCOMPARE(int(boxes.size()), 1);
         QVERIFY(boxes[0].caption == u"Edit Ftp Place");
@@ -384,7 +385,7 @@ private slots:
             QVERIFY(page->isVisible());
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // empty field: Back leaves
         });
-        QCOMPARE(RemoteEditPlace(0), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 0);
         QVERIFY(!SavedPlace(0));
     }
 
@@ -404,13 +405,13 @@ private slots:
             for (QAction* action : menu->actions()) items << action->text();
             menu->actions().at(2)->trigger();  // Cancel
         });
-        QCOMPARE(RemoteEditPlace(0), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 0);
         QCOMPARE(items, (QStringList{"Advanced", "Forget Certificate", "Cancel", "Help"}));
     }
 
     void noKeyBarShowsTheBoxAndAddsNoPlace() {
         SetDialogKeyBarsFail(true);
-        QCOMPARE(RemoteEditPlace(0), 0);
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 0);
         PlaceEditorRecord record{};
         QCOMPARE(AdvancedPlaceEditor(&record), 0);
         auto boxes = ui->Boxes();

@@ -25,6 +25,7 @@
 #include "tests/dialogs/dialog_driver.h"
 #include "tests/support/core_setup.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/window_harness.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ private slots:
 
     void putFromDeviceChoosesFromTheDocumentsFolder() {
         core->Root().WriteFile("Documents/up.bin", "u");
-        QVERIFY(openFileDialogHook == ChooseDeviceFileForBrowser);
+        AppDialogs dialogs;
         char16_t buffer[40];
         std::fill(std::begin(buffer), std::end(buffer), u'?');
         OnNextDialog([](DialogPage* dialog) {
@@ -188,7 +189,8 @@ private slots:
             QCOMPARE(Rows(page), QStringList{"up.bin"});
             page->Keys()->PressLeft();
         });
-        QCOMPARE(openFileDialogHook(u"Select file to Upload", u"Any File", 0x1800, buffer, 40), 1);
+        QCOMPARE(
+            dialogs.ChooseUploadFile(u"Select file to Upload", u"Any File", 0x1800, buffer, 40), 1);
         QCOMPARE(QString::fromUtf16(buffer), QStringLiteral("\\Documents\\up.bin"));
     }
 
@@ -212,7 +214,7 @@ private slots:
             QTest::keyClick(page->windowHandle(), Qt::Key_F1, Qt::ShiftModifier);
             page->Command(kCommandCancel);
         });
-        QCOMPARE(EditDeviceFilter(0), 0);
+        QCOMPARE(EditDeviceFilter(WindowDialogs(), 0), 0);
         QCOMPARE(openedUrls.size(), 2);
         QUrl page = QUrl::fromLocalFile(QStringLiteral(BRISVANE_BUILD_DIR "/brisvane.htm"));
         QVERIFY(QFile::exists(page.toLocalFile()));

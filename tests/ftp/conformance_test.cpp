@@ -114,16 +114,18 @@ struct Listed {
 };
 
 // Lists a server folder through the client and the listing parser, as the Remote view does.
-std::vector<Listed> List(TestFtpSession& c, const TempFolder& local, const char* remotePath) {
+std::vector<Listed> List(TestFtpSession& c, const TempFolder& local,
+                         const std::string& remotePath) {
     std::vector<Listed> entries;
     const std::string path = local.path() + "/listing.txt";
-    if (!ListToFile(c.handle(), path.c_str(), remotePath)) return entries;
+    if (!c.Note(c->ListToFile(path.c_str(), remotePath))) return entries;
     std::istringstream lines(TempFolder::ReadFile(path));
     std::string line;
+    const ListingClock clock = CurrentListingClock();
     while (std::getline(lines, line)) {
         line += '\n';
         ListingEntry e;
-        if (!ParseListingLine(&e, line.data(), static_cast<int>(line.size()))) continue;
+        if (!ParseListingLine(&e, line.data(), static_cast<int>(line.size()), clock)) continue;
         std::string name(e.nameText, e.nameLength);
         if (!name.empty() && name.back() == '\n') name.pop_back();
         entries.push_back({name, e.isFolder != 0, e.isFile != 0, e.sizeKind ? e.sizeWide : -1});
@@ -151,18 +153,18 @@ TEST_P(ServerKindTest, LoginListPutGetFoldersRenameDeleteAndQuit) {
 
     const std::string content = AllBytes();
     const std::string upload = local.WriteFile("up.bin", content);
-    ASSERT_TRUE(UploadFile(c.handle(), upload.c_str(), "/put.bin", 'I', 0)) << c.Reply();
+    ASSERT_TRUE(c.Note(c->Upload(upload.c_str(), "/put.bin", 'I', 0))) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/put.bin"), content);
 
-    ASSERT_TRUE(MakeServerFolder(c.handle(), "/made")) << c.Reply();
+    ASSERT_TRUE(c.Note(c->MakeFolder("/made"))) << c.Reply();
     server_->PutFile("made/inner name.txt", "inner");
-    ASSERT_TRUE(ChangeServerFolder(c.handle(), "/made")) << c.Reply();
-    auto inner = List(c, local, nullptr);
+    ASSERT_TRUE(c.Note(c->ChangeFolder("/made"))) << c.Reply();
+    auto inner = List(c, local, "");
     ASSERT_NE(Find(inner, "inner name.txt"), nullptr);
     EXPECT_EQ(Find(inner, "inner name.txt")->size, 5);
-    ASSERT_TRUE(ChangeServerFolder(c.handle(), "/")) << c.Reply();
+    ASSERT_TRUE(c.Note(c->ChangeFolder("/"))) << c.Reply();
 
-    auto top = List(c, local, nullptr);
+    auto top = List(c, local, "");
     const Listed* put = Find(top, "put.bin");
     ASSERT_NE(put, nullptr);
     EXPECT_TRUE(put->file);
@@ -173,46 +175,46 @@ TEST_P(ServerKindTest, LoginListPutGetFoldersRenameDeleteAndQuit) {
     EXPECT_TRUE(made->folder);
 
     const std::string download = local.path() + "/down.bin";
-    ASSERT_TRUE(DownloadFile(c.handle(), download.c_str(), "/put.bin", 'I', 0)) << c.Reply();
+    ASSERT_TRUE(c.Note(c->Download(download.c_str(), "/put.bin", 'I', 0))) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(download), content);
 
-    ASSERT_TRUE(RenameOnServer(c.handle(), "/put.bin", "/made/moved.bin")) << c.Reply();
+    ASSERT_TRUE(c.Note(c->Rename("/put.bin", "/made/moved.bin"))) << c.Reply();
     EXPECT_FALSE(std::filesystem::exists(server_->root() + "/put.bin"));
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/made/moved.bin"), content);
 
     // A folder that still holds files cannot go; emptied, it can.
-    EXPECT_FALSE(RemoveServerFolder(c.handle(), "/made"));
+    EXPECT_FALSE(c.Note(c->RemoveFolder("/made")));
     EXPECT_EQ(c.Reply().substr(0, 1), "5");
-    ASSERT_TRUE(DeleteServerFile(c.handle(), "/made/moved.bin")) << c.Reply();
-    ASSERT_TRUE(DeleteServerFile(c.handle(), "/made/inner name.txt")) << c.Reply();
-    ASSERT_TRUE(RemoveServerFolder(c.handle(), "/made")) << c.Reply();
+    ASSERT_TRUE(c.Note(c->DeleteFile("/made/moved.bin"))) << c.Reply();
+    ASSERT_TRUE(c.Note(c->DeleteFile("/made/inner name.txt"))) << c.Reply();
+    ASSERT_TRUE(c.Note(c->RemoveFolder("/made"))) << c.Reply();
     EXPECT_FALSE(std::filesystem::exists(server_->root() + "/made"));
 
-    EXPECT_EQ(QuitServer(c.handle(), 0), 1) << c.Reply();
-    EXPECT_EQ(c.record()->socketHandle, 0);
+    EXPECT_EQ(c.Note(c->Quit()), 1) << c.Reply();
+    EXPECT_FALSE(c->connected());
 }
 
 TEST_P(ServerKindTest, FailuresCarryTheServersReply) {
     TempFolder local;
     {
-        FtpConnection* record = nullptr;
-        FtpHandle h = CreateFtpConnection(&record);
-        ASSERT_TRUE(ConnectToServer(h, server_->hostAndPort().c_str())) << GetLastReply(h);
-        EXPECT_FALSE(LoginToServer(h, server_->user().c_str(), "not-the-password"));
-        EXPECT_EQ(std::string(GetLastReply(h)).substr(0, 1), "5");
-        QuitServer(h, 0);
-        FreeFtpConnection(h);
+        FtpConnection h;
+        const FtpResult greeted = h.Connect(server_->hostAndPort());
+        ASSERT_TRUE(greeted) << greeted.message;
+        const FtpResult refused = h.Login(server_->user(), "not-the-password");
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.message.substr(0, 1), "5");
+        (void)h.Quit();
     }
     TestFtpSession c(*server_);
     ASSERT_TRUE(c.ok()) << c.Reply();
     const std::string target = local.path() + "/never.bin";
-    EXPECT_FALSE(DownloadFile(c.handle(), target.c_str(), "/no-such-file", 'I', 0));
+    EXPECT_FALSE(c.Note(c->Download(target.c_str(), "/no-such-file", 'I', 0)));
     EXPECT_EQ(c.Reply().substr(0, 1), "5");
-    EXPECT_FALSE(ChangeServerFolder(c.handle(), "/no-such-folder"));
+    EXPECT_FALSE(c.Note(c->ChangeFolder("/no-such-folder")));
     EXPECT_EQ(c.Reply().substr(0, 1), "5");
-    EXPECT_FALSE(DeleteServerFile(c.handle(), "/no-such-file"));
+    EXPECT_FALSE(c.Note(c->DeleteFile("/no-such-file")));
     // The connection stays usable after refusals.
-    EXPECT_TRUE(SendSimpleCommand(c.handle(), "NOOP")) << c.Reply();
+    EXPECT_TRUE(c.Note(c->Command("NOOP"))) << c.Reply();
 }
 
 TEST_P(ServerKindTest, ActiveModeTransfersAndListing) {
@@ -221,11 +223,11 @@ TEST_P(ServerKindTest, ActiveModeTransfersAndListing) {
     ASSERT_TRUE(c.ok()) << c.Reply();
     const std::string content = AllBytes();
     const std::string upload = local.WriteFile("up.bin", content);
-    ASSERT_TRUE(UploadFile(c.handle(), upload.c_str(), "/active.bin", 'I', 0)) << c.Reply();
+    ASSERT_TRUE(c.Note(c->Upload(upload.c_str(), "/active.bin", 'I', 0))) << c.Reply();
     const std::string download = local.path() + "/down.bin";
-    ASSERT_TRUE(DownloadFile(c.handle(), download.c_str(), "/active.bin", 'I', 0)) << c.Reply();
+    ASSERT_TRUE(c.Note(c->Download(download.c_str(), "/active.bin", 'I', 0))) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(download), content);
-    auto top = List(c, local, nullptr);
+    auto top = List(c, local, "");
     ASSERT_NE(Find(top, "active.bin"), nullptr);
     EXPECT_EQ(Find(top, "active.bin")->size, static_cast<int64_t>(content.size()));
 }
@@ -236,7 +238,7 @@ TEST_P(ServerKindTest, ResumedDownloadAppendsTheRest) {
     ASSERT_TRUE(c.ok()) << c.Reply();
     server_->PutFile("whole.txt", "0123456789abcdef");
     const std::string part = local.WriteFile("part.txt", "0123456");
-    ASSERT_TRUE(DownloadFile(c.handle(), part.c_str(), "/whole.txt", 'I', 7)) << c.Reply();
+    ASSERT_TRUE(c.Note(c->Download(part.c_str(), "/whole.txt", 'I', 7))) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(part), "0123456789abcdef");
 }
 
@@ -245,8 +247,7 @@ TEST_P(ServerKindTest, CopyBetweenTwoConnectionsOfOneServer) {
     server_->PutFile("source.bin", AllBytes());
     TestFtpSession from(*server_), to(*server_);
     ASSERT_TRUE(from.ok() && to.ok()) << from.Reply() << to.Reply();
-    const int result =
-        CopyBetweenServers(from.handle(), to.handle(), "/source.bin", "/copy.bin", 'I', 1);
+    const int result = from.Copy(to, "/source.bin", "/copy.bin", 'I', true);
     ASSERT_EQ(result, 1) << from.Reply() << to.Reply();
     EXPECT_EQ(TempFolder::ReadFile(server_->root() + "/copy.bin"), AllBytes());
 }
@@ -281,7 +282,7 @@ TEST_P(ServerKindTest, StopDropsSessionsAndRestartComesBackOnTheSamePort) {
     ASSERT_TRUE(c.ok()) << c.Reply();
 
     server_->Stop();
-    EXPECT_FALSE(SendSimpleCommand(c.handle(), "NOOP"));
+    EXPECT_FALSE(c.Note(c->Command("NOOP")));
     EXPECT_FALSE(RawSession(port).connected());
 
     ASSERT_TRUE(server_->Restart()) << server_->skipReason();
@@ -290,7 +291,7 @@ TEST_P(ServerKindTest, StopDropsSessionsAndRestartComesBackOnTheSamePort) {
     ASSERT_TRUE(again.ok()) << again.Reply();
     TempFolder local;
     const std::string copy = local.path() + "/kept.txt";
-    ASSERT_TRUE(DownloadFile(again.handle(), copy.c_str(), "/kept.txt", 'I', 0)) << again.Reply();
+    ASSERT_TRUE(again.Note(again->Download(copy.c_str(), "/kept.txt", 'I', 0))) << again.Reply();
     EXPECT_EQ(TempFolder::ReadFile(copy), "kept");
 }
 

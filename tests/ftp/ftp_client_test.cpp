@@ -74,32 +74,30 @@ TEST_P(PyftpdlibTransfer, UploadDownloadAndList) {
                             : std::string("first\nsecond\n") + std::string(3000, 'x') + "\nlast\n";
     const std::string upload = local_.WriteFile("up", content);
     const std::string remote = "/" + area + "/file";
-    ASSERT_EQ(UploadFile(s.handle(), upload.c_str(), remote.c_str(), transferMode, 0), 1)
-        << s.Reply();
+    ASSERT_EQ(s.Note(s->Upload(upload.c_str(), remote.c_str(), transferMode, 0)), 1) << s.Reply();
     EXPECT_EQ(s.Reply().substr(0, 3), "226");
     EXPECT_EQ(ServerFile(area + "/file"), content);
 
     const std::string download = local_.path() + "/down";
-    ASSERT_EQ(DownloadFile(s.handle(), download.c_str(), remote.c_str(), transferMode, 0), 1)
+    ASSERT_EQ(s.Note(s->Download(download.c_str(), remote.c_str(), transferMode, 0)), 1)
         << s.Reply();
     EXPECT_EQ(TempFolder::ReadFile(download), content);
 
     // An empty remote file gives an empty local file.
     server_->PutFile(area + "/empty", "");
-    ASSERT_EQ(DownloadFile(s.handle(), download.c_str(), ("/" + area + "/empty").c_str(),
-                           transferMode, 0),
-              1);
+    ASSERT_EQ(
+        s.Note(s->Download(download.c_str(), ("/" + area + "/empty").c_str(), transferMode, 0)), 1);
     EXPECT_EQ(TempFolder::ReadFile(download), "");
 
     // The listing is always ASCII, one LF-ended line per entry.
-    ASSERT_EQ(ChangeServerFolder(s.handle(), ("/" + area).c_str()), 1) << s.Reply();
+    ASSERT_EQ(s.Note(s->ChangeFolder(("/" + area).c_str())), 1) << s.Reply();
     const std::string listing = local_.path() + "/tmp.dir";
-    ASSERT_EQ(ListToFile(s.handle(), listing.c_str(), nullptr), 1) << s.Reply();
+    ASSERT_EQ(s.Note(s->ListToFile(listing.c_str())), 1) << s.Reply();
     const std::string lines = TempFolder::ReadFile(listing);
     EXPECT_EQ(lines.find('\r'), std::string::npos);
     EXPECT_NE(lines.find(" file\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find(" empty\n"), std::string::npos) << lines;
-    EXPECT_EQ(QuitServer(s.handle(), 0), 1);
+    EXPECT_EQ(s.Note(s->Quit()), 1);
     EXPECT_EQ(s.Reply().substr(0, 3), "221");
 }
 
@@ -120,19 +118,19 @@ TEST_F(PyftpdlibTest, RestartOffsets) {
 
     // A download from offset 4 appends the rest to the local file.
     const std::string local = local_.WriteFile("part", "0123");
-    ASSERT_EQ(DownloadFile(s.handle(), local.c_str(), ("/" + area + "/whole").c_str(), 'I', 4), 1)
+    ASSERT_EQ(s.Note(s->Download(local.c_str(), ("/" + area + "/whole").c_str(), 'I', 4)), 1)
         << s.Reply();
     EXPECT_EQ(TempFolder::ReadFile(local), "0123456789");
 
     // An upload from offset 6 sends the local file from there and the server writes from there.
     server_->PutFile(area + "/half", "012345");
     const std::string source = local_.WriteFile("source", "012345abcd");
-    ASSERT_EQ(UploadFile(s.handle(), source.c_str(), ("/" + area + "/half").c_str(), 'I', 6), 1)
+    ASSERT_EQ(s.Note(s->Upload(source.c_str(), ("/" + area + "/half").c_str(), 'I', 6)), 1)
         << s.Reply();
     EXPECT_EQ(ServerFile(area + "/half"), "012345abcd");
 
     // The offset lasts for one transfer only: an entry call with 0 sends no REST.
-    ASSERT_EQ(DownloadFile(s.handle(), local.c_str(), ("/" + area + "/whole").c_str(), 'I', 0), 1);
+    ASSERT_EQ(s.Note(s->Download(local.c_str(), ("/" + area + "/whole").c_str(), 'I', 0)), 1);
     EXPECT_EQ(TempFolder::ReadFile(local), "0123456789");
 }
 
@@ -141,56 +139,55 @@ TEST_F(PyftpdlibTest, FolderAndFileCommands) {
     TestFtpSession s;
     ASSERT_TRUE(s.Open(*server_)) << s.Reply();
     const std::string folder = area + "/new folder";
-    EXPECT_EQ(MakeServerFolder(s.handle(), folder.c_str()), 1) << s.Reply();
+    EXPECT_EQ(s.Note(s->MakeFolder(folder.c_str())), 1) << s.Reply();
     EXPECT_EQ(s.Reply().substr(0, 3), "257");
-    EXPECT_EQ(MakeServerFolder(s.handle(), folder.c_str()), 0);  // exists
+    EXPECT_EQ(s.Note(s->MakeFolder(folder.c_str())), 0);  // exists
     EXPECT_EQ(s.Reply().substr(0, 1), "5");
-    EXPECT_EQ(ChangeServerFolder(s.handle(), folder.c_str()), 1);
-    EXPECT_EQ(ChangeServerFolder(s.handle(), "/"), 1);
-    EXPECT_EQ(ChangeServerFolder(s.handle(), (area + "/missing").c_str()), 0);
+    EXPECT_EQ(s.Note(s->ChangeFolder(folder.c_str())), 1);
+    EXPECT_EQ(s.Note(s->ChangeFolder("/")), 1);
+    EXPECT_EQ(s.Note(s->ChangeFolder((area + "/missing").c_str())), 0);
     EXPECT_EQ(s.Reply().substr(0, 3), "550");
 
     server_->PutFile(area.substr(1) + "/a.txt", "a");
-    EXPECT_EQ(RenameOnServer(s.handle(), (area + "/a.txt").c_str(), (folder + "/b.txt").c_str()), 1)
+    EXPECT_EQ(s.Note(s->Rename((area + "/a.txt").c_str(), (folder + "/b.txt").c_str())), 1)
         << s.Reply();
     EXPECT_EQ(ServerFile(area.substr(1) + "/new folder/b.txt"), "a");
-    EXPECT_EQ(RenameOnServer(s.handle(), (area + "/a.txt").c_str(), (area + "/c").c_str()), 0);
+    EXPECT_EQ(s.Note(s->Rename((area + "/a.txt").c_str(), (area + "/c").c_str())), 0);
     EXPECT_EQ(s.Reply().substr(0, 3), "550");
 
-    EXPECT_EQ(RemoveServerFolder(s.handle(), folder.c_str()), 0);  // not empty
-    EXPECT_EQ(DeleteServerFile(s.handle(), (folder + "/b.txt").c_str()), 1) << s.Reply();
-    EXPECT_EQ(DeleteServerFile(s.handle(), (folder + "/b.txt").c_str()), 0);
+    EXPECT_EQ(s.Note(s->RemoveFolder(folder.c_str())), 0);  // not empty
+    EXPECT_EQ(s.Note(s->DeleteFile((folder + "/b.txt").c_str())), 1) << s.Reply();
+    EXPECT_EQ(s.Note(s->DeleteFile((folder + "/b.txt").c_str())), 0);
     EXPECT_EQ(s.Reply().substr(0, 3), "550");
-    EXPECT_EQ(RemoveServerFolder(s.handle(), folder.c_str()), 1) << s.Reply();
-    EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1);
+    EXPECT_EQ(s.Note(s->RemoveFolder(folder.c_str())), 1) << s.Reply();
+    EXPECT_EQ(s.Note(s->Command("NOOP")), 1);
 }
 
 TEST_F(PyftpdlibTest, WrongPasswordAndMissingFile) {
     const std::string area = Area();
     TestFtpSession s;
-    ASSERT_EQ(ConnectToServer(s.handle(), server_->hostAndPort().c_str()), 1);
+    ASSERT_EQ(s.Note(s->Connect(server_->hostAndPort().c_str())), 1);
     EXPECT_EQ(s.Reply().substr(0, 3), "220");
-    EXPECT_EQ(LoginToServer(s.handle(), server_->user().c_str(), "not-the-password"), 0);
+    EXPECT_EQ(s.Note(s->Login(server_->user().c_str(), "not-the-password")), 0);
     EXPECT_EQ(s.Reply().substr(0, 3), "530");
-    EXPECT_EQ(QuitServer(s.handle(), 0), 1);
+    EXPECT_EQ(s.Note(s->Quit()), 1);
 
     for (int mode : {kFtpPassive, kFtpActive}) {
         SCOPED_TRACE(mode);
         TestFtpSession t;
         ASSERT_TRUE(t.Open(*server_, mode)) << t.Reply();
         const std::string local = local_.WriteFile("stale", "stale");
-        EXPECT_EQ(DownloadFile(t.handle(), local.c_str(), ("/" + area + "/none").c_str(), 'I', 0),
-                  0);
+        EXPECT_EQ(t.Note(t->Download(local.c_str(), ("/" + area + "/none").c_str(), 'I', 0)), 0);
         EXPECT_EQ(t.Reply().substr(0, 3), "550");
         EXPECT_EQ(TempFolder::ReadFile(local), "");
         // The connection stays usable.
-        EXPECT_EQ(SendSimpleCommand(t.handle(), "NOOP"), 1);
+        EXPECT_EQ(t.Note(t->Command("NOOP")), 1);
         // A local file that cannot be opened fails before any command.
-        EXPECT_EQ(UploadFile(t.handle(), (local_.path() + "/absent").c_str(),
-                             ("/" + area + "/x").c_str(), 'I', 0),
+        EXPECT_EQ(t.Note(t->Upload((local_.path() + "/absent").c_str(), ("/" + area + "/x").c_str(),
+                                   'I', 0)),
                   0);
         EXPECT_EQ(t.Reply(), "Unknown Error");
-        EXPECT_EQ(SendSimpleCommand(t.handle(), "NOOP"), 1);
+        EXPECT_EQ(t.Note(t->Command("NOOP")), 1);
     }
 }
 
@@ -205,15 +202,13 @@ TEST_F(PyftpdlibTest, LocalFileFailuresFailTheTransfer) {
     if (access("/dev/full", W_OK) == 0) {
         for (const char* name : {"/big", "/small"}) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(DownloadFile(s.handle(), "/dev/full", ("/" + area + name).c_str(), 'I', 0),
-                      0);
+            EXPECT_EQ(s.Note(s->Download("/dev/full", ("/" + area + name).c_str(), 'I', 0)), 0);
             EXPECT_EQ(s.Reply(), "unable to write local file.\n");
         }
     }
-    EXPECT_EQ(UploadFile(s.handle(), local_.path().c_str(), ("/" + area + "/up").c_str(), 'I', 0),
-              0);
+    EXPECT_EQ(s.Note(s->Upload(local_.path().c_str(), ("/" + area + "/up").c_str(), 'I', 0)), 0);
     EXPECT_EQ(s.Reply(), "unable to read local file.\n");
-    EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1);
+    EXPECT_EQ(s.Note(s->Command("NOOP")), 1);
 }
 
 TEST_F(PyftpdlibTest, ServerToServerCopyBetweenTwoConnections) {
@@ -228,13 +223,12 @@ TEST_F(PyftpdlibTest, ServerToServerCopyBetweenTwoConnections) {
     // which pyftpdlib never answers. The command order of the other form is checked against the
     // scripted server.
     const std::string copy = area + "/copy";
-    ASSERT_EQ(CopyBetweenServers(source.handle(), target.handle(), ("/" + area + "/source").c_str(),
-                                 ("/" + copy).c_str(), 'I', 1),
-              1)
+    ASSERT_EQ(
+        source.Copy(target, ("/" + area + "/source").c_str(), ("/" + copy).c_str(), 'I', true), 1)
         << source.Reply() << target.Reply();
     EXPECT_EQ(ServerFile(copy), content);
-    EXPECT_EQ(CopyBetweenServers(source.handle(), target.handle(), ("/" + area + "/none").c_str(),
-                                 ("/" + area + "/copy").c_str(), 'I', 0),
+    EXPECT_EQ(source.Copy(target, ("/" + area + "/none").c_str(), ("/" + area + "/copy").c_str(),
+                          'I', false),
               0);
     EXPECT_EQ(source.Reply().substr(0, 3), "550");
 }
@@ -252,11 +246,11 @@ TEST(PyftpdlibLongLogin, LongUserNameAndPasswordLogIn) {
     TestFtpSession s;
     ASSERT_TRUE(s.Open(*server)) << s.Reply();
     EXPECT_EQ(s.Reply().substr(0, 3), "230");
-    EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1) << s.Reply();
+    EXPECT_EQ(s.Note(s->Command("NOOP")), 1) << s.Reply();
 
     TestFtpSession t;
-    ASSERT_EQ(ConnectToServer(t.handle(), server->hostAndPort().c_str()), 1) << t.Reply();
+    ASSERT_EQ(t.Note(t->Connect(server->hostAndPort().c_str())), 1) << t.Reply();
     const std::string wrongUser(300, 'w');
-    EXPECT_EQ(LoginToServer(t.handle(), wrongUser.c_str(), options.password.c_str()), 0);
+    EXPECT_EQ(t.Note(t->Login(wrongUser.c_str(), options.password.c_str())), 0);
     EXPECT_EQ(t.Reply().substr(0, 3), "530") << t.Reply();  // the server's, not the greeting
 }

@@ -12,6 +12,7 @@
 
 #include "ftp/ftp_client.h"
 #include "platform/diagnostics.h"
+#include "tests/support/ftp_test_session.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,23 +23,27 @@ using Commands = std::vector<std::string>;
 const char kRefusal[] = "invalid character (CR, LF or NUL) in command.\n";
 const char kOverlong[] = "The server sent a reply line too long to read.\n";
 
+// Bytes a data connection took; the failure's reason is on its control connection.
+int WriteTo(FtpDataConnection& data, const char* bytes, int count) {
+    int written = 0;
+    (void)data.Write(bytes, count, &written);
+    return written;
+}
+
+// Bytes read, 0 at the end of the data, -1 on failure.
+int ReadFrom(FtpDataConnection& data, char* buffer, int size) {
+    int count = 0;
+    return data.Read(buffer, size, &count) ? count : -1;
+}
+
 class FtpEdge : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(CreateFtpConnection(&slot_), nullptr); }
-    void TearDown() override {
-        if (slot_ && slot_->socketHandle > 0) QuitServer(&slot_, 1);
-        FreeFtpConnection(&slot_);
-    }
-    FtpHandle handle() { return &slot_; }
-    std::string Reply() {
-        const char* r = GetLastReply(&slot_);
-        return r ? r : "(null)";
-    }
+    std::string Reply() { return session_.Reply(); }
     void Connect(ScriptedFtpServer& server) {
-        ASSERT_EQ(ConnectToServer(handle(), server.address().c_str()), 1) << Reply();
+        ASSERT_EQ(session_.Note(session_->Connect(server.address().c_str())), 1) << Reply();
     }
 
-    FtpConnection* slot_ = nullptr;
+    TestFtpSession session_;
     TempFolder folder_;
 };
 
@@ -63,10 +68,10 @@ TEST_F(FtpEdge, GreetingLinesAndLineEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.greeting);
         ScriptedFtpServer server(c.greeting);
-        EXPECT_EQ(ConnectToServer(handle(), server.address().c_str()), c.result);
+        EXPECT_EQ(session_.Note(session_->Connect(server.address().c_str())), c.result);
         EXPECT_EQ(Reply(), c.response);
-        EXPECT_EQ(slot_->socketHandle > 0, c.result == 1);
-        if (c.result) QuitServer(handle(), 1);
+        EXPECT_EQ(session_->connected(), c.result == 1);
+        if (c.result) session_.Note(session_->QuitNow());
     }
 }
 
@@ -78,12 +83,12 @@ TEST_F(FtpEdge, AddressForms) {
          {server.address(), "localhost:" + port,
           "127.0.0.1:" + std::to_string(server.port() + 65536), "127.0.0.1:" + port + "abc"}) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(ConnectToServer(handle(), address.c_str()), 1) << Reply();
-        QuitServer(handle(), 1);
+        EXPECT_EQ(session_.Note(session_->Connect(address.c_str())), 1) << Reply();
+        session_.Note(session_->QuitNow());
     }
-    EXPECT_EQ(ConnectToServer(handle(), "127.0.0.1:x21"), 0);
+    EXPECT_EQ(session_.Note(session_->Connect("127.0.0.1:x21")), 0);
     EXPECT_EQ(Reply(), "unable to get port number.\n");
-    EXPECT_EQ(ConnectToServer(handle(), "127.0.0.1:"), 0);
+    EXPECT_EQ(session_.Note(session_->Connect("127.0.0.1:")), 0);
     EXPECT_EQ(Reply(), "unable to get port number.\n");
 }
 
@@ -95,9 +100,10 @@ TEST_F(FtpEdge, ConnectFailures) {
     }
     std::string diagnostics;
     SetDiagnosticsHook([&](const std::string& text) { diagnostics += text; });
-    EXPECT_EQ(ConnectToServer(handle(), ("127.0.0.1:" + std::to_string(closedPort)).c_str()), 0);
+    EXPECT_EQ(session_.Note(session_->Connect(("127.0.0.1:" + std::to_string(closedPort)).c_str())),
+              0);
     EXPECT_EQ(Reply(), "unable to connect to server.\n");
-    EXPECT_EQ(ConnectToServer(handle(), "127.0.0.1:port"), 0);
+    EXPECT_EQ(session_.Note(session_->Connect("127.0.0.1:port")), 0);
     SetDiagnosticsHook({});
     EXPECT_EQ(diagnostics, "FTP:: connect\nFTP:: getservbyname\n");
 
@@ -111,13 +117,13 @@ TEST_F(FtpEdge, ConnectFailures) {
     ASSERT_EQ(listen(listener, 1), 0);
     getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
     std::thread hangUp([&] { close(accept(listener, nullptr, nullptr)); });
-    EXPECT_EQ(
-        ConnectToServer(handle(), ("127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str()),
-        0);
+    EXPECT_EQ(session_.Note(
+                  session_->Connect(("127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str())),
+              0);
     hangUp.join();
     close(listener);
     EXPECT_EQ(Reply(), "error: no anwser from server\n");
-    EXPECT_EQ(slot_->socketHandle, 0);
+    EXPECT_FALSE(session_->connected());
 }
 
 TEST_F(FtpEdge, OverlongReplyLineIsDroppedAndKeepsTheConversationInStep) {
@@ -127,28 +133,28 @@ TEST_F(FtpEdge, OverlongReplyLineIsDroppedAndKeepsTheConversationInStep) {
         .Reply("200 next\r\n");
     Connect(server);
     // No continuation lines are awaited even though the line had a hyphen.
-    EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);
+    EXPECT_EQ(session_.Note(session_->Command("NOOP")), 0);
     EXPECT_EQ(Reply(), kOverlong);
-    EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);  // reads "200 end of ..."
+    EXPECT_EQ(session_.Note(session_->Command("NOOP")), 1);  // reads "200 end of ..."
     EXPECT_EQ(Reply(), "200 end of the long reply\n");
-    EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);
+    EXPECT_EQ(session_.Note(session_->Command("NOOP")), 0);
     EXPECT_EQ(Reply(), kOverlong);
-    EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
+    EXPECT_EQ(session_.Note(session_->Command("NOOP")), 1);
     EXPECT_EQ(Reply(), "200 next\n");
 }
 
 TEST_F(FtpEdge, ReadBufferedLineBlanksControlLinesLongerThanTheOutput) {
     ScriptedFtpServer server("220 " + std::string(20, 'g') + "\r\n");
-    ASSERT_EQ(ConnectToServer(handle(), server.address().c_str()), 1);
+    ASSERT_EQ(session_.Note(session_->Connect(server.address().c_str())), 1);
     server.Reply("200 abcdefghijk\r\n");
-    ASSERT_EQ(send(slot_->socketHandle, "NOOP\r\n", 6, MSG_NOSIGNAL), 6);
+    ASSERT_EQ(send(session_->channel()->socketFd.get(), "NOOP\r\n", 6, MSG_NOSIGNAL), 6);
     char out[8];
-    EXPECT_EQ(ReadBufferedLine(handle(), out, 0, slot_), 0);
-    EXPECT_EQ(ReadBufferedLine(handle(), out, sizeof out, slot_), 7);  // too long: empty
+    EXPECT_EQ(session_.ReadLine(out, 0), 0);
+    EXPECT_EQ(session_.ReadLine(out, sizeof out), 7);  // too long: empty
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(ReadBufferedLine(handle(), out, sizeof out, slot_), 7);
+    EXPECT_EQ(session_.ReadLine(out, sizeof out), 7);
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(ReadBufferedLine(handle(), out, sizeof out, slot_), 2);  // "k\r\n" as "k\n"
+    EXPECT_EQ(session_.ReadLine(out, sizeof out), 2);  // "k\r\n" as "k\n"
     EXPECT_STREQ(out, "k\n");
 }
 
@@ -173,14 +179,14 @@ TEST_F(FtpEdge, Login) {
         for (const auto& r : c.replies) server.Reply(r);
         server.Reply("200 noop\r\n");
         Connect(server);
-        EXPECT_EQ(LoginToServer(handle(), "u", "p"), c.result);
+        EXPECT_EQ(session_.Note(session_->Login("u", "p")), c.result);
         EXPECT_EQ(Reply(), c.response);
         // The next command shows that nothing else was sent.
-        SendSimpleCommand(handle(), "NOOP");
+        session_.Note(session_->Command("NOOP"));
         Commands expected = c.commands;
         expected.push_back("NOOP");
         EXPECT_EQ(server.Commands(), expected);
-        QuitServer(handle(), 1);
+        session_.Note(session_->QuitNow());
     }
 }
 
@@ -202,13 +208,13 @@ TEST_F(FtpEdge, LoginRefusedWithoutTraffic) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.user.substr(0, 20));
-        EXPECT_EQ(LoginToServer(handle(), c.user.c_str(), c.password.c_str()), 0);
+        EXPECT_EQ(session_.Note(session_->Login(c.user.c_str(), c.password.c_str())), 0);
         EXPECT_EQ(Reply(), c.reason);
     }
-    SendSimpleCommand(handle(), "NOOP");
+    session_.Note(session_->Command("NOOP"));
     EXPECT_EQ(server.Commands(), Commands{"NOOP"});
     const std::string user(255, 'u'), password(255, 'p');
-    EXPECT_EQ(LoginToServer(handle(), user.c_str(), password.c_str()), 1) << Reply();
+    EXPECT_EQ(session_.Note(session_->Login(user.c_str(), password.c_str())), 1) << Reply();
     EXPECT_EQ(server.Commands(), (Commands{"NOOP", "USER " + user, "PASS " + password}));
 }
 
@@ -218,7 +224,7 @@ TEST_F(FtpEdge, LoginOnAConnectionThatDropsIsNoSuccess) {
     ScriptedFtpServer server;
     server.Close();
     Connect(server);
-    EXPECT_EQ(LoginToServer(handle(), "u", "p"), 0);
+    EXPECT_EQ(session_.Note(session_->Login("u", "p")), 0);
 }
 
 TEST_F(FtpEdge, QuitServer) {
@@ -226,36 +232,32 @@ TEST_F(FtpEdge, QuitServer) {
     server.Silence().Reply("500 what\r\n");
     Connect(server);
     // Immediate: the server never answers, and the client does not wait.
-    EXPECT_EQ(QuitServer(handle(), 1), 1);
-    EXPECT_EQ(slot_->socketHandle, 0);
+    EXPECT_EQ(session_.Note(session_->QuitNow()), 1);
+    EXPECT_FALSE(session_->connected());
     EXPECT_TRUE(server.WaitForCommands(1));
-    EXPECT_EQ(QuitServer(handle(), 1), 0);
+    EXPECT_EQ(session_.Note(session_->QuitNow()), 0);
     EXPECT_EQ(Reply(), "error: no anwser from server\n");
 
-    Connect(server);                        // a quit record connects again
-    EXPECT_EQ(QuitServer(handle(), 0), 0);  // refused, but closed all the same
+    Connect(server);                                // a quit record connects again
+    EXPECT_EQ(session_.Note(session_->Quit()), 0);  // refused, but closed all the same
     EXPECT_EQ(Reply(), "500 what\n");
-    EXPECT_EQ(slot_->socketHandle, 0);
-    EXPECT_EQ(QuitServer(handle(), 0), 0);
+    EXPECT_FALSE(session_->connected());
+    EXPECT_EQ(session_.Note(session_->Quit()), 0);
     EXPECT_EQ(Reply(), "error: no anwser from server\n");
     EXPECT_EQ(server.Commands(), (Commands{"QUIT", "QUIT"}));
 }
 
 TEST_F(FtpEdge, LastReplyOfFreshRecordsAndNoRecord) {
+    EXPECT_EQ(session_.Note(session_->Command("NOOP")), 0);  // no socket yet
     EXPECT_EQ(Reply(), "");
-    EXPECT_EQ(GetLastReply(nullptr), nullptr);
-    FtpConnection* empty = nullptr;
-    EXPECT_EQ(GetLastReply(&empty), nullptr);
-    EXPECT_EQ(SendSimpleCommand(&empty, "NOOP"), 0);
-    EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);  // no socket yet
 }
 
 TEST_F(FtpEdge, ClosedPeerNeverRaisesSigpipe) {
     ScriptedFtpServer server;
     server.Close();
     Connect(server);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);
-    EXPECT_EQ(QuitServer(handle(), 0), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(session_.Note(session_->Command("NOOP")), 0);
+    EXPECT_EQ(session_.Note(session_->Quit()), 0);
 }
 
 // --- one-exchange commands ----------------------------------------------------------------
@@ -271,15 +273,15 @@ TEST_F(FtpEdge, CommandReplies) {
         .Reply("350 ready\r\n")
         .Reply("250 renamed\r\n");
     Connect(server);
-    EXPECT_EQ(MakeServerFolder(handle(), "/d"), 1);
-    EXPECT_EQ(ChangeServerFolder(handle(), "/d"), 1);
-    EXPECT_EQ(DeleteServerFile(handle(), "f"), 0);
+    EXPECT_EQ(session_.Note(session_->MakeFolder("/d")), 1);
+    EXPECT_EQ(session_.Note(session_->ChangeFolder("/d")), 1);
+    EXPECT_EQ(session_.Note(session_->DeleteFile("f")), 0);
     EXPECT_EQ(Reply(), "450 busy\n");
-    EXPECT_EQ(RenameOnServer(handle(), "missing", "b"), 0);
+    EXPECT_EQ(session_.Note(session_->Rename("missing", "b")), 0);
     EXPECT_EQ(Reply(), "550 no such file\n");
-    EXPECT_EQ(RenameOnServer(handle(), "a", "b"), 0);
+    EXPECT_EQ(session_.Note(session_->Rename("a", "b")), 0);
     EXPECT_EQ(Reply(), "553 not allowed\n");
-    EXPECT_EQ(RenameOnServer(handle(), "a", "c"), 1);
+    EXPECT_EQ(session_.Note(session_->Rename("a", "c")), 1);
     EXPECT_EQ(server.Commands(), (Commands{"MKD /d", "CWD /d", "DELE f", "RNFR missing", "RNFR a",
                                            "RNTO b", "RNFR a", "RNTO c"}));
 }
@@ -291,38 +293,38 @@ TEST_F(FtpEdge, ArgumentLengthLimits) {
     // Folder and file commands carry paths as long as the host allows, and no longer.
     const std::string folderFits(kFtpMaxFolderPath, 'b'), folderTooLong(kFtpMaxFolderPath + 1, 'c');
     const std::string fileFits(kFtpMaxFilePath, 'a'), fileTooLong(kFtpMaxFilePath + 1, 'b');
-    EXPECT_EQ(SendSimpleCommand(handle(), "PREV"), 0);  // leaves "350 go on"
+    EXPECT_EQ(session_.Note(session_->Command("PREV")), 0);  // leaves "350 go on"
     struct {
-        int (*op)(FtpHandle, const char*);
+        FtpResult (FtpConnection::*op)(const std::string&);
         const char* verb;
         const std::string& fits;
         const std::string& tooLong;
     } const table[] = {
-        {MakeServerFolder, "MKD", folderFits, folderTooLong},
-        {ChangeServerFolder, "CWD", folderFits, folderTooLong},
-        {RemoveServerFolder, "RMD", folderFits, folderTooLong},
-        {DeleteServerFile, "DELE", fileFits, fileTooLong},
+        {&FtpConnection::MakeFolder, "MKD", folderFits, folderTooLong},
+        {&FtpConnection::ChangeFolder, "CWD", folderFits, folderTooLong},
+        {&FtpConnection::RemoveFolder, "RMD", folderFits, folderTooLong},
+        {&FtpConnection::DeleteFile, "DELE", fileFits, fileTooLong},
     };
     Commands expected{"PREV"};
     for (const auto& row : table) {
         SCOPED_TRACE(row.verb);
-        EXPECT_EQ(row.op(handle(), row.tooLong.c_str()), 0);
+        EXPECT_EQ(session_.Note((session_.connection().*row.op)(row.tooLong)), 0);
         EXPECT_EQ(Reply(), "Path too long.\n");  // its own reason, never the last reply
-        row.op(handle(), row.fits.c_str());
+        (void)(session_.connection().*row.op)(row.fits);
         expected.push_back(std::string(row.verb) + " " + row.fits);
     }
-    EXPECT_EQ(RenameOnServer(handle(), fileTooLong.c_str(), "x"), 0);
-    EXPECT_EQ(RenameOnServer(handle(), "x", fileTooLong.c_str()), 0);
+    EXPECT_EQ(session_.Note(session_->Rename(fileTooLong.c_str(), "x")), 0);
+    EXPECT_EQ(session_.Note(session_->Rename("x", fileTooLong.c_str())), 0);
     EXPECT_EQ(Reply(), "Path too long.\n");
-    (void)RenameOnServer(handle(), fileFits.c_str(), fileFits.c_str());
+    (void)session_.Note(session_->Rename(fileFits.c_str(), fileFits.c_str()));
     expected.push_back("RNFR " + fileFits);
     expected.push_back("RNTO " + fileFits);
     // A command is sent whole or not at all: never cut to some shorter command.
     const std::string text300(300, 'z');
-    SendSimpleCommand(handle(), text300.c_str());
+    session_.Note(session_->Command(text300.c_str()));
     expected.push_back(text300);
     const std::string tooLong(kFtpMaxCommandText + 1, 'z');
-    EXPECT_EQ(SendSimpleCommand(handle(), tooLong.c_str()), 0);
+    EXPECT_EQ(session_.Note(session_->Command(tooLong.c_str())), 0);
     EXPECT_EQ(Reply(), "The command is too long to send to the server.\n");
     EXPECT_EQ(server.Commands(), expected);
 }
@@ -335,22 +337,23 @@ TEST_F(FtpEdge, LineBreaksInArgumentsAreRefusedBeforeAnyTraffic) {
     const char* bad[] = {"a\r\nDELE b", "a\nDELE b", "a\rb"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(MakeServerFolder(handle(), name), 0);
+        EXPECT_EQ(session_.Note(session_->MakeFolder(name)), 0);
         EXPECT_EQ(Reply(), kRefusal);
-        EXPECT_EQ(ChangeServerFolder(handle(), name), 0);
-        EXPECT_EQ(RemoveServerFolder(handle(), name), 0);
-        EXPECT_EQ(DeleteServerFile(handle(), name), 0);
-        EXPECT_EQ(RenameOnServer(handle(), name, "ok"), 0);
-        EXPECT_EQ(RenameOnServer(handle(), "ok", name), 0);
-        EXPECT_EQ(SendSimpleCommand(handle(), name), 0);
-        EXPECT_EQ(DownloadFile(handle(), (folder_.path() + "/d").c_str(), name, 'I', 0), 0);
-        EXPECT_EQ(UploadFile(handle(), local.c_str(), name, 'I', 0), 0);
-        EXPECT_EQ(ListToFile(handle(), (folder_.path() + "/l").c_str(), name), 0);
-        EXPECT_EQ(CopyBetweenServers(handle(), handle(), name, "ok", 'I', 0), 0);
-        EXPECT_EQ(CopyBetweenServers(handle(), handle(), "ok", name, 'I', 0), 0);
+        EXPECT_EQ(session_.Note(session_->ChangeFolder(name)), 0);
+        EXPECT_EQ(session_.Note(session_->RemoveFolder(name)), 0);
+        EXPECT_EQ(session_.Note(session_->DeleteFile(name)), 0);
+        EXPECT_EQ(session_.Note(session_->Rename(name, "ok")), 0);
+        EXPECT_EQ(session_.Note(session_->Rename("ok", name)), 0);
+        EXPECT_EQ(session_.Note(session_->Command(name)), 0);
+        EXPECT_EQ(session_.Note(session_->Download((folder_.path() + "/d").c_str(), name, 'I', 0)),
+                  0);
+        EXPECT_EQ(session_.Note(session_->Upload(local.c_str(), name, 'I', 0)), 0);
+        EXPECT_EQ(session_.Note(session_->ListToFile((folder_.path() + "/l").c_str(), name)), 0);
+        EXPECT_EQ(session_.Copy(session_, name, "ok", 'I', false), 0);
+        EXPECT_EQ(session_.Copy(session_, "ok", name, 'I', false), 0);
         EXPECT_EQ(Reply(), kRefusal);
     }
-    EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
+    EXPECT_EQ(session_.Note(session_->Command("NOOP")), 1);
     EXPECT_EQ(server.Commands(), Commands{"NOOP"});
 }
 
@@ -368,14 +371,14 @@ TEST_F(FtpEdge, BadPassiveRepliesFailTheOpen) {
         ScriptedFtpServer server;
         server.Reply("200 type\r\n").Reply(pasv).Reply("200 noop\r\n");
         Connect(server);
-        FtpConnection* data = nullptr;
-        EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
-        EXPECT_EQ(data, nullptr);
+        FtpDataConnection data;
+        EXPECT_EQ(session_.Note(session_->OpenData("f", kFtpOpenDownload, 'I', &data)), 0);
+        EXPECT_FALSE(data.open());
         std::string line = pasv;
         EXPECT_EQ(Reply(), line.substr(0, line.size() - 2) + "\n");
-        SendSimpleCommand(handle(), "NOOP");
+        session_.Note(session_->Command("NOOP"));
         EXPECT_EQ(server.Commands(), (Commands{"TYPE I", "PASV", "NOOP"}));
-        QuitServer(handle(), 1);
+        session_.Note(session_->QuitNow());
     }
 }
 
@@ -386,9 +389,9 @@ TEST_F(FtpEdge, PeerAddressReplacesThePassiveAddress) {
         .Passive("192,168,1,5")
         .SendData("150 here\r\n", "payload", "226 done\r\n");
     Connect(server);
-    slot_->usePeerAddress = 1;
+    session_->channel()->usePeerAddress = 1;
     const std::string local = folder_.path() + "/got";
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "f", 'I', 0)), 1) << Reply();
     EXPECT_EQ(TempFolder::ReadFile(local), "payload");
 }
 
@@ -412,31 +415,31 @@ TEST_F(FtpEdge, KeptConnectionSkipsKnownTypeAndSize) {
         .SendData("150 here\r\n", "a", "226 done\r\n");
     Connect(server);
     const std::string local = folder_.path() + "/got";
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "a", 'I', 0), 1) << Reply();
-    slot_->expectedSize = 4;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "b", 'I', 0), 1) << Reply();
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "a", 'I', 0)), 1) << Reply();
+    session_->SetExpectedSize(4);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "b", 'I', 0)), 1) << Reply();
     EXPECT_EQ(TempFolder::ReadFile(local), "four");
-    slot_->expectedSize = 0;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "c", 'I', 0), 1) << Reply();
-    slot_->expectedSize = 3;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "d", 'I', 0), 0);
+    session_->SetExpectedSize(0);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "c", 'I', 0)), 1) << Reply();
+    session_->SetExpectedSize(3);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "d", 'I', 0)), 0);
     EXPECT_EQ(Reply(),
               "The server sent 2 bytes, but the file has 3 bytes; the download was not "
               "kept.\n");
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "e", 'A', 0), 0);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "e", 'A', 0)), 0);
     EXPECT_EQ(Reply(), "500 no ascii today\n");
-    slot_->expectedSize = 1;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    session_->SetExpectedSize(1);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "f", 'I', 0)), 1) << Reply();
     EXPECT_EQ(server.Commands(),
               (Commands{"TYPE I", "SIZE a", "PASV", "RETR a", "PASV", "RETR b", "PASV", "RETR c",
                         "PASV", "RETR d", "TYPE A", "TYPE I", "PASV", "RETR f"}));
-    QuitServer(handle(), 1);
+    session_.Note(session_->QuitNow());
 
     ScriptedFtpServer again;
     again.Reply("200 type\r\n").Passive().SendData("150 here\r\n", "z", "226 done\r\n");
     Connect(again);
-    slot_->expectedSize = 1;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "z", 'I', 0), 1) << Reply();
+    session_->SetExpectedSize(1);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "z", 'I', 0)), 1) << Reply();
     EXPECT_EQ(again.Commands(), (Commands{"TYPE I", "PASV", "RETR z"}));
 }
 
@@ -451,16 +454,16 @@ TEST_F(FtpEdge, RetrRefusedInBothModes) {
             server.Reply("200 port\r\n").Reply("550 no such file\r\n");
         server.Reply("200 noop\r\n");
         Connect(server);
-        SetConnectionMode(handle(), mode);
+        session_->SetMode(mode);
         const std::string local = folder_.WriteFile("old", "old content");
-        EXPECT_EQ(DownloadFile(handle(), local.c_str(), "missing", 'I', 0), 0);
+        EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "missing", 'I', 0)), 0);
         EXPECT_EQ(Reply(), "550 no such file\n");
         EXPECT_EQ(TempFolder::ReadFile(local), "");  // created (truncated) before the command
-        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
+        EXPECT_EQ(session_.Note(session_->Command("NOOP")), 1);
         if (mode == kFtpPassive) {
             EXPECT_EQ(server.DataClosedByClient(), 1);
         }
-        QuitServer(handle(), 1);
+        session_.Note(session_->QuitNow());
     }
 }
 
@@ -476,13 +479,13 @@ TEST_F(FtpEdge, ActiveServerAnswersInsteadOfConnecting) {
             server.Delayed("150 opening\r\n", "425 can't open data connection\r\n");
         server.Reply("200 noop\r\n");
         Connect(server);
-        SetConnectionMode(handle(), kFtpActive);
-        FtpConnection* data = reinterpret_cast<FtpConnection*>(&server);
-        EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
-        EXPECT_EQ(data, nullptr);
+        session_->SetMode(kFtpActive);
+        FtpDataConnection data;
+        EXPECT_EQ(session_.Note(session_->OpenData("f", kFtpOpenDownload, 'I', &data)), 0);
+        EXPECT_FALSE(data.open());
         EXPECT_EQ(Reply(), "425 can't open data connection\n");
-        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
-        QuitServer(handle(), 1);
+        EXPECT_EQ(session_.Note(session_->Command("NOOP")), 1);
+        session_.Note(session_->QuitNow());
     }
 }
 
@@ -493,7 +496,7 @@ TEST_F(FtpEdge, ActiveModeRefusesDataConnectionsFromOtherHosts) {
         .Gated("200 port\r\n")
         .SendData("150 here\r\n", "from the server", "226 done\r\n");
     Connect(server);
-    SetConnectionMode(handle(), kFtpActive);
+    session_->SetMode(kFtpActive);
     // While the PORT reply is held back, another host (127.0.0.2) connects to the announced
     // port; then the server connects from its own address.
     int intruder = -1;
@@ -522,7 +525,7 @@ TEST_F(FtpEdge, ActiveModeRefusesDataConnectionsFromOtherHosts) {
         server.OpenGate();
     });
     const std::string local = folder_.path() + "/got";
-    const int result = DownloadFile(handle(), local.c_str(), "f", 'I', 0);
+    const int result = session_.Note(session_->Download(local.c_str(), "f", 'I', 0));
     other.join();
     ASSERT_GE(intruder, 0);
     EXPECT_EQ(result, 1) << Reply();
@@ -536,10 +539,10 @@ TEST_F(FtpEdge, ActiveAcceptTimesOut) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 opening\r\n");
     Connect(server);
-    SetConnectionMode(handle(), kFtpActive);
-    slot_->timeoutMilliseconds = 200;
-    FtpConnection* data = nullptr;
-    EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'I', slot_, &data), 0);
+    session_->SetMode(kFtpActive);
+    session_->SetTimeout(200);
+    FtpDataConnection data;
+    EXPECT_EQ(session_.Note(session_->OpenData("f", kFtpOpenDownload, 'I', &data)), 0);
     EXPECT_EQ(Reply(), "The server did not open the data connection for 0.2 seconds.\n");
     const Commands commands = server.Commands();
     ASSERT_EQ(commands.size(), 3u);
@@ -551,18 +554,18 @@ TEST_F(FtpEdge, OpenArgumentChecks) {
     ScriptedFtpServer server;
     server.Reply("504 not implemented\r\n").Reply("200 type E\r\n").Reply("200 type I\r\n");
     Connect(server);
-    FtpConnection* data = nullptr;
-    EXPECT_EQ(OpenDataConnection(handle(), nullptr, kFtpOpenDownload, 'I', slot_, &data), 0);
+    FtpDataConnection data;
+    EXPECT_EQ(session_.Note(session_->OpenData(nullptr, kFtpOpenDownload, 'I', &data)), 0);
     EXPECT_EQ(Reply(), "Missing path argument for file transfer\n");
-    EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'E', slot_, &data), 0);
+    EXPECT_EQ(session_.Note(session_->OpenData("f", kFtpOpenDownload, 'E', &data)), 0);
     EXPECT_EQ(Reply(), "504 not implemented\n");
-    EXPECT_EQ(OpenDataConnection(handle(), "f", kFtpOpenDownload, 'E', slot_, &data), 0);
+    EXPECT_EQ(session_.Note(session_->OpenData("f", kFtpOpenDownload, 'E', &data)), 0);
     EXPECT_EQ(Reply(), "Invalid mode E\n");
-    EXPECT_EQ(OpenDataConnection(handle(), "f", 9, 'I', slot_, &data), 0);
+    EXPECT_EQ(session_.Note(session_->OpenData("f", 9, 'I', &data)), 0);
     EXPECT_EQ(Reply(), "Invalid open type 9\n");
     const std::string path(kFtpMaxCommandText - 4, 'p');  // "RETR " + path is one too long
-    EXPECT_EQ(OpenDataConnection(handle(), path.c_str(), kFtpOpenDownload, 'I', slot_, &data), 0);
-    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(session_.Note(session_->OpenData(path.c_str(), kFtpOpenDownload, 'I', &data)), 0);
+    EXPECT_FALSE(data.open());
     EXPECT_EQ(Reply(), "Path too long.\n");  // never the previous reply
     // The type taken by the server stands: the last open needs no TYPE.
     EXPECT_EQ(server.Commands(), (Commands{"TYPE E", "TYPE E", "TYPE I"}));
@@ -576,27 +579,27 @@ TEST_F(FtpEdge, AsciiLineEnds) {
         .Passive()  // the type stands
         .SendData("150 here\r\n", "x\r\ny\r\nlonger\r\n", "226 sent\r\n");
     Connect(server);
-    FtpConnection* data = nullptr;
-    ASSERT_EQ(OpenDataConnection(handle(), "up", kFtpOpenUpload, 'A', slot_, &data), 1);
+    FtpDataConnection data;
+    ASSERT_EQ(session_.Note(session_->OpenData("up", kFtpOpenUpload, 'A', &data)), 1);
     const char block1[] = {'a', '\n', 'b', '\r', '\n', 'c', '\r'};
-    EXPECT_EQ(WriteData(handle(), block1, sizeof block1, data), 7);
-    EXPECT_EQ(WriteData(handle(), "\nd", 2, data), 2);  // the CR LF split across two writes
-    EXPECT_EQ(CloseDataConnection(handle(), data), 1);
+    EXPECT_EQ(WriteTo(data, block1, sizeof block1), 7);
+    EXPECT_EQ(WriteTo(data, "\nd", 2), 2);  // the CR LF split across two writes
+    EXPECT_EQ(session_.Note(data.Close()), 1);
     EXPECT_EQ(server.Received(), "a\r\nb\r\nc\r\nd");
 
-    ASSERT_EQ(OpenDataConnection(handle(), "down", kFtpOpenDownload, 'A', slot_, &data), 1);
+    ASSERT_EQ(session_.Note(session_->OpenData("down", kFtpOpenDownload, 'A', &data)), 1);
     char line[64];
-    EXPECT_EQ(ReadData(handle(), line, sizeof line, data), 2);
+    EXPECT_EQ(ReadFrom(data, line, sizeof line), 2);
     EXPECT_STREQ(line, "x\n");
-    EXPECT_EQ(ReadData(handle(), line, sizeof line, data), 2);
+    EXPECT_EQ(ReadFrom(data, line, sizeof line), 2);
     EXPECT_STREQ(line, "y\n");
     // A data line longer than the output comes out in pieces.
     for (const char* piece : {"lon", "ger", "\n"}) {
-        EXPECT_EQ(ReadData(handle(), line, 4, data), static_cast<int>(strlen(piece)));
+        EXPECT_EQ(ReadFrom(data, line, 4), static_cast<int>(strlen(piece)));
         EXPECT_STREQ(line, piece);
     }
-    EXPECT_EQ(ReadData(handle(), line, sizeof line, data), 0);
-    EXPECT_EQ(CloseDataConnection(handle(), data), 1);
+    EXPECT_EQ(ReadFrom(data, line, sizeof line), 0);
+    EXPECT_EQ(session_.Note(data.Close()), 1);
     EXPECT_EQ(Reply(), "226 sent\n");
 }
 
@@ -604,27 +607,30 @@ TEST_F(FtpEdge, WritingToADroppedDataConnectionFailsQuietly) {
     ScriptedFtpServer server;
     server.Reply("200 type\r\n").Passive().SendData("150 go\r\n", "", "426 aborted\r\n");
     Connect(server);
-    FtpConnection* data = nullptr;
-    ASSERT_EQ(OpenDataConnection(handle(), "up", kFtpOpenUpload, 'I', slot_, &data), 1);
+    FtpDataConnection data;
+    ASSERT_EQ(session_.Note(session_->OpenData("up", kFtpOpenUpload, 'I', &data)), 1);
     const std::string block(64 * 1024, 'b');
     int written = 1;
     for (int i = 0; i < 200 && written > 0; ++i)
-        written = WriteData(handle(), block.data(), static_cast<int>(block.size()), data);
+        written = WriteTo(data, block.data(), static_cast<int>(block.size()));
     EXPECT_EQ(written, 0);
-    EXPECT_EQ(CloseDataConnection(handle(), data), 0);
+    EXPECT_EQ(session_.Note(data.Close()), 0);
     EXPECT_EQ(Reply(), "426 aborted\n");
 }
 
 TEST_F(FtpEdge, DataRecordChecks) {
-    FtpConnection control;
-    EXPECT_EQ(CloseDataConnection(handle(), &control), 0);  // a control record is left alone
-    EXPECT_EQ(ReadData(handle(), nullptr, 0, &control), 0);
-    EXPECT_EQ(WriteData(handle(), "x", 1, &control), 0);
-    FtpConnection* none = nullptr;
-    EXPECT_EQ(OpenPassiveData(handle(), slot_, &none, 'I', 3, "RETR f"), -1);
-    EXPECT_EQ(Reply(), "Invalid direction 3\n");
-    EXPECT_EQ(OpenActiveData(handle(), slot_, &none, 'X', 1, "RETR f"), -1);
-    EXPECT_EQ(Reply(), "Invalid mode X\n");
+    FtpDataConnection none;  // never opened
+    EXPECT_FALSE(none.Close());
+    int count = 1;
+    EXPECT_FALSE(none.Read(nullptr, 0, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(none.Write("x", 1, &count));
+    EXPECT_EQ(count, 0);
+    FtpChannel* opened = nullptr;
+    EXPECT_EQ(OpenPassiveData(nullptr, session_->channel(), &opened, 'I', 3, "RETR f"), -1);
+    EXPECT_EQ(session_->channel()->response, std::string("Invalid direction 3\n"));
+    EXPECT_EQ(OpenActiveData(nullptr, session_->channel(), &opened, 'X', 1, "RETR f"), -1);
+    EXPECT_EQ(session_->channel()->response, std::string("Invalid mode X\n"));
 }
 
 // --- server-to-server copies --------------------------------------------------------------
@@ -635,33 +641,26 @@ protected:
         log_ = std::make_shared<CommandLog>();
         source_ = std::make_unique<ScriptedFtpServer>("220 s\r\n", "S", log_);
         target_ = std::make_unique<ScriptedFtpServer>("220 t\r\n", "T", log_);
-        CreateFtpConnection(&s_);
-        CreateFtpConnection(&t_);
     }
     void Open() {
-        ASSERT_EQ(ConnectToServer(&s_, source_->address().c_str()), 1);
-        ASSERT_EQ(ConnectToServer(&t_, target_->address().c_str()), 1);
-    }
-    void TearDown() override {
-        QuitServer(&s_, 1);
-        QuitServer(&t_, 1);
-        FreeFtpConnection(&s_);
-        FreeFtpConnection(&t_);
+        ASSERT_EQ(s_.Note(s_->Connect(source_->address().c_str())), 1);
+        ASSERT_EQ(t_.Note(t_->Connect(target_->address().c_str())), 1);
     }
     std::shared_ptr<CommandLog> log_;
     std::unique_ptr<ScriptedFtpServer> source_, target_;
-    FtpConnection* s_ = nullptr;
-    FtpConnection* t_ = nullptr;
+    TestFtpSession s_;
+    TestFtpSession t_;
 };
 
 TEST_F(FtpServerCopy, TargetListensCommandOrder) {
     source_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 sending\r\n226 sent\r\n");
     target_->Reply("200 type\r\n")
-        .Reply("227 Entering Passive Mode (10,0,0,9,4,1)\r\n")
+        .Reply("227 Entering Passive Mode (127,0,0,9,4,1)\r\n")
         .Reply("150 receiving\r\n226 stored\r\n");
     Open();
-    t_->usePeerAddress = 1;  // the PORT names the target's real address, not the 10.0.0.9 given
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), 1);
+    t_->SetUsePeerAddress(
+        true);  // the PORT names the target's real address, not the 127.0.0.9 given
+    EXPECT_EQ(s_.Copy(t_, "/a", "/b", 'I', false), 1);
     EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE I", "S:TYPE I", "T:PASV", "S:PORT 127,0,0,1,4,1",
                                          "S:RETR /a", "T:STOR /b"}));
     EXPECT_TRUE(source_->ScriptDone());
@@ -670,13 +669,13 @@ TEST_F(FtpServerCopy, TargetListensCommandOrder) {
 
 TEST_F(FtpServerCopy, SourceListensCommandOrder) {
     source_->Reply("200 type\r\n")
-        .Reply("227 (10,0,0,9,4,1)\r\n")
+        .Reply("227 (127,0,0,9,4,1)\r\n")
         .Reply("150 sending\r\n451 failed\r\n");
     target_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("150 receiving\r\n226 stored\r\n");
     Open();
     // Both final replies are read; one failure fails the copy.
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, nullptr, "/b", 'A', 1), 0);
-    EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE A", "S:TYPE A", "S:PASV", "T:PORT 10,0,0,9,4,1",
+    EXPECT_EQ(s_.Copy(t_, "", "/b", 'A', true), 0);
+    EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE A", "S:TYPE A", "S:PASV", "T:PORT 127,0,0,9,4,1",
                                          "T:STOR /b", "S:RETR"}));
     EXPECT_TRUE(target_->ScriptDone());
 }
@@ -688,25 +687,25 @@ TEST_F(FtpServerCopy, RefusedStor) {
         .Reply("553 not allowed\r\n")
         .Reply("227 (127,0,0,1,4,2)\r\n");
     Open();
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), 0);
+    EXPECT_EQ(s_.Copy(t_, "/a", "/b", 'I', false), 0);
     EXPECT_EQ(log_->Entries(), (Commands{"T:TYPE I", "S:TYPE I", "T:PASV", "S:PORT 127,0,0,1,4,1",
                                          "S:RETR /a", "T:STOR /b", "T:PASV"}));
-    EXPECT_EQ(std::string(GetLastReply(&s_)), "425 aborted\n");
+    EXPECT_EQ(std::string(s_.Reply()), "425 aborted\n");
 }
 
 TEST_F(FtpServerCopy, SetUpFailuresAndRefusedRetr) {
     source_->Reply("200 type\r\n").Reply("500 PORT refused\r\n");
     target_->Reply("500 TYPE refused\r\n").Reply("200 type\r\n").Reply("227 (127,0,0,1,4,1)\r\n");
     Open();
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), -1);
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), -1);
+    EXPECT_EQ(s_.Copy(t_, "/a", "/b", 'I', false), -1);
+    EXPECT_EQ(s_.Copy(t_, "/a", "/b", 'I', false), -1);
     source_->Reply("200 type\r\n").Reply("200 port\r\n").Reply("550 no file\r\n");
     target_->Reply("200 type\r\n").Reply("227 (127,0,0,1,4,1)\r\n");
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, "/a", "/b", 'I', 0), 0);
+    EXPECT_EQ(s_.Copy(t_, "/a", "/b", 'I', false), 0);
     const std::string tooLong(kFtpMaxCommandText - 4, 'x');  // "RETR " + it is one too long
-    EXPECT_EQ(CopyBetweenServers(&s_, &t_, tooLong.c_str(), "/b", 'I', 0), 0);
+    EXPECT_EQ(s_.Copy(t_, tooLong.c_str(), "/b", 'I', false), 0);
     EXPECT_EQ(log_->Entries().back(), "S:RETR /a");  // nothing sent for the long path
-    EXPECT_EQ(std::string(GetLastReply(&s_)), "The command is too long to send to the server.\n");
+    EXPECT_EQ(std::string(s_.Reply()), "The command is too long to send to the server.\n");
 }
 
 }  // namespace

@@ -41,24 +41,23 @@ TEST_P(ExtendedModes, ListGetPutInBothModes) {
     for (int mode : {kFtpPassive, kFtpActive}) {
         SCOPED_TRACE(mode == kFtpPassive ? "passive" : "active");
         TestFtpSession c;
-        ASSERT_EQ(ConnectToServer(c.handle(), server_->hostAndPort().c_str()), 1) << c.Reply();
-        ASSERT_EQ(LoginToServer(c.handle(), server_->user().c_str(), server_->password().c_str()),
-                  1)
+        ASSERT_EQ(c.Note(c->Connect(server_->hostAndPort().c_str())), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Login(server_->user().c_str(), server_->password().c_str())), 1)
             << c.Reply();
-        SetConnectionMode(c.handle(), mode);
+        c->SetMode(mode);
         const std::string listing = folder_.path() + "/listing";
-        ASSERT_EQ(ChangeServerFolder(c.handle(), "/in"), 1) << c.Reply();
-        ASSERT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->ChangeFolder("/in")), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->ListToFile(listing.c_str())), 1) << c.Reply();
         EXPECT_NE(TempFolder::ReadFile(listing).find("file.bin"), std::string::npos);
         const std::string got = folder_.path() + "/got";
-        ASSERT_EQ(DownloadFile(c.handle(), got.c_str(), "/in/file.bin", 'I', 0), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Download(got.c_str(), "/in/file.bin", 'I', 0)), 1) << c.Reply();
         EXPECT_EQ(TempFolder::ReadFile(got), content + "end");
         const std::string up = folder_.WriteFile("up", "uploaded\n");
         const std::string name = std::string("/in/up-") + std::to_string(mode);
-        ASSERT_EQ(UploadFile(c.handle(), up.c_str(), name.c_str(), 'I', 0), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Upload(up.c_str(), name.c_str(), 'I', 0)), 1) << c.Reply();
         EXPECT_EQ(TempFolder::ReadFile(server_->root() + name), "uploaded\n");
-        EXPECT_FALSE(c.record()->extendedPassiveRefused);
-        EXPECT_FALSE(c.record()->extendedActiveRefused);
+        EXPECT_FALSE(c->channel()->extendedPassiveRefused);
+        EXPECT_FALSE(c->channel()->extendedActiveRefused);
     }
 }
 
@@ -87,7 +86,7 @@ TEST(ExtendedAddressForms, BracketedAndBareIpv6Literals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         TestFtpSession client;
-        EXPECT_EQ(ConnectToServer(client.handle(), c.address.c_str()), c.result);
+        EXPECT_EQ(client.Note(client->Connect(c.address.c_str())), c.result);
         EXPECT_EQ(client.Reply(), c.reply);
     }
 }
@@ -101,7 +100,7 @@ TEST(ExtendedAddressForms, Ipv6LiteralsReachAServerOnLoopback) {
     for (const std::string& address : {"[::1]:" + port, "[0:0::1]:" + port}) {
         SCOPED_TRACE(address);
         TestFtpSession c;
-        EXPECT_EQ(ConnectToServer(c.handle(), address.c_str()), 1) << c.Reply();
+        EXPECT_EQ(c.Note(c->Connect(address.c_str())), 1) << c.Reply();
     }
 }
 
@@ -117,13 +116,13 @@ TEST(ExtendedFallback, RefusedEpsvFallsBackToPasvOnce) {
         .Passive()
         .SendData("150 here\r\n", "two", "226 done\r\n");
     TestFtpSession c;
-    ASSERT_EQ(ConnectToServer(c.handle(), server.address().c_str()), 1) << c.Reply();
+    ASSERT_EQ(c.Note(c->Connect(server.address().c_str())), 1) << c.Reply();
     TempFolder folder;
     const std::string local = folder.path() + "/got";
-    c.record()->expectedSize = 3;
-    ASSERT_EQ(DownloadFile(c.handle(), local.c_str(), "a", 'I', 0), 1) << c.Reply();
-    c.record()->expectedSize = 3;
-    ASSERT_EQ(DownloadFile(c.handle(), local.c_str(), "b", 'I', 0), 1) << c.Reply();
+    c->SetExpectedSize(3);
+    ASSERT_EQ(c.Note(c->Download(local.c_str(), "a", 'I', 0)), 1) << c.Reply();
+    c->SetExpectedSize(3);
+    ASSERT_EQ(c.Note(c->Download(local.c_str(), "b", 'I', 0)), 1) << c.Reply();
     EXPECT_EQ(TempFolder::ReadFile(local), "two");
     EXPECT_EQ(server.Commands(), (Commands{"TYPE I", "EPSV", "PASV", "RETR a", "PASV", "RETR b"}));
 }
@@ -157,13 +156,13 @@ TEST(ExtendedFallback, ExtendedPassiveRepliesAndTransientRefusals) {
             server.SendData("150 here\r\n", "abc", "226 done\r\n");
         }
         TestFtpSession c;
-        ASSERT_EQ(ConnectToServer(c.handle(), server.address().c_str()), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Connect(server.address().c_str())), 1) << c.Reply();
         TempFolder folder;
         const std::string local = folder.path() + "/got";
-        c.record()->expectedSize = 3;
-        EXPECT_EQ(DownloadFile(c.handle(), local.c_str(), "a", 'I', 0), k.result);
+        c->SetExpectedSize(3);
+        EXPECT_EQ(c.Note(c->Download(local.c_str(), "a", 'I', 0)), k.result);
         EXPECT_EQ(c.Reply(), k.reply);
-        EXPECT_FALSE(c.record()->extendedPassiveRefused);
+        EXPECT_FALSE(c->channel()->extendedPassiveRefused);
         EXPECT_EQ(server.Commands(), k.commands);
     }
 }
@@ -177,13 +176,13 @@ TEST(ExtendedFallback, RefusedEprtFallsBackToPortOnce) {
         .Reply("200 port\r\n")
         .SendData("150 here\r\n", "two", "226 done\r\n");
     TestFtpSession c;
-    ASSERT_EQ(ConnectToServer(c.handle(), server.address().c_str()), 1) << c.Reply();
-    SetConnectionMode(c.handle(), kFtpActive);
+    ASSERT_EQ(c.Note(c->Connect(server.address().c_str())), 1) << c.Reply();
+    c->SetMode(kFtpActive);
     TempFolder folder;
     const std::string local = folder.path() + "/got";
     for (const char* name : {"a", "b"}) {
-        c.record()->expectedSize = 3;
-        ASSERT_EQ(DownloadFile(c.handle(), local.c_str(), name, 'I', 0), 1) << c.Reply();
+        c->SetExpectedSize(3);
+        ASSERT_EQ(c.Note(c->Download(local.c_str(), name, 'I', 0)), 1) << c.Reply();
     }
     EXPECT_EQ(TempFolder::ReadFile(local), "two");
     EXPECT_EQ(server.ExtendedRefused(), 1);

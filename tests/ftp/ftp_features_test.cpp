@@ -31,25 +31,25 @@ TEST_P(ServerFeatures, FeatUtf8AndMachineListing) {
     TestFtpSession s(*server);
     ASSERT_TRUE(s.ok()) << s.Reply();
     const std::string welcome = s.Reply();
-    ASSERT_EQ(QueryServerFeatures(s.handle()), 1) << s.Reply();
+    ASSERT_EQ(s.Note(s->QueryFeatures()), 1) << s.Reply();
     EXPECT_EQ(s.Reply(), welcome);  // the login's text stays
-    EXPECT_TRUE(ServerHasFeature(s.handle(), "SIZE"));
+    EXPECT_TRUE(s->HasFeature("SIZE"));
     // Each server as it is: vsftpd (without utf8_filesystem) does not name UTF8; pyftpdlib and
     // pure-ftpd name it but refuse "OPTS UTF8 ON" (they always speak UTF-8), which is no failure.
     const bool namesUtf8 = GetParam() != FtpServerKind::Vsftpd;
     const bool takesUtf8Option = GetParam() == FtpServerKind::Proftpd;
-    EXPECT_EQ(ServerHasFeature(s.handle(), "UTF8"), namesUtf8);
-    EXPECT_EQ(IsServerUtf8On(s.handle()), takesUtf8Option);
+    EXPECT_EQ(s->HasFeature("UTF8"), namesUtf8);
+    EXPECT_EQ(s->utf8On(), takesUtf8Option);
     std::vector<MlsdEntry> entries;
-    if (!ServerHasFeature(s.handle(), "MLST")) {
+    if (!s->HasFeature("MLST")) {
         // vsftpd has no machine listings: the refusal is the answer, the connection goes on.
         EXPECT_EQ(GetParam(), FtpServerKind::Vsftpd);
-        EXPECT_EQ(ListMachineEntries(s.handle(), nullptr, &entries), 0);
+        EXPECT_EQ(s.Note(s->ListMachineEntries("", &entries)), 0);
         EXPECT_EQ(s.Reply().substr(0, 1), "5") << s.Reply();
-        EXPECT_EQ(SendSimpleCommand(s.handle(), "NOOP"), 1);
+        EXPECT_EQ(s.Note(s->Command("NOOP")), 1);
         return;
     }
-    ASSERT_EQ(ListMachineEntries(s.handle(), "/", &entries), 1) << s.Reply();
+    ASSERT_EQ(s.Note(s->ListMachineEntries("/", &entries)), 1) << s.Reply();
     std::map<std::string, MlsdEntry> byName;
     for (const MlsdEntry& e : entries) byName[e.name] = e;
     ASSERT_TRUE(byName.count("plain.txt")) << entries.size();
@@ -65,7 +65,7 @@ TEST_P(ServerFeatures, FeatUtf8AndMachineListing) {
     // The listing leaves the connection in step for a transfer.
     TempFolder local;
     const std::string copy = local.path() + "/plain.txt";
-    ASSERT_EQ(DownloadFile(s.handle(), copy.c_str(), "/plain.txt", 'I', 0), 1) << s.Reply();
+    ASSERT_EQ(s.Note(s->Download(copy.c_str(), "/plain.txt", 'I', 0)), 1) << s.Reply();
     EXPECT_EQ(TempFolder::ReadFile(copy), "12345");
 }
 

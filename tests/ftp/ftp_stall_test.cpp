@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ftp/ftp_client.h"
+#include "tests/support/ftp_test_session.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,24 +30,13 @@ const char kCancelled[] = "The operation was cancelled.\n";
 
 class FtpStall : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(CreateFtpConnection(&slot_), nullptr);
-        slot_->timeoutMilliseconds = kShortTimeout;
-    }
-    void TearDown() override {
-        if (slot_ && slot_->socketHandle > 0) QuitServer(&slot_, 1);
-        FreeFtpConnection(&slot_);
-    }
-    FtpHandle handle() { return &slot_; }
-    std::string Reply() {
-        const char* r = GetLastReply(&slot_);
-        return r ? r : "(null)";
-    }
+    void SetUp() override { session_->SetTimeout(kShortTimeout); }
+    std::string Reply() { return session_.Reply(); }
     void Connect(ScriptedFtpServer& server) {
-        ASSERT_EQ(ConnectToServer(handle(), server.address().c_str()), 1) << Reply();
+        ASSERT_EQ(session_.Note(session_->Connect(server.address().c_str())), 1) << Reply();
     }
 
-    FtpConnection* slot_ = nullptr;
+    TestFtpSession session_;
     TempFolder folder_;
 };
 
@@ -54,9 +44,9 @@ TEST_F(FtpStall, GreetingsThatNeverEnd) {
     for (const char* greeting : {"", "220 stops in the mid", "220-first line\r\n220-second\r\n"}) {
         SCOPED_TRACE(greeting);
         ScriptedFtpServer server(greeting);
-        EXPECT_EQ(ConnectToServer(handle(), server.address().c_str()), 0);
+        EXPECT_EQ(session_.Note(session_->Connect(server.address().c_str())), 0);
         EXPECT_EQ(Reply(), kNoAnswer);
-        EXPECT_EQ(slot_->socketHandle, 0);
+        EXPECT_FALSE(session_->connected());
     }
 }
 
@@ -134,15 +124,15 @@ TEST_F(FtpStall, DownloadsFailAtEveryStallAndLie) {
         server.Reply("200 noop\r\n");
         Connect(server);
         const std::string local = folder_.path() + "/got";
-        EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 0);
+        EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "f", 'I', 0)), 0);
         EXPECT_EQ(Reply(), c.reply);
         // Either the connection is still in step (the next reply is the NOOP's), or it was closed
         // so that a late reply can never pass for another command's.
-        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), c.controlKept ? 1 : 0);
+        EXPECT_EQ(session_.Note(session_->Command("NOOP")), c.controlKept ? 1 : 0);
         if (!c.controlKept) {
             EXPECT_EQ(Reply(), c.reply);
         }
-        QuitServer(handle(), 1);
+        session_.Note(session_->QuitNow());
     }
 }
 
@@ -152,9 +142,9 @@ TEST_F(FtpStall, AnUploadTheServerStopsTakingTimesOut) {
     Connect(server);
     // More than the socket buffers of both ends hold.
     const std::string local = folder_.WriteFile("big", std::string(32 << 20, 'u'));
-    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/big", 'I', 0), 0);
+    EXPECT_EQ(session_.Note(session_->Upload(local.c_str(), "/big", 'I', 0)), 0);
     EXPECT_EQ(Reply(), "The server took no data for 0.3 seconds.\n");
-    EXPECT_EQ(slot_->socketHandle, 0);
+    EXPECT_FALSE(session_->connected());
 }
 
 // A server whose accept queue is full never answers the connect.
@@ -175,9 +165,9 @@ TEST_F(FtpStall, AConnectThatIsNeverAnsweredTimesOut) {
         fillers.push_back(fd);
     }
     const std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-    EXPECT_EQ(ConnectToServer(handle(), address.c_str()), 0);
+    EXPECT_EQ(session_.Note(session_->Connect(address.c_str())), 0);
     EXPECT_EQ(Reply(), kNoAnswer);
-    EXPECT_EQ(slot_->socketHandle, 0);
+    EXPECT_FALSE(session_->connected());
     for (int fd : fillers) close(fd);
     close(listener);
 }
@@ -191,12 +181,12 @@ TEST_F(FtpStall, ACallerSizeReplacesSizeAndLongerDataFailsToo) {
         .SendData("150 go\r\n", std::string(10, 'y'), "226 done\r\n");
     Connect(server);
     const std::string local = folder_.path() + "/got";
-    slot_->expectedSize = 10;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 0);
+    session_->SetExpectedSize(10);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "f", 'I', 0)), 0);
     EXPECT_EQ(Reply(),
               "The server sent 20 bytes, but the file has 10 bytes; the download was not kept.\n");
-    slot_->expectedSize = 10;
-    EXPECT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    session_->SetExpectedSize(10);
+    EXPECT_EQ(session_.Note(session_->Download(local.c_str(), "f", 'I', 0)), 1) << Reply();
     EXPECT_EQ(TempFolder::ReadFile(local), std::string(10, 'y'));
     EXPECT_EQ(server.Commands(),
               (std::vector<std::string>{"TYPE I", "PASV", "RETR f", "PASV", "RETR f"}));
@@ -213,10 +203,10 @@ TEST_F(FtpStall, AnUploadTheServerHoldsShortFails) {
         .Reply("550 SIZE not here\r\n");
     Connect(server);
     const std::string local = folder_.WriteFile("up", "12345");
-    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/up", 'I', 0), 0);
+    EXPECT_EQ(session_.Note(session_->Upload(local.c_str(), "/up", 'I', 0)), 0);
     EXPECT_EQ(Reply(), "The server holds 3 bytes of the 5 bytes sent.\n");
     // A server without SIZE is taken at its word.
-    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/up", 'I', 0), 1) << Reply();
+    EXPECT_EQ(session_.Note(session_->Upload(local.c_str(), "/up", 'I', 0)), 1) << Reply();
     EXPECT_EQ(Reply(), "226 stored\n");
 }
 
@@ -226,13 +216,13 @@ TEST_F(FtpStall, AListingWithoutEndStopsAndLeavesNoFile) {
     for (int i = 0; i < 1000; ++i) lines += "-rw-r--r-- 1 u g 1 Jan 01 2001 f\r\n";
     server.Reply("200 type\r\n").Passive().SendEndless("150 here\r\n", lines, "426 cut\r\n");
     Connect(server);
-    slot_->timeoutMilliseconds = 30000;  // it is the bound that ends it, not a stall
+    session_->SetTimeout(30000);  // it is the bound that ends it, not a stall
     const std::string local = folder_.path() + "/listing";
-    EXPECT_EQ(ListToFile(handle(), local.c_str(), nullptr), 0);
+    EXPECT_EQ(session_.Note(session_->ListToFile(local.c_str())), 0);
     EXPECT_EQ(Reply(),
               "The listing is too long (more than 1000000 lines or 256 MiB); it was not read.\n");
     EXPECT_EQ(access(local.c_str(), F_OK), -1);
-    EXPECT_EQ(slot_->socketHandle, 0);
+    EXPECT_FALSE(session_->connected());
 }
 
 TEST_F(FtpStall, AsciiLineEndsSplitAcrossBlocks) {
@@ -251,10 +241,10 @@ TEST_F(FtpStall, AsciiLineEndsSplitAcrossBlocks) {
         .SendData("150 go\r\n", wire, "226 sent\r\n");
     Connect(server);
     const std::string up = folder_.WriteFile("up.txt", local);
-    ASSERT_EQ(UploadFile(handle(), up.c_str(), "up.txt", 'A', 0), 1) << Reply();
+    ASSERT_EQ(session_.Note(session_->Upload(up.c_str(), "up.txt", 'A', 0)), 1) << Reply();
     EXPECT_TRUE(server.Received() == wire);
     const std::string down = folder_.path() + "/down.txt";
-    ASSERT_EQ(DownloadFile(handle(), down.c_str(), "down.txt", 'A', 0), 1) << Reply();
+    ASSERT_EQ(session_.Note(session_->Download(down.c_str(), "down.txt", 'A', 0)), 1) << Reply();
     EXPECT_TRUE(TempFolder::ReadFile(down) == local);
 }
 
@@ -267,12 +257,12 @@ TEST_F(FtpStall, ProgressIsReportedPerBlock) {
         .SendData("150 go\r\n", content, "226 done\r\n");
     Connect(server);
     std::vector<std::pair<int64_t, int64_t>> calls;
-    slot_->progressContext = &calls;
-    slot_->progressHook = [](void* context, int64_t done, int64_t total) {
+    session_->channel()->progressContext = &calls;
+    session_->channel()->progressHook = [](void* context, int64_t done, int64_t total) {
         static_cast<std::vector<std::pair<int64_t, int64_t>>*>(context)->push_back({done, total});
     };
     const std::string local = folder_.path() + "/got";
-    ASSERT_EQ(DownloadFile(handle(), local.c_str(), "f", 'I', 0), 1) << Reply();
+    ASSERT_EQ(session_.Note(session_->Download(local.c_str(), "f", 'I', 0)), 1) << Reply();
     ASSERT_FALSE(calls.empty());
     for (size_t i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
     EXPECT_EQ(calls.back(), std::make_pair(int64_t{200000}, int64_t{200000}));
@@ -305,18 +295,18 @@ TEST_F(FtpStall, UploadsFromFilesAndPipesBringEveryByteWithProgress) {
             });
         }
         std::vector<int64_t> done;
-        slot_->progressContext = &done;
-        slot_->progressHook = [](void* context, int64_t bytes, int64_t) {
+        session_->channel()->progressContext = &done;
+        session_->channel()->progressHook = [](void* context, int64_t bytes, int64_t) {
             static_cast<std::vector<int64_t>*>(context)->push_back(bytes);
         };
-        EXPECT_EQ(UploadFile(handle(), local.c_str(), "/up", 'I', 0), 1) << Reply();
+        EXPECT_EQ(session_.Note(session_->Upload(local.c_str(), "/up", 'I', 0)), 1) << Reply();
         if (writer.joinable()) writer.join();
         EXPECT_EQ(server.Received() == content, true);
         ASSERT_FALSE(done.empty());
         for (size_t i = 1; i < done.size(); ++i) EXPECT_GT(done[i], done[i - 1]);
         EXPECT_EQ(done.back(), static_cast<int64_t>(content.size()));
-        slot_->progressHook = nullptr;
-        QuitServer(handle(), 1);
+        session_->channel()->progressHook = nullptr;
+        session_.Note(session_->QuitNow());
     }
 }
 
@@ -329,7 +319,7 @@ TEST_F(FtpStall, AnUploadIntoAClosedDataConnectionFailsWithoutSigpipe) {
     const std::string local = folder_.WriteFile("big", std::string(32 << 20, 'u'));
     sigset_t before;
     pthread_sigmask(SIG_SETMASK, nullptr, &before);
-    EXPECT_EQ(UploadFile(handle(), local.c_str(), "/big", 'I', 0), 0);
+    EXPECT_EQ(session_.Note(session_->Upload(local.c_str(), "/big", 'I', 0)), 0);
     EXPECT_EQ(Reply(), "426 aborted\n");
     sigset_t after, pending;
     pthread_sigmask(SIG_SETMASK, nullptr, &after);
@@ -340,7 +330,7 @@ TEST_F(FtpStall, AnUploadIntoAClosedDataConnectionFailsWithoutSigpipe) {
 
 // Another thread cancels while the owner waits: on a reply, on the data, on a connect.
 TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
-    slot_->timeoutMilliseconds = 60000;  // only the abort can end these waits
+    session_->SetTimeout(60000);  // only the abort can end these waits
     // More than the socket buffers of both ends hold.
     const std::string big = folder_.WriteFile("big", std::string(32 << 20, 'a'));
     struct AbortCase {
@@ -370,26 +360,24 @@ TEST_F(FtpStall, AbortEndsEveryWaitFromAnotherThread) {
         std::thread canceller([&] {
             server.WaitForCommands(c.commandsBefore);
             // The wait has begun or is about to: an abort before it still ends it.
-            AbortFtpConnection(handle());
+            session_->Abort();
         });
         if (c.upload)
-            EXPECT_EQ(UploadFile(handle(), big.c_str(), "f", 'I', 0), 0);
+            EXPECT_EQ(session_.Note(session_->Upload(big.c_str(), "f", 'I', 0)), 0);
         else
-            EXPECT_EQ(DownloadFile(handle(), (folder_.path() + "/got").c_str(), "f", 'I', 0), 0);
+            EXPECT_EQ(
+                session_.Note(session_->Download((folder_.path() + "/got").c_str(), "f", 'I', 0)),
+                0);
         canceller.join();
         EXPECT_EQ(Reply(), kCancelled);
-        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 0);  // later calls fail too
+        EXPECT_EQ(session_.Note(session_->Command("NOOP")), 0);  // later calls fail too
         // A new conversation on the record is not cancelled.
         ScriptedFtpServer next;
         next.Reply("200 noop\r\n");
         Connect(next);
-        EXPECT_EQ(SendSimpleCommand(handle(), "NOOP"), 1);
-        QuitServer(handle(), 1);
+        EXPECT_EQ(session_.Note(session_->Command("NOOP")), 1);
+        session_.Note(session_->QuitNow());
     }
-    // An abort of a freed or empty slot is nothing.
-    FtpConnection* empty = nullptr;
-    AbortFtpConnection(&empty);
-    AbortFtpConnection(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ftp/ftp_client.h"
 #include "tests/support/ftp_servers.h"
+#include "tests/support/ftp_test_session.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tls_test_certificates.h"
@@ -36,19 +37,14 @@ std::string AllBytes() {
     return bytes + "\r\n\n\r";
 }
 
-// A session with TLS options, connected and logged in by Open.
-struct TlsClient {
-    explicit TlsClient(const FtpTlsOptions& options) {
-        SetFtpTlsOptions(session.handle(), options);
-    }
+// A session with TLS options, connected and logged in by Connect.
+struct TlsClient : TestFtpSession {
+    explicit TlsClient(const FtpTlsOptions& options) { connection().SetTlsOptions(options); }
     bool Connect(const FtpTestServer& server) {
-        if (!ConnectToServer(session.handle(), server.hostAndPort().c_str())) return false;
-        return LoginToServer(session.handle(), server.user().c_str(), server.password().c_str());
+        if (!Note(connection().Connect(server.hostAndPort()))) return false;
+        return Note(connection().Login(server.user(), server.password()));
     }
-    FtpHandle handle() const { return session.handle(); }
-    std::string Reply() const { return session.LastReply(); }
-    FtpTlsResult result() const { return GetFtpTlsResult(session.handle()); }
-    FtpSession session;
+    FtpTlsResult result() { return connection().tlsResult(); }
 };
 
 class TlsServerKind : public ::testing::TestWithParam<FtpServerKind> {};
@@ -65,31 +61,31 @@ TEST_P(TlsServerKind, LoginListPutAndGetAreEncrypted) {
         TlsClient c(options);
         ASSERT_TRUE(c.Connect(*server)) << c.Reply();
         EXPECT_EQ(c.result(), FtpTlsResult::Encrypted);
-        EXPECT_TRUE(c.session.encrypted());
-        ASSERT_NE(GetFtpCertificate(c.handle()), nullptr);
-        EXPECT_EQ(GetFtpCertificate(c.handle())->problem, "");
-        SetConnectionMode(c.handle(), mode);
-        c.session.record()->usePeerAddress = mode == kFtpPassive;
+        EXPECT_TRUE(c->encrypted());
+        ASSERT_NE(c->certificate(), nullptr);
+        EXPECT_EQ(c->certificate()->problem, "");
+        c->SetMode(mode);
+        c->channel()->usePeerAddress = mode == kFtpPassive;
 
         TempFolder local;
         const std::string content = AllBytes();
         const std::string up = local.WriteFile("up.bin", content);
-        ASSERT_EQ(UploadFile(c.handle(), up.c_str(), "/tls.bin", 'I', 0), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Upload(up.c_str(), "/tls.bin", 'I', 0)), 1) << c.Reply();
         EXPECT_EQ(TempFolder::ReadFile(server->root() + "/tls.bin"), content);
         const std::string down = local.path() + "/down.bin";
-        ASSERT_EQ(DownloadFile(c.handle(), down.c_str(), "/tls.bin", 'I', 0), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Download(down.c_str(), "/tls.bin", 'I', 0)), 1) << c.Reply();
         EXPECT_EQ(TempFolder::ReadFile(down), content);
         // ASCII mode reads lines through the TLS session (pure-ftpd sends text as it is).
         const std::string text = local.path() + "/text.txt";
         server->PutFile("lines.txt", "one\r\ntwo\r\n");
-        ASSERT_EQ(DownloadFile(c.handle(), text.c_str(), "/lines.txt", 'A', 0), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->Download(text.c_str(), "/lines.txt", 'A', 0)), 1) << c.Reply();
         if (GetParam() != FtpServerKind::PureFtpd) {
             EXPECT_EQ(TempFolder::ReadFile(text), "one\ntwo\n");
         }
         const std::string listing = local.path() + "/listing.txt";
-        ASSERT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+        ASSERT_EQ(c.Note(c->ListToFile(listing.c_str())), 1) << c.Reply();
         EXPECT_NE(TempFolder::ReadFile(listing).find("tls.bin"), std::string::npos);
-        EXPECT_EQ(QuitServer(c.handle(), 0), 1) << c.Reply();
+        EXPECT_EQ(c.Note(c->Quit()), 1) << c.Reply();
     }
 }
 
@@ -122,7 +118,7 @@ TEST(FtpTls, CertificateChecksAndTheirAnswers) {
         const bool connected = client.Connect(*server);
         EXPECT_EQ(connected, c.result == FtpTlsResult::Encrypted) << client.Reply();
         EXPECT_EQ(client.result(), c.result);
-        const FtpCertificateInfo* info = GetFtpCertificate(client.handle());
+        const FtpCertificateInfo* info = client->certificate();
         ASSERT_NE(info, nullptr);
         EXPECT_NE(info->problem.find(c.problem), std::string::npos) << info->problem;
         EXPECT_NE(info->subject.find("CN="), std::string::npos) << info->subject;
@@ -133,7 +129,7 @@ TEST(FtpTls, CertificateChecksAndTheirAnswers) {
         if (!connected) {
             // The refusal names the fingerprint, and nothing stays open.
             EXPECT_NE(client.Reply().find(info->sha256Fingerprint), std::string::npos);
-            EXPECT_FALSE(client.session.connected());
+            EXPECT_FALSE(client->connected());
         }
     }
 }
@@ -155,7 +151,7 @@ TEST(FtpTls, AnIpv6AddressIsCheckedAgainstTheCertificate) {
     EXPECT_EQ(c.result(), FtpTlsResult::Encrypted);
     TempFolder local;
     const std::string listing = local.path() + "/listing.txt";
-    EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+    EXPECT_EQ(c.Note(c->ListToFile(listing.c_str())), 1) << c.Reply();
 }
 
 // An abort in the middle of a TLS transfer ends it at once, in both directions.
@@ -174,18 +170,17 @@ TEST(FtpTls, AnAbortEndsATlsTransfer) {
         SCOPED_TRACE(upload ? "upload" : "download");
         TlsClient c(options);
         ASSERT_TRUE(c.Connect(*server)) << c.Reply();
-        SetFtpTimeout(c.handle(), 60000);  // only the abort can end it early
+        c->SetTimeout(60000);  // only the abort can end it early
         // The first block's progress call aborts, as another thread's Cancel would.
-        c.session.record()->progressContext = c.handle();
-        c.session.record()->progressHook = [](void* handle, int64_t, int64_t) {
-            AbortFtpConnection(static_cast<FtpHandle>(handle));
-        };
-        const int result = upload ? UploadFile(c.handle(), up.c_str(), "/up.bin", 'I', 0)
-                                  : DownloadFile(c.handle(), (local.path() + "/down.bin").c_str(),
-                                                 "/big.bin", 'I', 0);
+        c->SetProgressHook([](void* connection, int64_t,
+                              int64_t) { static_cast<FtpConnection*>(connection)->Abort(); },
+                           &c.connection());
+        const int result =
+            upload ? c.Note(c->Upload(up.c_str(), "/up.bin", 'I', 0))
+                   : c.Note(c->Download((local.path() + "/down.bin").c_str(), "/big.bin", 'I', 0));
         EXPECT_EQ(result, 0);
         EXPECT_EQ(c.Reply(), "The operation was cancelled.\n");
-        EXPECT_FALSE(c.session.connected());
+        EXPECT_FALSE(c->connected());
     }
 }
 
@@ -201,11 +196,10 @@ TEST(FtpTls, ServerToServerCopiesAreRefusedOverTls) {
     options.trustFile = certs.authority;
     TlsClient source(options), target(options);
     ASSERT_TRUE(source.Connect(*server) && target.Connect(*server)) << source.Reply();
-    EXPECT_EQ(CopyBetweenServers(source.handle(), target.handle(), "/from.bin", "/to.bin", 'I', 1),
-              -1);
+    EXPECT_EQ(source.Copy(target, "/from.bin", "/to.bin", 'I', true), -1);
     EXPECT_EQ(source.Reply(), "Copies between servers are not possible over TLS connections.\n");
-    EXPECT_EQ(SendSimpleCommand(source.handle(), "NOOP"), 1);
-    EXPECT_EQ(SendSimpleCommand(target.handle(), "NOOP"), 1);
+    EXPECT_EQ(source.Note(source->Command("NOOP")), 1);
+    EXPECT_EQ(target.Note(target->Command("NOOP")), 1);
 }
 
 // The trust question's answers: accepted once or remembered, the fingerprint lets the connect
@@ -223,18 +217,17 @@ TEST(FtpTls, AcceptedAndRememberedFingerprints) {
         TlsClient first(options);
         ASSERT_FALSE(first.Connect(*server));
         ASSERT_EQ(first.result(), FtpTlsResult::CertificateUntrusted);
-        fingerprint = GetFtpCertificate(first.handle())->sha256Fingerprint;
-        EXPECT_NE(GetFtpCertificate(first.handle())->subject.find("Brisvane Self-Signed"),
-                  std::string::npos);
+        fingerprint = first->certificate()->sha256Fingerprint;
+        EXPECT_NE(first->certificate()->subject.find("Brisvane Self-Signed"), std::string::npos);
         // The caller asks and connects again on the same record.
         FtpTlsOptions once = options;
         once.acceptedFingerprint = fingerprint;
-        SetFtpTlsOptions(first.handle(), once);
+        first->SetTlsOptions(once);
         ASSERT_TRUE(first.Connect(*server)) << first.Reply();
-        EXPECT_TRUE(first.session.encrypted());
+        EXPECT_TRUE(first->encrypted());
         TempFolder local;
         const std::string listing = local.path() + "/listing.txt";
-        EXPECT_EQ(ListToFile(first.handle(), listing.c_str(), nullptr), 1) << first.Reply();
+        EXPECT_EQ(first.Note(first->ListToFile(listing.c_str())), 1) << first.Reply();
     }
     {
         // Remembered, written in another case and without colons.
@@ -254,8 +247,8 @@ TEST(FtpTls, AcceptedAndRememberedFingerprints) {
     EXPECT_FALSE(refused.Connect(*changed));
     EXPECT_EQ(refused.result(), FtpTlsResult::FingerprintChanged);
     EXPECT_NE(refused.Reply().find("has changed"), std::string::npos) << refused.Reply();
-    EXPECT_NE(GetFtpCertificate(refused.handle())->sha256Fingerprint, fingerprint);
-    EXPECT_FALSE(refused.session.connected());
+    EXPECT_NE(refused->certificate()->sha256Fingerprint, fingerprint);
+    EXPECT_FALSE(refused->connected());
 }
 
 // A server without TLS: "Require TLS" fails and says why, "Use TLS if offered" goes on in plain
@@ -269,18 +262,18 @@ TEST(FtpTls, SecurityChoicesAgainstAServerWithoutTls) {
     EXPECT_FALSE(required.Connect(*server));
     EXPECT_EQ(required.result(), FtpTlsResult::NotOffered);
     EXPECT_NE(required.Reply().find("does not offer TLS"), std::string::npos) << required.Reply();
-    EXPECT_FALSE(required.session.connected());
+    EXPECT_FALSE(required->connected());
 
     for (FtpSecurity security : {FtpSecurity::UseTlsIfOffered, FtpSecurity::PlainFtp}) {
         options.security = security;
         TlsClient c(options);
         ASSERT_TRUE(c.Connect(*server)) << c.Reply();
-        EXPECT_FALSE(c.session.encrypted());
+        EXPECT_FALSE(c->encrypted());
         EXPECT_EQ(c.result(), security == FtpSecurity::PlainFtp ? FtpTlsResult::None
                                                                 : FtpTlsResult::NotOffered);
         TempFolder local;
         const std::string listing = local.path() + "/listing.txt";
-        EXPECT_EQ(ListToFile(c.handle(), listing.c_str(), nullptr), 1) << c.Reply();
+        EXPECT_EQ(c.Note(c->ListToFile(listing.c_str())), 1) << c.Reply();
     }
 }
 
@@ -293,22 +286,22 @@ TEST(FtpTls, ASilentHandshakeTimesOutOrIsAborted) {
         SCOPED_TRACE(abort ? "abort" : "time-out");
         ScriptedFtpServer server;
         server.ScriptTls().Reply("234 go ahead\r\n").Gated("");
-        FtpSession session;
-        SetFtpTlsOptions(session.handle(), options);
-        SetFtpTimeout(session.handle(), abort ? 60000 : 300);
+        TestFtpSession session;
+        session->SetTlsOptions(options);
+        session->SetTimeout(abort ? 60000 : 300);
         std::thread canceller;
         if (abort)
             canceller = std::thread([&] {
                 server.WaitForCommands(1);
-                AbortFtpConnection(session.handle());
+                session->Abort();
             });
-        EXPECT_EQ(ConnectToServer(session.handle(), server.address().c_str()), 0);
+        EXPECT_EQ(session.Note(session->Connect(server.address().c_str())), 0);
         if (canceller.joinable()) canceller.join();
         server.OpenGate();
-        EXPECT_EQ(session.LastReply(), abort ? "The operation was cancelled.\n"
-                                             : "The server did not answer for 0.3 seconds.\n");
-        EXPECT_EQ(GetFtpTlsResult(session.handle()), FtpTlsResult::Failed);
-        EXPECT_FALSE(session.connected());
+        EXPECT_EQ(session.Reply(), abort ? "The operation was cancelled.\n"
+                                         : "The server did not answer for 0.3 seconds.\n");
+        EXPECT_EQ(session->tlsResult(), FtpTlsResult::Failed);
+        EXPECT_FALSE(session->connected());
     }
 }
 
@@ -384,17 +377,17 @@ TEST(FtpTls, ADataConnectionEndedWithoutCloseNotifyCountsOnlyWithAKnownSize) {
         options.security = FtpSecurity::RequireTls;
         options.trustFile = certs.authority;
         TlsClient client(options);
-        ASSERT_TRUE(client.session.Open(server.address().c_str(), "u", "p")) << client.Reply();
-        ASSERT_TRUE(client.session.encrypted());
+        ASSERT_TRUE(client->Open(server.address().c_str(), "u", "p")) << client.Reply();
+        ASSERT_TRUE(client->encrypted());
         TempFolder local;
         const std::string down = local.path() + "/down.bin";
-        const int result = DownloadFile(client.handle(), down.c_str(), "/f.bin", 'I', 0);
+        const int result = client.Note(client->Download(down.c_str(), "/f.bin", 'I', 0));
         EXPECT_EQ(result, c.failure ? 0 : 1) << client.Reply();
         if (c.failure) {
             EXPECT_EQ(client.Reply(), c.failure);
         }
         // Every byte that came is kept for a later restart.
         EXPECT_EQ(TempFolder::ReadFile(down), data);
-        EXPECT_TRUE(client.session.connected());  // the conversation is still in step
+        EXPECT_TRUE(client->connected());  // the conversation is still in step
     }
 }

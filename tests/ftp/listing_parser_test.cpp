@@ -25,11 +25,6 @@ int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0) {
     return static_cast<int64_t>(timegm(&t));
 }
 
-int64_t pinnedNow = 0;
-int64_t PinnedClock() {
-    return pinnedNow;
-}
-
 // Every test runs in UTC with a pinned clock, so the zone base is 0 and years are certain.
 class ListingParserTest : public ::testing::Test {
 protected:
@@ -40,13 +35,11 @@ protected:
         else
             setenv("TZ", savedTz_.c_str(), 1);
         tzset();
-        SetListingClock(nullptr);
     }
     void UseZone(const char* tz, int64_t now) {
         setenv("TZ", tz, 1);
         tzset();
-        pinnedNow = now;
-        SetListingClock(&PinnedClock);
+        clock_ = MakeListingClock(now);
     }
 
     // Parses from a heap block of exactly the line's length, so that reading one byte past
@@ -54,11 +47,12 @@ protected:
     int Parse(const std::string& line) {
         block_.reset(new char[line.size() ? line.size() : 1]);
         std::memcpy(block_.get(), line.data(), line.size());
-        return ParseListingLine(&entry_, block_.get(), static_cast<int>(line.size()));
+        return ParseListingLine(&entry_, block_.get(), static_cast<int>(line.size()), clock_);
     }
     std::string Name() const { return std::string(entry_.nameText, entry_.nameLength); }
 
     ListingEntry entry_{};
+    ListingClock clock_;
 
 private:
     std::unique_ptr<char[]> block_;
@@ -218,7 +212,7 @@ TEST_F(ListingParserTest, YearOfATimeOfDayIsTheLatestLessThan350DaysBack) {
     ASSERT_EQ(Parse(line), 1);
     EXPECT_EQ(entry_.timeSeconds, Utc(2025, 3, 3, 14, 5));
     // On 20 February it is 354 days back: this year's, 11 days ahead, is taken.
-    pinnedNow = Utc(2026, 2, 20, 12);
+    clock_ = MakeListingClock(Utc(2026, 2, 20, 12));
     ASSERT_EQ(Parse(line), 1);
     EXPECT_EQ(entry_.timeSeconds, Utc(2026, 3, 3, 14, 5));
 }
@@ -292,9 +286,9 @@ TEST_F(ListingParserTest, LinesThatAreNotEntries) {
         "Xyz listing footer",
     };
     for (const char* line : lines) EXPECT_EQ(Parse(line), 0) << line;
-    EXPECT_EQ(ParseListingLine(&entry_, "d", 1), 0);
-    EXPECT_EQ(ParseListingLine(&entry_, "", 0), 0);
-    EXPECT_EQ(ParseListingLine(&entry_, "+\t", -5), 0);
+    EXPECT_EQ(ParseListingLine(&entry_, "d", 1, clock_), 0);
+    EXPECT_EQ(ParseListingLine(&entry_, "", 0, clock_), 0);
+    EXPECT_EQ(ParseListingLine(&entry_, "+\t", -5, clock_), 0);
 }
 
 TEST_F(ListingParserTest, VmsLines) {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(line.get(), data, size);
     const int length = static_cast<int>(size);
     ListingEntry entry;
-    if (ParseListingLine(&entry, line.get(), length) != 1) return 0;
+    // A fixed time (2026-02-10 12:00 UTC), so that a failing input fails again.
+    if (ParseListingLine(&entry, line.get(), length, MakeListingClock(1770724800)) != 1) return 0;
     const char* begin = line.get();
     const char* end = begin + size;
     if (entry.nameLength < 0 || entry.nameText < begin || entry.nameText + entry.nameLength > end)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ftp/ftp_client.h"
+#include "ftp/ftp_data.h"
 
 namespace {
 
@@ -15,33 +16,33 @@ namespace {
 constexpr size_t kMaxServerBytes = 64 * 1024;
 
 void ReadControlReplies(int fd) {
-    FtpConnection* slot = nullptr;
-    FtpHandle handle = CreateFtpConnection(&slot);
-    if (!handle) return;
-    slot->socketHandle = fd;
+    FtpConnection connection;
+    FtpChannel* channel = connection.channel();
+    channel->socketFd.reset(fd);
     // Every call consumes at least one byte or meets the end, so this ends.
-    for (int i = 0; i < 100000 && !(slot->peerClosed && slot->bytesAvailable == 0); ++i) {
-        const int result = ReadReply(handle, '2', slot);
-        const char* reply = GetLastReply(handle);
-        if (strnlen(reply, kFtpResponseSize) >= kFtpResponseSize) __builtin_trap();
-        if (result && reply[0] != '2') __builtin_trap();
+    for (int i = 0; i < 100000 && !(channel->peerClosed && channel->bytesAvailable == 0); ++i) {
+        const FtpResult result = connection.ReadReply('2');
+        if (strnlen(channel->response, kFtpResponseSize) >= kFtpResponseSize) __builtin_trap();
+        if (result && result.message[0] != '2') __builtin_trap();
     }
-    slot->socketHandle = 0;
-    FreeFtpConnection(handle);
+    // The caller closes the descriptor.
+    (void)channel->socketFd.release();
 }
 
 void ReadAsciiData(int fd, int size) {
-    FtpConnection data;
+    FtpChannel data;
     char lineBuffer[kFtpLineBufferSize];
     data.direction = kFtpDataRead;
     data.lineBuffer = lineBuffer;
-    data.socketHandle = fd;
+    data.socketFd.reset(fd);
     char out[kFtpLineBufferSize];
     for (int i = 0; i < 200000; ++i) {
         const int n = ReadData(nullptr, out, size, &data);
         if (n <= 0) break;
         if (n >= size || out[n] != '\0') __builtin_trap();
     }
+    // The caller closes the descriptor.
+    (void)data.socketFd.release();
 }
 
 }  // namespace

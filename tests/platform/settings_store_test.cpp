@@ -15,7 +15,7 @@
 
 namespace {
 
-class SettingsStore : public ::testing::Test {
+class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { Open(); }
     void TearDown() override { StoreCloseDatabase(); }
@@ -37,7 +37,7 @@ constexpr const char16_t* kOptions = u"\\Software\\Tavrix\\Ftp\\2.0\\";
 
 }  // namespace
 
-TEST_F(SettingsStore, ValuesKeepTheirTypeAndSize) {
+TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAndSize) {
     StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
     ASSERT_NE(key, nullptr);
     uint8_t flag = 1;
@@ -82,7 +82,7 @@ TEST_F(SettingsStore, ValuesKeepTheirTypeAndSize) {
     }
 }
 
-TEST_F(SettingsStore, FailuresLeaveTheCallersDataAlone) {
+TEST_F(SettingsStoreTest, FailuresLeaveTheCallersDataAlone) {
     StoreKey key = StoreCreateKey(kOptions, 0, nullptr);
     ASSERT_NE(key, nullptr);
     uint32_t number = 12345;
@@ -106,7 +106,7 @@ TEST_F(SettingsStore, FailuresLeaveTheCallersDataAlone) {
     EXPECT_EQ(StoreOpenKey(u"\\Software\\Nobody\\"), nullptr);
 }
 
-TEST_F(SettingsStore, KeysAndNamesAreExact) {
+TEST_F(SettingsStoreTest, KeysAndNamesAreExact) {
     bool created = false;
     StoreKey key = StoreCreateKey(u"\\Software\\Tavrix\\Strandel", 0, &created);
     ASSERT_NE(key, nullptr);
@@ -136,7 +136,7 @@ TEST_F(SettingsStore, KeysAndNamesAreExact) {
     EXPECT_EQ(value, 2u);
 }
 
-TEST_F(SettingsStore, VolatileKeysLiveInTheRuntimeDatabase) {
+TEST_F(SettingsStoreTest, VolatileKeysLiveInTheRuntimeDatabase) {
     const char16_t* recent = u"\\Software\\Tavrix\\Recent\\";
     StoreKey key = StoreCreateKey(recent, kStoreVolatile, nullptr);
     ASSERT_NE(key, nullptr);
@@ -162,7 +162,7 @@ TEST_F(SettingsStore, VolatileKeysLiveInTheRuntimeDatabase) {
     EXPECT_TRUE(StoreQueryValue(key, u"Count", nullptr, nullptr, &size));
 }
 
-TEST_F(SettingsStore, DatabaseIsOwnerOnlyAndBadFilesAreReported) {
+TEST_F(SettingsStoreTest, DatabaseIsOwnerOnlyAndBadFilesAreReported) {
     struct stat st;
     ASSERT_EQ(stat((temp.path() + "/config/registry.sqlite3").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -190,7 +190,7 @@ TEST_F(SettingsStore, DatabaseIsOwnerOnlyAndBadFilesAreReported) {
     EXPECT_EQ(TempFolder::ReadFile(victim), "mine");
 }
 
-TEST_F(SettingsStore, ManyThreadsWriteAndReadSafely) {
+TEST_F(SettingsStoreTest, ManyThreadsWriteAndReadSafely) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
@@ -226,7 +226,7 @@ bool SetNumber(const char16_t* name, uint32_t value) {
 
 }  // namespace
 
-TEST_F(SettingsStore, ABatchIsStoredWholeOrNotAtAll) {
+TEST_F(SettingsStoreTest, ABatchIsStoredWholeOrNotAtAll) {
     {
         SettingsBatch batch;
         SetNumber(u"A", 1);
@@ -300,7 +300,7 @@ TEST_F(SettingsStore, ABatchIsStoredWholeOrNotAtAll) {
     EXPECT_EQ(Number(u"A"), 50);
 }
 
-TEST_F(SettingsStore, OtherThreadsWriteOutsideAnOpenBatch) {
+TEST_F(SettingsStoreTest, OtherThreadsWriteOutsideAnOpenBatch) {
     std::thread other;
     {
         SettingsBatch batch;
@@ -315,4 +315,32 @@ TEST_F(SettingsStore, OtherThreadsWriteOutsideAnOpenBatch) {
     SetNumber(u"Mine", 3);
     Reopen();
     EXPECT_EQ(Number(u"Mine"), 3);
+}
+
+// Each store object has its own databases and batch: a batch given up on one store leaves a
+// value written to another in the same thread, and neither sees the other's keys.
+TEST(SettingsStoreObjects, TwoStoresShareNothing) {
+    TempFolder temp;
+    SettingsStore first;
+    SettingsStore second;
+    std::string error;
+    ASSERT_TRUE(first.Open(temp.path() + "/one", temp.path() + "/one-run", &error)) << error;
+    ASSERT_TRUE(second.Open(temp.path() + "/two", temp.path() + "/two-run", &error)) << error;
+    const uint32_t number = 7;
+    {
+        SettingsBatch batch(first);
+        StoreKey key = first.CreateKey(kOptions, 0, nullptr);
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(first.SetValue(key, u"N", kStoreNumber, &number, sizeof number));
+        StoreKey other = second.CreateKey(kOptions, 0, nullptr);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(second.SetValue(other, u"N", kStoreNumber, &number, sizeof number));
+    }  // given up
+    EXPECT_EQ(first.OpenKey(kOptions), nullptr);
+    StoreKey kept = second.OpenKey(kOptions);
+    uint32_t read = 0;
+    uint32_t size = sizeof read;
+    ASSERT_TRUE(second.QueryValue(kept, u"N", nullptr, &read, &size));
+    EXPECT_EQ(read, number);
+    EXPECT_EQ(StoreOpenKey(kOptions), nullptr);  // the shared store was never opened here
 }

@@ -13,6 +13,7 @@
 
 #include "platform/credential_backends.h"
 #include "tests/remote/places_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 extern char** environ;
 
@@ -214,12 +215,12 @@ TEST(CredentialChild, UsesTheKeyring) {
     DropRemoteSource();
 
     // A place's password, saved and loaded through the keyring.
-    placeEditorHook = [](PlaceEditorRecord* r, int) {
+    Dialogs().placeEditor = [](PlaceEditorRecord* r, int) {
         WideCopy(r->userName, u"bob", 64);
         WideCopy(r->password, u"keyring-secret", 64);
         return 1;
     };
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     struct stat st {};
     EXPECT_NE(stat(CredentialFilePath().c_str(), &st), 0) << "no file while the keyring answers";
@@ -234,7 +235,7 @@ TEST(CredentialChild, UsesTheKeyring) {
     ASSERT_EQ(RemoteSavePlaces(), 1);
     EXPECT_FALSE(LookupCredential(key, &found));
     ShutdownRemoteSource();
-    placeEditorHook = nullptr;
+    Dialogs().placeEditor = nullptr;
     StoreCloseDatabase();
 }
 

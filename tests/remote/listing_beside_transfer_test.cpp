@@ -12,6 +12,7 @@
 #include "browser/listing_model.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ protected:
         std::string error;
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemakeRemoteSource();
+        // Queued work runs through the Queue source's transfers, over the Remote source.
+        RemakeQueueSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
         saved_ = currentSource.load();
@@ -35,6 +38,7 @@ protected:
         WaitForListingsToEnd();
         WaitForQueueIdle(60000);
         ClearFinishedOperations();
+        DropQueueSource();
         currentSource = saved_;
         place_.reset();
         ShutdownRemoteSource();

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "remote/ftp_options.h"
 #include "tests/remote/places_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
 TEST_F(OptionsTest, TheOptionsDialogSavesOnDone) {
     RemakeRemoteSource();
     static int answer;
-    ftpOptionsDialogHook = [](FileSource& remote, DialogRequest*) {
+    Dialogs().ftpOptions = [](FileSource& remote, DialogRequest*) {
         remote.titleInfo = 2;
         return answer;
     };
@@ -132,7 +133,7 @@ TEST_F(OptionsTest, TheOptionsDialogSavesOnDone) {
     uint32_t value = 0, type = 0, size = 4;
     EXPECT_TRUE(StoreQueryValue(key, u"Title Info", &type, &value, &size));
     EXPECT_EQ(value, 2u);
-    ftpOptionsDialogHook = nullptr;
+    Dialogs().ftpOptions = nullptr;
 }
 
 TEST_F(OptionsTest, TheNewPlaceTextsAreSettings) {

@@ -9,6 +9,7 @@
 #include "platform/credentials.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -91,12 +92,12 @@ TEST_F(PasswordQuestion, AnonymousAndUserlessPlacesAreNotAsked) {
 // place), saving says so once, and keeps the password for the run.
 TEST_F(PasswordQuestion, APasswordStoredNowhereIsSaidSoAtSave) {
     ASSERT_EQ(RemoteSavePlaces(), 1);
-    placeEditorHook = [](PlaceEditorRecord* r, int) {
+    Dialogs().placeEditor = [](PlaceEditorRecord* r, int) {
         WideCopy(r->password, u"new-secret", 64);
         return 1;
     };
     ASSERT_EQ(remoteSource->EditPlace(0), 1);
-    placeEditorHook = nullptr;
+    Dialogs().placeEditor = nullptr;
     unlink(CredentialFilePath().c_str());
     ASSERT_EQ(mkdir(CredentialFilePath().c_str(), 0700), 0);
     EXPECT_EQ(RemoteSavePlaces(), 1);

@@ -10,6 +10,7 @@
 
 #include "platform/text.h"
 #include "tests/remote/places_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(PlaceSecurityStore, ChoicesFollowTheirPlaceWhenAnEarlierOneIsDeleted) {
 TEST_F(PlaceSecurityStore, TheEditorSetsTheChoiceAndANewServerForgetsTheCertificate) {
     static uint8_t chosen;
     static const char16_t* host;
-    placeEditorHook = [](PlaceEditorRecord* e, int isNew) {
+    Dialogs().placeEditor = [](PlaceEditorRecord* e, int isNew) {
         if (isNew) {
             EXPECT_EQ(e->security, kSecurityTlsIfOffered);
         }
@@ -127,19 +128,19 @@ TEST_F(PlaceSecurityStore, TheEditorSetsTheChoiceAndANewServerForgetsTheCertific
     };
     chosen = kSecurityRequireTls;
     host = nullptr;
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     SetTrust(0, kSecurityRequireTls, kPrint);
     chosen = kSecurityTlsIfOffered;
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityTlsIfOffered), std::string(kPrint)));
     host = u"other.host.test";
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityTlsIfOffered), std::string()));
     // "Plain FTP (insecure)" is the way back from TLS: it forgets the certificate too.
     host = nullptr;
     SetTrust(0, kSecurityTlsIfOffered, kPrint);
     chosen = kSecurityPlainFtp;
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     EXPECT_EQ(TrustOf(0), std::make_pair(int(kSecurityPlainFtp), std::string()));
 }
 

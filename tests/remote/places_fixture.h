@@ -16,6 +16,7 @@
 #include "remote/places.h"
 #include "remote/remote_source.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 class PlacesFixture : public ::testing::Test {
@@ -27,13 +28,13 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(folder.path(), folder.path() + "/volatile", &error)) << error;
         DropRemoteSource();
         fallbackFolder.assign(1, u'\\');
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemoteLoadOptions(*remoteSource);
         RemoteLoadPlaces();
     }
     void TearDown() override {
         ShutdownRemoteSource();
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         StoreCloseDatabase();
     }
 

@@ -10,6 +10,7 @@
 #include "remote/place_credentials.h"
 #include "tests/remote/places_fixture.h"
 #include "tests/support/kill_rounds.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 namespace {
@@ -36,10 +37,10 @@ int NamingEditor(PlaceEditorRecord* r, int) {
 void SaveList(const Names& list) {
     while (RemoteDeletePlace(0)) {
     }
-    placeEditorHook = NamingEditor;
+    Dialogs().placeEditor = NamingEditor;
     for (size_t i = 0; i < list.size(); ++i) {
         editedName = &list[i];
-        RemoteEditPlace(static_cast<int>(i));
+        RemoteEditPlace(Dialogs(), static_cast<int>(i));
     }
     RemoteSavePlaces();
 }
@@ -86,7 +87,7 @@ protected:
     }
     void TearDown() override {
         ShutdownRemoteSource();
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         StoreCloseDatabase();
     }
     bool OpenStore() {

@@ -11,6 +11,7 @@
 #include "tests/remote/places_fixture.h"
 #include "tests/support/ftp_servers.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -197,27 +198,28 @@ TEST_F(PlacesTest, AnIndexOnAnEmptySlotGoesBackToZero) {
 TEST_F(PlacesTest, EditPlaceWithoutEditorOrCancelledChangesNothing) {
     StoreRecord(0, SampleRecord(u"zero"));
     RemoteLoadPlaces();
-    EXPECT_EQ(RemoteEditPlace(0), 0);  // no editor installed
-    placeEditorHook = ScriptedEditor;
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 0), 0);  // no editor installed
+    Dialogs().placeEditor = ScriptedEditor;
     editorAnswer = 0;
     editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->hostName, u"changed", 128); };
-    EXPECT_EQ(RemoteEditPlace(0), 0);
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 0), 0);
     EXPECT_EQ(editorCalls, 1);
     EXPECT_EQ(std::u16string(PlaceAt(0)->record.hostName), u"ftp.host.test");
-    EXPECT_EQ(RemoteEditPlace(32), 0);
-    EXPECT_EQ(RemoteEditPlace(-1), 0);
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 32), 0);
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), -1), 0);
     EXPECT_EQ(editorCalls, 1);
 }
 
 TEST_F(PlacesTest, ANewPlaceStartsFromTheDefaults) {
-    placeEditorHook = ScriptedEditor;
+    Dialogs().placeEditor = ScriptedEditor;
     PlaceEditorRecord seen{};
     int seenNew = -1;
     editorAction = [&](PlaceEditorRecord* r, int isNew) {
         seen = *r;
         seenNew = isNew;
     };
-    EXPECT_EQ(RemoteEditPlace(3), 1);  // past the end: the place goes into the first free slot
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 3),
+              1);  // past the end: the place goes into the first free slot
     EXPECT_EQ(seenNew, 1);
     EXPECT_EQ(std::u16string(seen.connectionName), u"My ftp.example.com Connection");
     EXPECT_EQ(std::u16string(seen.hostName), u"ftp.example.com");
@@ -245,11 +247,10 @@ TEST_F(PlacesTest, EditingChangesOnlyThatPlaceAndClosesItsConnection) {
     StoreRecord(1, SampleRecord(u"one"));
     RemoteLoadPlaces();
     std::shared_ptr<Place> place = PlaceAt(1);
-    place->browsingConnection = CreateFtpConnection(&place->connectionSlot);
-    ASSERT_NE(place->browsingConnection, nullptr);
+    place->browsingConnection = std::make_unique<FtpConnection>();
     WideCopy(place->record.matchPattern, u"*.x", kPlacePatternUnits);
 
-    placeEditorHook = ScriptedEditor;
+    Dialogs().placeEditor = ScriptedEditor;
     editorAction = [](PlaceEditorRecord* r, int isNew) {
         EXPECT_EQ(isNew, 0);
         EXPECT_EQ(std::u16string(r->connectionName), u"one");
@@ -258,9 +259,8 @@ TEST_F(PlacesTest, EditingChangesOnlyThatPlaceAndClosesItsConnection) {
         r->port = 70000;  // stored as typed
         r->rememberFolder = 0;
     };
-    EXPECT_EQ(RemoteEditPlace(1), 1);
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 1), 1);
     EXPECT_EQ(place->browsingConnection, nullptr);
-    EXPECT_EQ(place->connectionSlot, nullptr);
     EXPECT_EQ(std::u16string(place->record.hostName), u"new.host");
     EXPECT_EQ(std::u16string(place->record.matchPattern), u"*");
     EXPECT_EQ(place->record.port, 70000u);
@@ -279,16 +279,16 @@ TEST_F(PlacesTest, TheTableHoldsThirtyTwoPlaces) {
     RemoteLoadPlaces();
     EXPECT_EQ(PlaceCount(), kPlaceTableSize);
     EXPECT_NE(RemoteGetPlace(31), nullptr);
-    placeEditorHook = ScriptedEditor;
-    EXPECT_EQ(RemoteEditPlace(31), 1);  // editing the last one is fine
-    EXPECT_EQ(RemoteEditPlace(32), 0);  // no room for a new one
+    Dialogs().placeEditor = ScriptedEditor;
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 31), 1);  // editing the last one is fine
+    EXPECT_EQ(RemoteEditPlace(Dialogs(), 32), 0);  // no room for a new one
 }
 
 TEST_F(PlacesTest, APlaceInUseOutlivesItsDeletion) {
     StoreRecord(0, SampleRecord(u"zero"));
     RemoteLoadPlaces();
     std::shared_ptr<Place> held = PlaceAt(0);  // as an operation on another thread holds it
-    held->browsingConnection = CreateFtpConnection(&held->connectionSlot);
+    held->browsingConnection = std::make_unique<FtpConnection>();
     EXPECT_EQ(RemoteDeletePlace(0), 1);
     EXPECT_EQ(RemoteGetPlace(0), nullptr);
     EXPECT_NE(held->browsingConnection, nullptr);  // still usable until released
@@ -300,12 +300,12 @@ TEST_F(PlacesTest, APlaceInUseOutlivesItsDeletion) {
 
 TEST_F(PlacesTest, PasswordsNeverReachTheSettingsStore) {
     const std::u16string password = u"s3cret-P\u00e4ssw\u00f6rd";
-    placeEditorHook = ScriptedEditor;
+    Dialogs().placeEditor = ScriptedEditor;
     editorAction = [&](PlaceEditorRecord* r, int) {
         WideCopy(r->userName, u"carol", 64);
         WideCopy(r->password, password.c_str(), 64);
     };
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     EXPECT_EQ(StoredRecord(0).password[0], 0);
     StoreCloseDatabase();  // everything on disk
@@ -351,13 +351,13 @@ TEST_F(PlacesTest, ALegacyPlainPasswordIsReadAndSavedProtected) {
 }
 
 TEST_F(PlacesTest, PasswordsFollowTheirPlaceThroughDeletesAndRenames) {
-    placeEditorHook = ScriptedEditor;
+    Dialogs().placeEditor = ScriptedEditor;
     for (const char16_t* name : {u"first", u"second", u"third"}) {
         editorAction = [name](PlaceEditorRecord* r, int) {
             WideCopy(r->connectionName, name, 128);
             WideCopy(r->password, (std::u16string(u"pw-") + name).c_str(), 64);
         };
-        ASSERT_EQ(RemoteEditPlace(PlaceCount()), 1);
+        ASSERT_EQ(RemoteEditPlace(Dialogs(), PlaceCount()), 1);
     }
     ASSERT_EQ(RemoteSavePlaces(), 1);
 
@@ -365,7 +365,7 @@ TEST_F(PlacesTest, PasswordsFollowTheirPlaceThroughDeletesAndRenames) {
     ASSERT_EQ(RemoteDeletePlace(0), 1);
     // Rename the (new) first.
     editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->connectionName, u"renamed", 128); };
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     RemoteLoadPlaces();
     EXPECT_EQ(Text(RemoteGetPlace(0)), u"renamed");
@@ -399,11 +399,10 @@ int OpenDescriptors() {
 
 // Opens a logged-in browsing connection on place.
 void Connect(Place& place, const FtpTestServer& server) {
-    place.browsingConnection = CreateFtpConnection(&place.connectionSlot);
-    ASSERT_EQ(ConnectToServer(place.browsingConnection, server.hostAndPort().c_str()), 1);
-    ASSERT_EQ(
-        LoginToServer(place.browsingConnection, server.user().c_str(), server.password().c_str()),
-        1);
+    place.browsingConnection = std::make_unique<FtpConnection>();
+    const FtpResult opened =
+        place.browsingConnection->Open(server.hostAndPort(), server.user(), server.password());
+    ASSERT_TRUE(opened) << opened.message;
 }
 
 }  // namespace
@@ -417,8 +416,8 @@ TEST_F(PlacesTest, EditDeleteAndShutdownQuitOpenConnections) {
     for (int i = 0; i < 3; ++i) Connect(*PlaceAt(i), *server);
     EXPECT_EQ(OpenDescriptors(), before + 3);
 
-    placeEditorHook = ScriptedEditor;
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    Dialogs().placeEditor = ScriptedEditor;
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     EXPECT_EQ(PlaceAt(0)->browsingConnection, nullptr);
     ASSERT_EQ(RemoteDeletePlace(1), 1);
     EXPECT_EQ(OpenDescriptors(), before + 1);  // both sockets closed, not just forgotten
@@ -428,9 +427,9 @@ TEST_F(PlacesTest, EditDeleteAndShutdownQuitOpenConnections) {
 }
 
 TEST_F(PlacesTest, StartingRemovesPasswordsWithoutPlacesAndStaleTemporaryFiles) {
-    placeEditorHook = ScriptedEditor;
+    Dialogs().placeEditor = ScriptedEditor;
     editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->password, u"kept", 64); };
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     // Left by an older run: a password no place names, and a half-written file.
     const CredentialKey orphan{u"gone", u"ftp.host.test", 21, u"nobody"};
@@ -458,12 +457,12 @@ TEST_F(PlacesTest, LongLoginsAndFoldersAreKeptWholeOrRefused) {
     static const std::u16string* editPassword;
     editUser = &user;
     editPassword = &password;
-    placeEditorHook = ScriptedEditor;
+    Dialogs().placeEditor = ScriptedEditor;
     editorAction = [](PlaceEditorRecord* r, int) {
         WideCopy(r->userName, editUser->c_str(), std::size(r->userName));
         WideCopy(r->password, editPassword->c_str(), std::size(r->password));
     };
-    ASSERT_EQ(RemoteEditPlace(0), 1);
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     EXPECT_EQ(StoredRecord(0).userName, u"");
     RemoteLoadPlaces();

@@ -11,6 +11,7 @@
 #include "remote/connection_abort.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 namespace {
@@ -25,7 +26,7 @@ protected:
         std::string error;
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemakeRemoteSource();
         // The login, then nothing more: every later command waits for ever (60 s here).
         server_.Reply("331 password\r\n").Reply("230 in\r\n").Silence();

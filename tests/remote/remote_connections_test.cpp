@@ -11,6 +11,7 @@
 #include "ftp/ftp_client.h"
 #include "platform/diagnostics.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/test_dialogs.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(RemoteConnections, FirstOperationOpensTheBrowsingConnectionWithoutAQuesti
     EXPECT_TRUE(ui_.Boxes().empty());
     EXPECT_EQ(ErrorText(), "");  // a place that never failed
     ASSERT_NE(place_->browsingConnection, nullptr);
-    EXPECT_GT((*place_->browsingConnection)->socketHandle, 0);
+    EXPECT_TRUE(place_->browsingConnection->connected());
 }
 
 TEST_F(RemoteConnections, WrongPasswordGivesTheLoginCodeAndQuits) {
@@ -50,7 +51,7 @@ TEST_F(RemoteConnections, WrongPasswordGivesTheLoginCodeAndQuits) {
     EXPECT_EQ(remoteSource->CreateFolder(u"/never", nullptr), 0);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FC-2)");
     EXPECT_EQ(place_->errorText.rfind("530", 0), 0u) << place_->errorText;
-    EXPECT_EQ((*place_->browsingConnection)->socketHandle, 0);
+    EXPECT_FALSE(place_->browsingConnection->connected());
     EXPECT_EQ(ErrorText().rfind("(QTX-FC-2) 530", 0), 0u) << ErrorText();
     EXPECT_FALSE(Exists(server_->root() + "/never"));
 }
@@ -212,7 +213,7 @@ TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
     }
     static PlaceSettings wanted;
     wanted = Settings();
-    placeEditorHook = [](PlaceEditorRecord* r, int isNew) {
+    Dialogs().placeEditor = [](PlaceEditorRecord* r, int isNew) {
         EXPECT_EQ(isNew, 1);
         WideCopy(r->connectionName, u"Fresh", 128);
         WideCopy(r->hostName, u"127.0.0.1", 128);

@@ -20,11 +20,6 @@ namespace {
 
 using RemoteEnumeration = RemoteFixture;
 
-std::string Reply(FtpHandle handle) {
-    const char* reply = GetLastReply(handle);
-    return reply ? reply : "";
-}
-
 TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
     std::string area = Area();
     Put(area + "/pub/a.txt", "abc");
@@ -39,9 +34,9 @@ TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
     ASSERT_NE(handle, kInvalidFindHandle) << ErrorText();
 
     // The connection is back in the server's root after the listing.
-    FtpHandle browsing = place_->browsingConnection;
-    ASSERT_TRUE(SendCommand(browsing, "PWD", '2', *browsing));
-    EXPECT_NE(Reply(browsing).find("\"/\""), std::string::npos) << Reply(browsing);
+    const FtpResult where = place_->browsingConnection->Command("PWD");
+    ASSERT_TRUE(where) << where.message;
+    EXPECT_NE(where.message.find("\"/\""), std::string::npos) << where.message;
 
     std::string listing = RemoteListingFile(handle);
     EXPECT_EQ(listing.rfind(RemoteListingFolder() + "/", 0), 0u);
@@ -133,7 +128,6 @@ protected:
         savedTz_ = tz ? tz : "";
         hadTz_ = tz != nullptr;
         setenv("TZ", "UTC", 1);
-        SetListingClock(nullptr);  // forget the zone base of an earlier TZ
         SetConfigFolder(config_.path());
         SetCredentialBackend(CredentialBackend::FileOnly);
         std::string error;
@@ -147,7 +141,6 @@ protected:
             setenv("TZ", savedTz_.c_str(), 1);
         else
             unsetenv("TZ");
-        SetListingClock(nullptr);
     }
     // The server answers one listing of one folder (login, CWD, TYPE, PASV, LIST, CWD /) with
     // these lines, and the current place points at it.

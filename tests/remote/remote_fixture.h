@@ -29,6 +29,7 @@
 #include "tests/support/ftp_servers.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 struct PlaceSettings {
@@ -134,7 +135,7 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error))
             << error;
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemakeRemoteSource();
         // Queued work runs through the Queue source's transfers, over the Remote source.
         RemakeQueueSource();
@@ -144,11 +145,19 @@ protected:
     }
     void TearDown() override {
         WaitForQueueIdle(60000);
+        // The worker ends soon after its last item and lets go of its kept connection (and
+        // its TLS) on its own thread: none is left to the process's exit.
+        const QueueTiming timing = GetQueueTiming();
+        QueueTiming quick = timing;
+        quick.idleLimitMs = 0;
+        SetQueueTiming(quick);
+        WaitForQueueWorkerEnd(5000);
+        SetQueueTiming(timing);
         ClearFinishedOperations();
         DropQueueSource();
         place_.reset();
         ShutdownRemoteSource();
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         StoreCloseDatabase();
     }
 

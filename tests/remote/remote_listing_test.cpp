@@ -16,6 +16,7 @@
 #include "browser/listing_model.h"
 #include "shared/properties.h"
 #include "tests/remote/remote_fixture.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error))
             << error;
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemakeRemoteSource();
         PlaceSettings s;
         s.port = server_->port();

@@ -14,6 +14,7 @@
 #include "remote/listing_folders.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/test_sources.h"
 
 namespace {
@@ -27,7 +28,7 @@ protected:
         std::string error;
         ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
         ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         RemakeRemoteSource();
         RemakeQueueSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));

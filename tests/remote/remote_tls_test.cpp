@@ -14,6 +14,7 @@
 #include "remote/place_security.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
+#include "tests/support/test_dialogs.h"
 #include "tests/support/tls_test_certificates.h"
 
 namespace {
@@ -160,12 +161,12 @@ TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
 
     // The way out for a renewed certificate: "Forget Certificate" in the editor, and the next
     // connection asks about the new one.
-    placeEditorHook = [](PlaceEditorRecord* record, int) {
+    Dialogs().placeEditor = [](PlaceEditorRecord* record, int) {
         record->forgetCertificate = 1;
         return 1;
     };
     ASSERT_EQ(remoteSource->EditPlace(0), 1);
-    placeEditorHook = nullptr;
+    Dialogs().placeEditor = nullptr;
     EXPECT_EQ(Trusted(*place_), "");
     ui_.trustAnswers = {kTrustAlways};
     EXPECT_EQ(remoteSource->CreateFolder(u"/renewed", nullptr), 1) << ErrorText();
@@ -333,12 +334,12 @@ TEST_F(RemoteTls, APlaceThatUsedTlsIsRefusedWhenTheServerDropsIt) {
     for (uint8_t choice : {uint8_t{kSecurityTlsIfOffered}, uint8_t{kSecurityPlainFtp}}) {
         static uint8_t chosen;
         chosen = choice;
-        placeEditorHook = [](PlaceEditorRecord* record, int) {
+        Dialogs().placeEditor = [](PlaceEditorRecord* record, int) {
             record->security = chosen;
             return 1;
         };
         ASSERT_EQ(remoteSource->EditPlace(0), 1);
-        placeEditorHook = nullptr;
+        Dialogs().placeEditor = nullptr;
         PlaceLogin login;
         ReadPlaceLogin(*place_, &login);
         const bool plain = choice == kSecurityPlainFtp;

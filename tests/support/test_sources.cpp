@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "tests/support/test_dialogs.h"
+
 namespace {
 
 // A test remakes one side while the queue lives: the transfers reach the sides by their names
@@ -42,13 +44,13 @@ Made& made() {
 }  // namespace
 
 DeviceSource& RemakeDeviceSource() {
-    auto fresh = std::make_unique<DeviceSource>();
+    auto fresh = std::make_unique<DeviceSource>(Dialogs());
     made().device = std::move(fresh);
     return *made().device;
 }
 
 RemoteSource& RemakeRemoteSource() {
-    auto fresh = std::make_unique<RemoteSource>();
+    auto fresh = std::make_unique<RemoteSource>(Dialogs());
     made().remote = std::move(fresh);
     return *made().remote;
 }

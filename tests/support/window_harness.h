@@ -15,9 +15,20 @@
 #include <string>
 
 #include "app/app_startup.h"
+#include "app/dialogs/app_dialogs.h"
 #include "app/main_window.h"
 #include "app/row_model.h"
 #include "browser/listing_model.h"
+#include "tests/support/test_dialogs.h"
+
+// The window's dialogs in a test: a slot the test set answers, an empty one opens the program's
+// own dialog.
+using HarnessDialogs = SlotDialogs<AppDialogs>;
+
+inline HarnessDialogs& WindowDialogs() {
+    static HarnessDialogs dialogs;
+    return dialogs;
+}
 
 // False with the reason in *error when the device root or the core cannot be prepared.
 inline bool StartKeypadCore(const QString& root, const QString& config, std::string* error) {
@@ -83,7 +94,7 @@ protected:
     }
     // The window over a core the test has started itself.
     void ShowWindow(bool activate = true) {
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(WindowDialogs());
         window_->SetCommandHook([this](int command) {
             commands_ << command;
             return swallowed_.contains(command);

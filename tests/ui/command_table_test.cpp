@@ -107,7 +107,7 @@ std::set<int> TableCommands() {
 // for real on the empty Queue view, where none of them touches a file.
 bool ReachesHandler(int command) {
     if (MainWindow::HandlesCommand(command)) return true;
-    const bool handled = RunBrowserCommand(command);
+    const bool handled = RunBrowserCommand(command, MainWindow::Instance()->CommandDialogs());
     SettleWindow(2);
     return handled;
 }
@@ -135,14 +135,13 @@ private slots:
         QTemporaryDir config;
         std::string error;
         QVERIFY2(StartKeypadCore(root.path(), config.path(), &error), error.c_str());
-        auto window = std::make_unique<MainWindow>();
+        auto window = std::make_unique<MainWindow>(WindowDialogs());
         window->RunCommand(kCmdViewQueue);
         SettleWindow(5);
         QCOMPARE(currentSource.load(), queueSource);
         // Put From Device chooses nothing.
-        openFileDialogHook = [](const char16_t*, const char16_t*, uint32_t, char16_t*, int) {
-            return 0;
-        };
+        WindowDialogs().chooseUploadFile = [](const char16_t*, const char16_t*, uint32_t, char16_t*,
+                                              int) { return 0; };
 
         const std::set<int> commands = TableCommands();
         QVERIFY(commands.size() > 30);
@@ -151,7 +150,7 @@ private slots:
         // A number nobody handles is caught: the walk above can fail.
         QVERIFY(!ReachesHandler(kCmdRefresh + 1));
 
-        openFileDialogHook = nullptr;
+        WindowDialogs().chooseUploadFile = nullptr;
         window.reset();
         ReleaseCore();
     }

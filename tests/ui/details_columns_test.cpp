@@ -20,7 +20,7 @@
 class DetailsColumnsTest : public QObject, public WindowHarness {
     Q_OBJECT
 
-    QHeaderView* Header() const { return DetailsColumns::Instance()->Header(); }
+    QHeaderView* Header() const { return window_->Columns()->Header(); }
     QStringList Column(int role) const {
         QStringList texts;
         for (int i = 0; i < window_->Model()->rowCount(); ++i)
@@ -54,7 +54,7 @@ private slots:
     void cleanupTestCase() { StopWindow(); }
 
     void aWideListShowsSizeTypeAndDate() {
-        QVERIFY(DetailsColumns::Instance()->Active());
+        QVERIFY(window_->Columns()->Active());
         QVERIFY(Header()->isVisible());
         QCOMPARE(Header()->height(), Header()->sizeHint().height());  // one line, no more
         QCOMPARE(Column(Qt::DisplayRole), (QStringList{"docs", "a", "b", "c"}));
@@ -93,7 +93,7 @@ private slots:
         window_->resize(240, 320);
         Settle();
         QVERIFY(!Header()->isVisible());
-        QVERIFY(!DetailsColumns::Instance()->Active());
+        QVERIFY(!window_->Columns()->Active());
         window_->resize(800, 500);
         Settle();
         QVERIFY(Header()->isVisible());

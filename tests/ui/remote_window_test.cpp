@@ -57,7 +57,7 @@ private slots:
         QDir().mkpath(root_.filePath(QStringLiteral("one")));
         QDir().mkpath(root_.filePath(QStringLiteral("two")));
         serverPort = server_->port();
-        placeEditorHook = TestPlaceEditor;
+        WindowDialogs().placeEditor = TestPlaceEditor;
         StartWindow();
         // No place yet: the question's Yes makes the loopback place.
         PopupWatcher yes([](QWidget* shown) {
@@ -72,7 +72,7 @@ private slots:
     }
     void cleanupTestCase() {
         StopWindow();
-        placeEditorHook = nullptr;
+        WindowDialogs().placeEditor = nullptr;
         server_.reset();
     }
     void init() { Activate(); }

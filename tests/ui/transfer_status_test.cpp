@@ -58,7 +58,7 @@ private slots:
         serverPort = server_->port();
         serverUser = server_->user();
         serverPassword = server_->password();
-        placeEditorHook = LoopbackPlace;
+        WindowDialogs().placeEditor = LoopbackPlace;
         std::string error;
         QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
         ShowWindow(false);
@@ -66,7 +66,7 @@ private slots:
 
     void cleanupTestCase() {
         StopWindow();
-        placeEditorHook = nullptr;
+        WindowDialogs().placeEditor = nullptr;
         server_.reset();
     }
 
@@ -84,7 +84,7 @@ private slots:
         Settle();
         yes.stop();
         QTRY_VERIFY(RowOf(QStringLiteral("big")) >= 0);
-        TransferStatus* status = TransferStatus::Instance();
+        TransferStatus* status = window_->Status();
         QVERIFY(status);
         QVERIFY(!status->BusyMark()->isVisible());
         QVERIFY(!status->Note()->isVisible());

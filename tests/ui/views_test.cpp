@@ -129,7 +129,7 @@ private slots:
         serverPort = server_->port();
         serverUser = QByteArray::fromStdString(server_->user());
         serverPassword = QByteArray::fromStdString(server_->password());
-        placeEditorHook = TestPlaceEditor;
+        WindowDialogs().placeEditor = TestPlaceEditor;
 
         std::string error;
         QVERIFY2(StartKeypadCore(root_.path(), config_.path(), &error), error.c_str());
@@ -142,7 +142,7 @@ private slots:
 
     void cleanupTestCase() {
         StopWindow();
-        placeEditorHook = nullptr;
+        WindowDialogs().placeEditor = nullptr;
         server_.reset();
     }
 
