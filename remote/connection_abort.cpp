@@ -46,7 +46,7 @@ void Cancel(CancelToken& token) {
         if (entry.token.get() == &token) AbortEntry(entry);
 }
 
-AbortableUse::AbortableUse(std::shared_ptr<Place> place) : place_(std::move(place)) {
+AbortableUse::AbortableUse(Place& place) : place_(&place) {
     Register();
 }
 
@@ -56,7 +56,7 @@ AbortableUse::AbortableUse(FtpConnection& connection) : connection_(&connection)
 
 void AbortableUse::Register() {
     std::lock_guard<std::mutex> hold(registryMutex);
-    Entry entry{this, CurrentCancelToken(), place_.get(), connection_};
+    Entry entry{this, CurrentCancelToken(), place_, connection_};
     registry.push_back(entry);
     // Asked to stop before it started: it never gets to wait.
     if (closing || (entry.token && entry.token->cancelled.load())) AbortEntry(entry);

@@ -16,12 +16,12 @@ struct Place;
 void Cancel(CancelToken& token);
 
 // Registers a connection for the life of the object. A place's browsing connection is
-// registered through its place (its record may be replaced while registered); a connection of
-// one's own by itself, which must stay alive until the object goes. The calling thread's
-// operation (CurrentCancelToken) is the one the connection belongs to.
+// registered through its place (its connection may be replaced while registered), which must
+// stay alive until the object goes, as must a connection of one's own registered by itself. The
+// calling thread's operation (CurrentCancelToken) is the one the connection belongs to.
 class AbortableUse {
 public:
-    explicit AbortableUse(std::shared_ptr<Place> place);
+    explicit AbortableUse(Place& place);
     explicit AbortableUse(FtpConnection& connection);
     ~AbortableUse();
     AbortableUse(const AbortableUse&) = delete;
@@ -29,7 +29,7 @@ public:
 
 private:
     void Register();
-    std::shared_ptr<Place> place_;
+    Place* place_ = nullptr;
     FtpConnection* connection_ = nullptr;
 };
 

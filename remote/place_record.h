@@ -14,7 +14,7 @@
 
 #include "ftp/ftp_connection.h"
 #include "platform/credentials.h"
-#include "remote/place_mutex.h"
+#include "remote/place_worker.h"
 
 constexpr size_t kPlaceRecordSize = 2492;
 constexpr size_t kPlaceNameUnits = 260;
@@ -80,8 +80,9 @@ enum PlaceLinkState : int {
 
 // A place in the place table.
 // The table holds places by shared pointer: a thread that took a place keeps it alive for its
-// whole operation, and the last owner's release ends the browsing connection (an immediate
-// quit) and wipes the password.
+// whole operation, and the last owner's release stops the place's worker, ends the browsing
+// connection (an immediate quit) and wipes the password. The worker's jobs hold the place by
+// reference only, so that the last release never falls to the worker itself.
 struct Place {
     Place() = default;
     ~Place();
@@ -90,15 +91,10 @@ struct Place {
 
     PlaceRecord record{};  // first member: the place reads as its name text
 
-    // Held for one whole Remote operation on this place: guards browsingConnection,
-    // errorCode and errorText between the window thread, the listing thread
-    // and the queue worker. Edits and deletions take it before they touch the connection.
-    PlaceMutex lock;
-
-    // The browsing connection once made, else null.
+    // The browsing connection once made, else null. Used only by the place's jobs (worker
+    // below), one at a time.
     std::unique_ptr<FtpConnection> browsingConnection;
-    // Taken, besides lock, while the field above changes, and by another thread that
-    // aborts the connection (which must not wait for lock: it is held across network waits).
+    // Taken while the field above changes, and by another thread that aborts the connection.
     std::mutex abortLock;
 
     // The last failure: a reference code such as u"(QTX-CF-1)" (static text) and its
@@ -106,8 +102,8 @@ struct Place {
     // Null / empty: none.
     const char16_t* errorCode = nullptr;
     std::string errorText;
-    // Guards errorCode and errorText on their own: the error box and the listing's error
-    // text read them while another thread may hold lock across a network wait.
+    // Guards errorCode and errorText: the error box and the listing's error text read them
+    // while a job of the place sets them.
     std::mutex errorLock;
 
     // Window thread only: the key under which the password lies in the credential store
@@ -125,8 +121,9 @@ struct Place {
 
     // The security choice and the certificate trust, guarded by trustLock: the window thread
     // edits and saves them while a connecting thread reads them or records an answer. The
-    // password (record.password) is guarded by it too: a connecting thread puts in the answer
-    // of the password question.
+    // record's fields that an edit changes are guarded by it too, against the connecting
+    // thread's reads, and so is the password (record.password): a connecting thread puts in
+    // the answer of the password question.
     mutable std::mutex trustLock;
     uint8_t security = kSecurityTlsIfOffered;
     std::string trustedFingerprint;  // "Always for this place": saved with the places
@@ -150,6 +147,10 @@ struct Place {
     std::condition_variable trustAnswered;
     // Set whenever the browsing connection opens or closes (PlaceLinkState).
     std::atomic<int> linkState{kLinkClosed};
+
+    // The thread that runs the place's jobs on its browsing connection, one after another.
+    // Declared last: the place's end stops it before anything it uses goes.
+    PlaceWorker worker;
 };
 
 // Sets both error fields.

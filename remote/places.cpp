@@ -48,7 +48,8 @@ CredentialKey KeyOf(const PlaceRecord& r) {
     return {r.connectionName, r.hostName, r.port, r.userName};
 }
 
-// Ends and frees the browsing connection; the caller holds place.lock or is its last owner.
+// Ends and frees the browsing connection; on the place's worker (or with the worker held or
+// stopped).
 void ReleaseConnection(Place& place) {
     if (!place.browsingConnection) return;
     // Its end (an immediate quit) runs outside abortLock, which an abort waits for.
@@ -281,13 +282,15 @@ std::shared_ptr<Place> CurrentPlaceResetting() {
 }  // namespace
 
 Place::~Place() {
+    // A job still running is cut short; the worker is joined before its connection goes.
+    AbortPlaceConnection(*this);
+    worker.Stop();
     ReleaseConnection(*this);
     WipeText(record.password);
 }
 
 void ReleaseBrowsingConnection(Place& place) {
-    std::lock_guard<PlaceMutex> hold(place.lock);
-    ReleaseConnection(place);
+    place.worker.Run([&place] { ReleaseConnection(place); });
 }
 
 int RemoteLoadPlaces() {
@@ -430,8 +433,7 @@ int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
     {
         // An operation still running on the old settings is cut short: the window thread
         // must not wait for its server.
-        place->lock.LockCuttingShort([&place] { AbortPlaceConnection(*place); });
-        std::unique_lock<PlaceMutex> hold(place->lock, std::adopt_lock);
+        AbortPlaceConnection(*place);
         bool serverChanged = std::u16string_view(place->record.hostName) != editor.hostName ||
                              place->record.port != editor.port;
         {
@@ -439,8 +441,11 @@ int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
             TakeFromEditor(*place, editor);
         }
         TakeEditorSecurity(*place, editor, serverChanged);
-        // The next Remote operation opens a new connection with the new settings.
-        ReleaseConnection(*place);
+        // The next Remote operation opens a new connection with the new settings: the old one
+        // goes now, or after the operation that still uses it.
+        place->linkState = kLinkClosed;
+        Place& edited = *place;
+        place->worker.RunNowOrQueue([&edited] { ReleaseConnection(edited); });
     }
     place->passwordDirty = true;
     place->passwordUnkeptTold = false;

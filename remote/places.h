@@ -27,5 +27,5 @@ char16_t* RemoteGetCurrentFolder();
 int RemoteSetCurrentFolder(const char16_t* folder);
 
 // Ends and releases a place's browsing connection: an immediate quit when it has talked to a
-// server, then the record is freed. Takes place.lock, so it waits for a running operation.
+// server, then the record is freed. On the place's worker, so it waits for a running operation.
 void ReleaseBrowsingConnection(Place& place);

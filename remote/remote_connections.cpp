@@ -42,18 +42,30 @@ void HaveBrowsingConnection(Place& place) {
     place.browsingConnection = std::move(made);
 }
 
-int AskToReconnect(const Place& place, PlaceLock* lock) {
+// The place's name and host, copied: the window thread may edit the place meanwhile.
+struct PlaceNames {
+    std::u16string name;
+    std::u16string host;
+};
+
+PlaceNames NamesOf(const Place& place) {
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    return {place.record.connectionName, place.record.hostName};
+}
+
+bool ReconnectsByItself(const Place& place) {
+    std::lock_guard<std::mutex> hold(place.trustLock);
+    return place.record.autoReconnect != 0;
+}
+
+int AskToReconnect(const Place& place) {
+    const PlaceNames names = NamesOf(place);
     char16_t text[kErrorTextUnits];
     FormatWide(text, kErrorTextUnits,
                u"The connection to {} has been disconnected would you like to re-connect?\r\r{}",
-               place.record.connectionName, place.record.hostName);
+               names.name.c_str(), names.host.c_str());
     Ui().setWaitCursor(false);
-    // Never ask while holding the place: the window thread shows the question for other
-    // threads and may itself be waiting for this lock.
-    lock->unlock();
-    int answer = Ui().messageBox(text, u"Connect - Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
-    lock->lock();
-    return answer;
+    return Ui().messageBox(text, u"Connect - Ftp Brisvane", kBoxYesNo | kBoxIconQuestion);
 }
 
 void AskToAddFirstPlace() {
@@ -102,18 +114,15 @@ void SetNotTrustedError(Place& place, const FtpCertificateInfo& c) {
                       c.sha256Fingerprint + "\n");
 }
 
-// Asks the user about a certificate that did not verify, with the place let go meanwhile.
-// The caller has opened the place's question (TakeTrustQuestion); the answer closes it.
-// True: trusted (once, or always and saved with the places); the caller connects again.
-bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
-    std::u16string host = place.record.hostName;
-    std::u16string name = place.record.connectionName;
+// Asks the user about a certificate that did not verify. The caller has opened the place's
+// question (TakeTrustQuestion); the answer closes it. True: trusted (once, or always and saved
+// with the places); the caller connects again.
+bool AskToTrust(Place& place, const FtpCertificateInfo& c) {
+    const PlaceNames names = NamesOf(place);
     CertificateQuestion question{
-        name.c_str(),        host.c_str(),       c.subject.c_str(),           c.issuer.c_str(),
+        names.name.c_str(),  names.host.c_str(), c.subject.c_str(),           c.issuer.c_str(),
         c.notBefore.c_str(), c.notAfter.c_str(), c.sha256Fingerprint.c_str(), c.problem.c_str()};
     Ui().setWaitCursor(false);
-    // As with every question: the window thread may be waiting for this place.
-    lock->unlock();
     int answer = Ui().askCertificateTrust ? Ui().askCertificateTrust(question) : kTrustCancel;
     bool trusted = answer == kTrustOnce || answer == kTrustAlways;
     {
@@ -128,7 +137,6 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     place.trustAnswered.notify_all();
     // The places are stored by the window thread (it owns the table).
     if (answer == kTrustAlways) RunOnWindowThread([] { RemoteSavePlaces(); });
-    lock->lock();
     if (!trusted) SetNotTrustedError(place, c);
     return trusted;
 }
@@ -139,10 +147,9 @@ enum class TrustTurn { Ask, Accepted, Declined, Cancelled };
 // the caller's is opened (Ask: it must put it with AskToTrust). While another thread asks
 // about the same certificate the caller waits for that answer and takes it (Accepted,
 // Declined) rather than showing a second page; a question about another certificate is
-// waited out before the caller's own. The place is let go while waiting, as the asker lets
-// it go, and held again on return. A cancel of the caller's operation, or the program's end,
-// ends the wait (Cancelled).
-TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint, PlaceLock* lock) {
+// waited out before the caller's own. A cancel of the caller's operation, or the program's
+// end, ends the wait (Cancelled).
+TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint) {
     std::unique_lock<std::mutex> trust(place.trustLock);
     // Answered by another thread between this connect and now.
     if (place.acceptedFingerprint == fingerprint) return TrustTurn::Accepted;
@@ -150,10 +157,7 @@ TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint, PlaceL
         place.trustQuestion = fingerprint;
         return TrustTurn::Ask;
     }
-    // The place lock is never taken while trustLock is held (ReadPlaceLogin nests them the
-    // other way round).
     trust.unlock();
-    lock->unlock();
     // A cancel of this operation, or the program's end, wakes the wait below. The wakes take
     // trustLock before they notify, so neither is missed; they go after the hold ends.
     const std::shared_ptr<CancelToken> closing = ConnectionsClosingToken();
@@ -189,14 +193,12 @@ TrustTurn TakeTrustQuestion(Place& place, const std::string& fingerprint, PlaceL
         }
     }
     --place.trustWaiters;
-    trust.unlock();
-    lock->lock();
     return turn;
 }
 
 // A remembered certificate that changed: refused, and the user is told at once, plainly.
 void WarnCertificateChanged(Place& place, const FtpCertificateInfo& c,
-                            const std::string& remembered, PlaceLock* lock) {
+                            const std::string& remembered) {
     std::string text =
         "The server's certificate has changed since you chose to trust it always. Someone may "
         "be intercepting the connection, or the server has a new certificate. The connection "
@@ -210,32 +212,28 @@ void WarnCertificateChanged(Place& place, const FtpCertificateInfo& c,
         "\nIf the server's administrator confirms a new certificate, choose \"Forget "
         "Certificate\" in the place's editor menu and connect again to check it.\n";
     SetPlaceError(place, kCodeCertificateChanged, text);
-    std::u16string box = u"The certificate of '" + std::u16string(place.record.connectionName) +
-                         u"' (" + std::u16string(place.record.hostName) + u") has changed.\r\r" +
-                         WideFromNarrow(text);
-    if (lock) lock->unlock();
+    const PlaceNames names = NamesOf(place);
+    std::u16string box = u"The certificate of '" + names.name + u"' (" + names.host +
+                         u") has changed.\r\r" + WideFromNarrow(text);
     Ui().setWaitCursor(false);
     Ui().beep(kBoxIconWarning);
     Ui().messageBox(box.c_str(), u"Certificate Changed - Ftp Brisvane", kBoxOk | kBoxIconWarning);
-    if (lock) lock->lock();
 }
 
 // A place that used TLS met a server without it: refused, and the user is told at once, as
 // for a changed certificate (a listing would only show the code in its placeholder row).
-void WarnTlsDropped(Place& place, PlaceLock* lock) {
+void WarnTlsDropped(Place& place) {
     std::string text;
     {
         std::lock_guard<std::mutex> hold(place.errorLock);
         text = place.errorText;
     }
-    std::u16string box = u"The server of '" + std::u16string(place.record.connectionName) + u"' (" +
-                         std::u16string(place.record.hostName) +
+    const PlaceNames names = NamesOf(place);
+    std::u16string box = u"The server of '" + names.name + u"' (" + names.host +
                          u") no longer offers encryption.\r\r" + WideFromNarrow(text);
-    if (lock) lock->unlock();
     Ui().setWaitCursor(false);
     Ui().beep(kBoxIconWarning);
     Ui().messageBox(box.c_str(), u"Encryption Missing - Ftp Brisvane", kBoxOk | kBoxIconWarning);
-    if (lock) lock->lock();
 }
 
 struct ErrorSnapshot {
@@ -247,8 +245,8 @@ struct ErrorSnapshot {
 bool SnapshotError(ErrorSnapshot* out) {
     std::shared_ptr<Place> place = CurrentOrFirstPlace();
     if (!place) return false;
+    out->name = NamesOf(*place).name;
     std::lock_guard<std::mutex> hold(place->errorLock);
-    out->name = place->record.connectionName;
     out->code = place->errorCode ? place->errorCode : u"";
     out->text = place->errorText;
     return true;
@@ -273,11 +271,11 @@ PlaceLogin::~PlaceLogin() {
 
 void ReadPlaceLogin(const Place& place, PlaceLogin* login) {
     const PlaceRecord& r = place.record;
+    std::lock_guard<std::mutex> hold(place.trustLock);
     login->address = Limited(FtpServerAddress(NarrowFromWide(r.hostName), r.port));
     login->user = Limited(NarrowFromWide(r.userName));
     login->passiveMode = r.passiveMode;
     login->timeoutSeconds = r.timeout;
-    std::lock_guard<std::mutex> hold(place.trustLock);
     std::string password = NarrowFromWide(r.password);
     login->password = Limited(password);
     Wipe(password);
@@ -357,10 +355,9 @@ bool LogsInWithoutPassword(std::u16string u) {
 }
 
 // A place with a user but no password (none was stored, or it could not be read back) asks for
-// one before it logs in: an empty PASS that the user did not choose is never sent. The place
-// is let go around the question. False: not given (or no screen to ask), with the reason on
-// the place; nothing was sent.
-bool HavePassword(Place& place, PlaceLock* lock) {
+// one before it logs in: an empty PASS that the user did not choose is never sent. False: not
+// given (or no screen to ask), with the reason on the place; nothing was sent.
+bool HavePassword(Place& place) {
     std::u16string name, host, user;
     {
         std::lock_guard<std::mutex> trust(place.trustLock);
@@ -373,10 +370,9 @@ bool HavePassword(Place& place, PlaceLock* lock) {
     }
     PasswordAnswer answer;
     bool given = false;
-    if (lock && Ui().askPassword) {
+    if (Ui().askPassword) {
         PasswordQuestion question{name.c_str(), host.c_str(), user.c_str()};
         Ui().setWaitCursor(false);
-        lock->unlock();
         given = Ui().askPassword(question, &answer);
         if (given) {
             bool taken = false;
@@ -395,7 +391,6 @@ bool HavePassword(Place& place, PlaceLock* lock) {
             if (taken && answer.remember) RunOnWindowThread([] { RemoteSavePlaces(); });
         }
         std::fill(answer.password.begin(), answer.password.end(), u'\0');
-        lock->lock();
     }
     if (!given)
         SetPlaceError(place, kCodeLoginFailed,
@@ -404,33 +399,24 @@ bool HavePassword(Place& place, PlaceLock* lock) {
     return given;
 }
 
-// The place has logged in over TLS on its browsing connection: from now on it requires TLS. Saved
-// with the places the first time, by the window thread (it owns the table), with the place let go
-// meanwhile as around every question. False: an edit released the connection meanwhile.
-bool NoteTlsUsed(Place& place, PlaceLock* lock) {
+// The place has logged in over TLS on its browsing connection: from now on it requires TLS.
+// Saved with the places the first time, by the window thread (it owns the table).
+void NoteTlsUsed(Place& place) {
     {
         std::lock_guard<std::mutex> trust(place.trustLock);
-        if (place.tlsUsed || place.security == kSecurityPlainFtp) return true;
+        if (place.tlsUsed || place.security == kSecurityPlainFtp) return;
         place.tlsUsed = true;
     }
-    if (lock) lock->unlock();
     RunOnWindowThread([] { RemoteSavePlaces(); });
-    if (!lock) return true;
-    lock->lock();
-    if (place.browsingConnection) return true;
-    SetPlaceError(place, nullptr,
-                  "The place was changed while it connected: start the operation again.");
-    return false;
 }
 
 // The place's question about a certificate that did not verify: asked here, or answered by
 // the thread that asked it. Refused: declined or cancelled, with the reason on the place.
-TrustOutcome SettleCertificate(Place& place, const FtpCertificateInfo& certificate,
-                               PlaceLock* lock) {
-    switch (TakeTrustQuestion(place, certificate.sha256Fingerprint, lock)) {
+TrustOutcome SettleCertificate(Place& place, const FtpCertificateInfo& certificate) {
+    switch (TakeTrustQuestion(place, certificate.sha256Fingerprint)) {
         case TrustTurn::Ask:
-            return AskToTrust(place, certificate, lock) ? TrustOutcome::AskedAndTrusted
-                                                        : TrustOutcome::Refused;
+            return AskToTrust(place, certificate) ? TrustOutcome::AskedAndTrusted
+                                                  : TrustOutcome::Refused;
         case TrustTurn::Accepted:
             return TrustOutcome::TrustedByAnother;
         case TrustTurn::Declined:
@@ -445,45 +431,43 @@ TrustOutcome SettleCertificate(Place& place, const FtpCertificateInfo& certifica
 
 }  // namespace
 
-bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate,
-                                PlaceLock* lock) {
-    return SettleCertificate(place, certificate, lock) != TrustOutcome::Refused;
+bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate) {
+    return SettleCertificate(place, certificate) != TrustOutcome::Refused;
 }
 
-int OpenPlaceConnection(Place& place, PlaceLock* lock) {
-    if (!HavePassword(place, lock)) return 0;
+int OpenPlaceConnection(Place& place) {
+    if (!HavePassword(place)) return 0;
     // A second round only after the user accepted the certificate of the first.
     for (int round = 0; round < 2; ++round) {
         PlaceLogin login;
         ReadPlaceLogin(place, &login);
         // No network is a reason only when the connection fails too; its code is replaced then.
         EnsureNetwork(&place);
-        // The question below lets the lock go: an edit may release the connection meanwhile.
         if (!place.browsingConnection) return 0;
         FtpConnection& connection = *place.browsingConnection;
         const FtpResult opened = ConnectWithLogin(connection, login);
         if (opened) {
             const bool encrypted = connection.encrypted();
             place.linkState = encrypted ? kLinkEncrypted : kLinkPlain;
-            if (encrypted && !NoteTlsUsed(place, lock)) return 0;
+            if (encrypted) NoteTlsUsed(place);
             return 1;
         }
         const char16_t* code = opened.code;
         place.linkState = kLinkClosed;
         SetPlaceError(place, code, FailureText(code, opened.message));
         if (code == kCodeTlsDropped) {
-            WarnTlsDropped(place, lock);
+            WarnTlsDropped(place);
             return 0;
         }
         const FtpCertificateInfo* shown = connection.certificate();
         if (!shown) return 0;
         FtpCertificateInfo certificate = *shown;
         if (code == kCodeCertificateChanged) {
-            WarnCertificateChanged(place, certificate, login.tls.rememberedFingerprint, lock);
+            WarnCertificateChanged(place, certificate, login.tls.rememberedFingerprint);
             return 0;
         }
-        if (code != kCodeCertificateNotTrusted || !lock || round > 0) return 0;
-        const TrustOutcome outcome = SettleCertificate(place, certificate, lock);
+        if (code != kCodeCertificateNotTrusted || round > 0) return 0;
+        const TrustOutcome outcome = SettleCertificate(place, certificate);
         if (outcome == TrustOutcome::Refused) return 0;
         // Another thread's answer: that asker may have opened this very connection meanwhile.
         if (outcome == TrustOutcome::TrustedByAnother && place.browsingConnection &&
@@ -491,13 +475,11 @@ int OpenPlaceConnection(Place& place, PlaceLock* lock) {
             place.linkState = place.browsingConnection->encrypted() ? kLinkEncrypted : kLinkPlain;
             return 1;
         }
-        // While we asked, an edit may have released the connection.
-        if (!place.browsingConnection) return 0;
     }
     return 0;
 }
 
-int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
+int EnsureBrowsingConnection(Place* place) {
     if (!place) {
         // An index past the places says nothing; only with no place at all is the user asked.
         if (remoteSource->placeIndex.load() == 0 && !PlaceAt(0)) AskToAddFirstPlace();
@@ -509,10 +491,9 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
     place->linkState = kLinkClosed;
 
     if (place->browsingConnection->begun()) {
-        if (place->record.autoReconnect == 0) {
-            if (AskToReconnect(*place, lock) != kAnswerYes) return 0;
-            // While we asked, another thread may have opened it again, or an edit released it.
-            HaveBrowsingConnection(*place);
+        if (!ReconnectsByItself(*place)) {
+            if (AskToReconnect(*place) != kAnswerYes) return 0;
+            // An edit while we asked releases the connection only after this operation.
             if (place->browsingConnection->Command("NOOP")) return 1;
         }
         place->browsingConnection->QuitNow();
@@ -522,32 +503,32 @@ int EnsureBrowsingConnection(Place* place, PlaceLock* lock) {
         SetPlaceError(*place, nullptr, kCancelledText);
         return 0;
     }
-    return OpenPlaceConnection(*place, lock);
+    return OpenPlaceConnection(*place);
 }
 
-bool LockPlace(RemoteSession* session) {
-    // Another operation may hold the place across a long network wait: a cancel of this one
-    // ends its wait too (and leaves the other operation alone).
-    if (!session->place->lock.LockUnlessCancelled(CurrentCancelToken())) {
-        SetPlaceError(*session->place, nullptr, kCancelledText);
-        return false;
-    }
-    session->lock = PlaceLock(session->place->lock, std::adopt_lock);
-    session->abortable = std::make_unique<AbortableUse>(session->place);
-    return true;
+int RunOnBrowsingConnection(Place& place, const std::function<int(RemoteSession&)>& op) {
+    int result = 0;
+    // The caller waits until the job ends, or leaves before it begins: what the job uses of
+    // the caller's lives as long as the job.
+    const bool ran = place.worker.Run([&place, &op, &result] {
+        // Exit or the caller's cancel aborts the connection while the job lasts.
+        AbortableUse abortable(place);
+        if (!EnsureBrowsingConnection(&place)) return;
+        RemoteSession session{&place};
+        result = op(session);
+    });
+    if (!ran) SetPlaceError(place, nullptr, kCancelledText);
+    return result;
 }
 
-bool BeginRemoteOperation(RemoteSession* session) {
-    session->place = CurrentPlace();
-    if (!session->place) {
-        EnsureBrowsingConnection(nullptr, nullptr);
-        return false;
+int RunRemoteOperation(const std::function<int(RemoteSession&)>& op) {
+    // Held until the operation ends: an edit or a deletion meanwhile leaves it whole.
+    std::shared_ptr<Place> place = CurrentPlace();
+    if (!place) {
+        EnsureBrowsingConnection(nullptr);
+        return 0;
     }
-    if (!LockPlace(session)) return false;
-    if (EnsureBrowsingConnection(session->place.get(), &session->lock)) return true;
-    session->lock.unlock();
-    session->abortable.reset();
-    return false;
+    return RunOnBrowsingConnection(*place, op);
 }
 
 void MarkCurrentPlaceCancelled() {
@@ -576,7 +557,7 @@ int RemoteReportError(int, const char16_t* operation) {
     char16_t text[kErrorTextUnits];
     FormatWide(text, kErrorTextUnits, u"An error ocured with '{}'.\r\r{} {}\rDescription:\r{}",
                e.name.c_str(), operation ? operation : u"", e.code.c_str(), e.text.c_str());
-    // The place's lock is not held here: the box may take a while.
+    // Nothing of the place is held here: the box may take a while.
     Ui().beep(kBoxIconError);
     return Ui().messageBox(text, u"Ftp Error", kBoxOk | kBoxIconError);
 }

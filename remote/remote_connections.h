@@ -4,10 +4,11 @@
 // the re-connect question), the per-place error fields and their two readers, and the server
 // form of paths.
 //
-// Locking: a place's browsing connection and error fields belong to whoever holds place.lock.
-// Every Remote operation takes it once for its whole use of the browsing connection, and lets
-// it go around every question it asks (the window thread may be waiting for it while it shows
-// the question for us).
+// Threads: a place's browsing connection belongs to the place's worker (remote/place_worker.h):
+// every Remote operation that uses it runs there as one job, and the caller waits for it. No
+// lock is held across the network, nor around a question, which the window thread shows while
+// the worker waits for the answer. The error fields are guarded by the place's errorLock.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,29 +50,24 @@ std::string ToServerPath(const char16_t* path);
 // The network for place: no connection manager is asked, so it is always there. Answers 1.
 int EnsureNetwork(Place* place);
 
-using PlaceLock = std::unique_lock<PlaceMutex>;
-
-// Connects handle to place's server and logs in with its user and password, then sets its
-// data-connection mode. The caller holds place.lock. 1 connected; 0 failed with
+// Connects the place's browsing connection to its server and logs in with its user and
+// password, then sets its data-connection mode. On the place's worker. 1 connected; 0 failed with
 // "(QTX-FC-1)" (connect or greeting) or "(QTX-FC-2)" (login refused; the connection is quit)
 // and the connection's last reply on the place.
 // In TLS as the place's security choice says. A certificate that does not verify is put to
-// the user (Ui().askCertificateTrust) when lock is given: it is let go around the question;
-// an accepted certificate is trusted by its fingerprint for this run ("once") or remembered
-// with the places ("always"), and the connection is opened again. Without lock, or when the
-// user declines, "(QTX-TLS-1)". A certificate that is not the remembered one is refused with
-// "(QTX-TLS-2)" and a warning box, never asked about.
-int OpenPlaceConnection(Place& place, PlaceLock* lock = nullptr);
+// the user (Ui().askCertificateTrust): an accepted certificate is trusted by its fingerprint
+// for this run ("once") or remembered with the places ("always"), and the connection is opened
+// again. When the user declines, "(QTX-TLS-1)". A certificate that is not the remembered one is
+// refused with "(QTX-TLS-2)" and a warning box, never asked about.
+int OpenPlaceConnection(Place& place);
 
 // The connection of a copy met a certificate that does not verify: the place's question, put
-// as OpenPlaceConnection puts it, one per place at a time. lock is held on entry and on return
-// (let go around the question). True: trusted now, so the place's login trusts it; false:
-// declined or cancelled, with the reason on the place.
-bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate,
-                                PlaceLock* lock);
+// as OpenPlaceConnection puts it, one per place at a time. True: trusted now, so the place's
+// login trusts it; false: declined or cancelled, with the reason on the place.
+bool SettleUntrustedCertificate(Place& place, const FtpCertificateInfo& certificate);
 
-// What opening a connection needs of a place, copied under its lock so that a transfer
-// connection can be opened with the lock released. The password is wiped when it goes.
+// What opening a connection needs of a place, copied under its trustLock (the window thread
+// may edit the place meanwhile). The password is wiped when it goes.
 struct PlaceLogin {
     std::string address;  // "host:port"
     std::string user;
@@ -99,30 +95,27 @@ FtpResult ConnectWithLogin(FtpConnection& connection, const PlaceLogin& login);
 std::string FailureText(const char16_t* code, const std::string& reply);
 
 // Makes sure that place's browsing connection works ("NOOP"), opening it or opening it again
-// when it does not. lock holds place->lock; it is let go around questions and held again
-// afterwards. With no place (place null): when the current place index is 0 the user is asked
-// whether to add the first place. 1 the connection works; 0 the calling operation gives up.
-int EnsureBrowsingConnection(Place* place, PlaceLock* lock);
+// when it does not (the re-connect question first, unless the place reconnects by itself). On
+// the place's worker. With no place (place null), on the caller's thread: when the current
+// place index is 0 the user is asked whether to add the first place. 1 the connection works;
+// 0 the calling operation gives up.
+int EnsureBrowsingConnection(Place* place);
 
-// One Remote operation on the current place: the place kept alive, its lock held, its browsing
-// connection checked.
+// One Remote operation's use of a place's browsing connection, on the place's worker.
 struct RemoteSession {
-    std::shared_ptr<Place> place;
-    PlaceLock lock;
-    // The browsing connection can be aborted from another thread while the session lasts
-    // (declared last: it goes before the lock).
-    std::unique_ptr<AbortableUse> abortable;
+    Place* place = nullptr;
     FtpConnection* connection() const { return place ? place->browsingConnection.get() : nullptr; }
 };
-// Takes session->place's lock for an operation, its browsing connection registered as
-// abortable meanwhile; waits for another operation in steps, so that a cancel ends the wait.
-// False: cancelled (the place's description says so), the lock is not held.
-bool LockPlace(RemoteSession* session);
-// Takes the current place (none: the "add a place" question when the index is 0) and its lock
-// and checks the browsing connection. False: the operation gives up (the lock is not held).
-bool BeginRemoteOperation(RemoteSession* session);
+// Runs op on place's worker once the browsing connection works, and waits for it; the
+// browsing connection can be aborted from another thread meanwhile (the caller's cancel,
+// Exit). op's answer; 0 when the connection could not be made, or when the caller's operation
+// was cancelled before op began (the place's description says so).
+int RunOnBrowsingConnection(Place& place, const std::function<int(RemoteSession&)>& op);
+// The same on the current place. With none, 0 (and the "add a place" question when there is
+// no place at all).
+int RunRemoteOperation(const std::function<int(RemoteSession&)>& op);
 
-// Sets both error fields of the current place (taking its lock); nothing without a place.
+// Sets both error fields of the current place; nothing without a place.
 void SetCurrentPlaceError(const char16_t* code, const std::string& text);
 // Sets only the code; the description stays.
 void SetCurrentPlaceErrorCode(const char16_t* code);

@@ -196,32 +196,24 @@ int ReadNextEntry(RemoteEnumeration* e, FindData* data) {
     }
 }
 
-int RemoteFindNext(FindHandle handle, FindData* data) {
-    std::shared_ptr<RemoteEnumeration> e = enumerations.Find(handle);
-    return e ? ReadNextEntry(e.get(), data) : 0;
-}
+namespace {
 
-FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
-    // Only an empty folder ends with "no more files"; every other way out is a failure.
+// FindFirst's work on the place's worker: the folder of pattern listed over c into a listing
+// file of its own, and its first entry read.
+FindHandle ListIntoEnumeration(Place& place, FtpConnection& c, const char16_t* pattern,
+                               FindData* data) {
     SetLastErrorNumber(0);
-    RemoteSession s;
-    s.place = CurrentPlace();
-    // No current place: no question, nothing set.
-    if (!s.place) return kInvalidFindHandle;
-    if (!LockPlace(&s)) return kInvalidFindHandle;
-    if (!EnsureBrowsingConnection(s.place.get(), &s.lock)) return kInvalidFindHandle;
-    FtpConnection& c = *s.connection();
 
     std::shared_ptr<RemoteEnumeration> e;
     try {
         e = std::make_shared<RemoteEnumeration>();
     } catch (const std::bad_alloc&) {
-        SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
+        SetPlaceError(place, kCodeListFailed, "Out of memory error.");
         return kInvalidFindHandle;
     }
     e->listingPath = NewListingPath();
     if (e->listingPath.empty()) {
-        SetPlaceError(*s.place, kCodeListFailed, "Unable to create the listing file.\n");
+        SetPlaceError(place, kCodeListFailed, "Unable to create the listing file.\n");
         return kInvalidFindHandle;
     }
 
@@ -232,12 +224,12 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     // login folder would be listed in its place) or into a stale reply.
     const bool converted = !folder.empty() || wide.empty() || wide[0] == u'*';
     if (!converted || folder.size() > static_cast<size_t>(kFtpMaxFolderPath)) {
-        SetPlaceError(*s.place, kCodeListFailed, "Path too long.\n");
+        SetPlaceError(place, kCodeListFailed, "Path too long.\n");
         return kInvalidFindHandle;
     }
 
     if (FtpResult entered = c.ChangeFolder(folder); !entered) {
-        SetPlaceError(*s.place, kCodeListFailed, entered.message);
+        SetPlaceError(place, kCodeListFailed, entered.message);
         return kInvalidFindHandle;
     }
     const FtpResult listed = ListCurrentFolder(c, e->listingPath, &e->machine);
@@ -247,7 +239,7 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
             const FindHandle handle = enumerations.Add(e);
             if (handle != enumerations.kNoHandle) return handle;
             FinishListing(e.get());
-            SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
+            SetPlaceError(place, kCodeListFailed, "Out of memory error.");
             return kInvalidFindHandle;
         }
         // The listing came whole and held nothing but ".": an empty folder, no failure.
@@ -258,8 +250,33 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     FinishListing(e.get());
     // The listing's own failure is the reason, not the reply to the way back.
     (void)c.ChangeFolder("/");
-    SetPlaceError(*s.place, kCodeListFailed, listed.message);
+    SetPlaceError(place, kCodeListFailed, listed.message);
     return kInvalidFindHandle;
+}
+
+}  // namespace
+
+int RemoteFindNext(FindHandle handle, FindData* data) {
+    std::shared_ptr<RemoteEnumeration> e = enumerations.Find(handle);
+    return e ? ReadNextEntry(e.get(), data) : 0;
+}
+
+FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
+    // Only an empty folder ends with "no more files"; every other way out is a failure.
+    SetLastErrorNumber(0);
+    // No current place: no question, nothing set.
+    std::shared_ptr<Place> place = CurrentPlace();
+    if (!place) return kInvalidFindHandle;
+    // The listing is fetched on the place's worker; its last-error number comes back here.
+    FindHandle handle = kInvalidFindHandle;
+    uint32_t lastError = 0;
+    RunOnBrowsingConnection(*place, [&](RemoteSession& s) {
+        handle = ListIntoEnumeration(*s.place, *s.connection(), pattern, data);
+        lastError = GetLastErrorNumber();
+        return 1;
+    });
+    SetLastErrorNumber(lastError);
+    return handle;
 }
 
 int RemoteFindClose(FindHandle handle) {

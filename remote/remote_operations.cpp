@@ -33,30 +33,25 @@ constexpr char kPathTooLong[] = "Path too long.\n";
 
 int OneCommand(const char16_t* path, FtpResult (FtpConnection::*command)(const std::string&),
                const char16_t* code, size_t limit) {
-    RemoteSession s;
-    if (!BeginRemoteOperation(&s)) return 0;
     ServerPath p(path);
-    if (!Fits(p, limit)) {
-        SetPlaceError(*s.place, code, kPathTooLong);
+    return RunRemoteOperation([&](RemoteSession& s) {
+        if (!Fits(p, limit)) {
+            SetPlaceError(*s.place, code, kPathTooLong);
+            return 0;
+        }
+        const FtpResult done = (s.connection()->*command)(p.text);
+        if (done) return 1;
+        SetPlaceError(*s.place, code, done.message);
         return 0;
-    }
-    const FtpResult done = (s.connection()->*command)(p.text);
-    if (done) return 1;
-    SetPlaceError(*s.place, code, done.message);
-    return 0;
+    });
 }
 
 bool IsServerAbsolute(const char16_t* path) {
     return path && (path[0] == u'/' || path[0] == u'\\');
 }
 
-// What a LIST line could only guess at: the exact size, and the time in UTC to the second.
-// Nothing is reported: the page falls back to the listed entry.
-int FileFacts(const char16_t* path, FindData* data) {
-    RemoteSession s;
-    if (!BeginRemoteOperation(&s)) return 0;
-    FtpConnection& c = *s.connection();
-    ServerPath p(path);
+// FileFacts on the place's worker, over its browsing connection c.
+int FileFactsOn(FtpConnection& c, const ServerPath& p, FindData* data) {
     if (c.HasFeature("MLST") || !Fits(p, kFtpMaxFilePath)) return 0;
     int learned = 0;
     int64_t size = -1;
@@ -74,6 +69,14 @@ int FileFacts(const char16_t* path, FindData* data) {
         learned |= kFileFactTime;
     }
     return learned;
+}
+
+// What a LIST line could only guess at: the exact size, and the time in UTC to the second.
+// Nothing is reported: the page falls back to the listed entry.
+int FileFacts(const char16_t* path, FindData* data) {
+    ServerPath p(path);
+    return RunRemoteOperation(
+        [&](RemoteSession& s) { return FileFactsOn(*s.connection(), p, data); });
 }
 
 }  // namespace
@@ -94,18 +97,18 @@ int RemoteCreateFolder(const char16_t* path, void*) {
 
 int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
     if (IsServerAbsolute(source) && IsServerAbsolute(destination)) {
-        RemoteSession s;
-        if (!BeginRemoteOperation(&s)) return 0;
         ServerPath from(source);
         ServerPath to(destination);
-        if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath)) {
-            SetPlaceError(*s.place, kCodeMoveFailed, kPathTooLong);
+        return RunRemoteOperation([&](RemoteSession& s) {
+            if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath)) {
+                SetPlaceError(*s.place, kCodeMoveFailed, kPathTooLong);
+                return 0;
+            }
+            const FtpResult moved = s.connection()->Rename(from.text, to.text);
+            if (moved) return 1;
+            SetPlaceError(*s.place, kCodeMoveFailed, moved.message);
             return 0;
-        }
-        const FtpResult moved = s.connection()->Rename(from.text, to.text);
-        if (moved) return 1;
-        SetPlaceError(*s.place, kCodeMoveFailed, moved.message);
-        return 0;
+        });
     }
     // Between the device and the server: a copy, and the source goes only once it is copied.
     if (!RemoteCopyFile(source, destination, 1)) {

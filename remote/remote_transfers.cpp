@@ -261,19 +261,18 @@ void ProgressStep(void*, int64_t bytesSoFar, int64_t expectedTotal) {
 }
 
 // One file between the device and the server on a transfer connection (the worker's kept one,
-// or one of its own), opened with the place's settings. The place's lock is let go for the
-// transfer itself (only its error fields are touched afterwards), so that browsing goes on
-// during a long transfer.
+// or one of its own), opened with the place's settings, on the calling thread: the place's
+// browsing connection and its worker are left alone, so that browsing goes on during a long
+// transfer.
 // sent: the device file of an upload; null for a download (into hostFile).
-int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
-                            const std::string& hostFile, const char* serverPath,
-                            const char16_t* code, int64_t listedSize, int flag) {
+int TransferOnOwnConnection(Place& place, const LocalFileStamp* sent, const std::string& hostFile,
+                            const char* serverPath, const char16_t* code, int64_t listedSize,
+                            int flag) {
     const bool mayContinue = (flag & kCopyContinuePartial) != 0;
     const bool newTarget = (flag & kCopyNewTarget) != 0;
     const bool upload = sent != nullptr;
     PlaceLogin login;
-    ReadPlaceLogin(*s.place, &login);
-    s.lock.unlock();
+    ReadPlaceLogin(place, &login);
     // The server file of an upload, as far as this program can tell: the login's server and user.
     const std::string server = login.address + '\n' + login.user;
 
@@ -284,10 +283,8 @@ int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
     bool open = transfer.Open(login, &failure, &untrusted);
     if (!open && untrusted) {
         // A copy may be the first to meet the server this run: it asks as a listing would.
-        s.lock.lock();
-        if (!SettleUntrustedCertificate(*s.place, *untrusted, &s.lock)) return 0;
-        ReadPlaceLogin(*s.place, &login);
-        s.lock.unlock();
+        if (!SettleUntrustedCertificate(place, *untrusted)) return 0;
+        ReadPlaceLogin(place, &login);
         open = transfer.Open(login, &failure);
     }
     if (open) {
@@ -313,23 +310,18 @@ int TransferOnOwnConnection(RemoteSession& s, const LocalFileStamp* sent,
         transfer.Finish(done != 0);
     }
 
-    s.lock.lock();
-    if (!done) SetPlaceError(*s.place, code, failure);
+    if (!done) SetPlaceError(place, code, failure);
     return done;
 }
 
-// Takes the current place and its lock for an upload or a download. These use only the
-// place's login and error fields, never its browsing connection, so the browsing connection's
-// NOOP check (one round trip per file) is left out. False: no place (the "add a place"
-// question when there is none at all); the lock is not held.
-bool BeginTransfer(RemoteSession* session) {
-    session->place = CurrentPlace();
-    if (!session->place) {
-        EnsureBrowsingConnection(nullptr, nullptr);
-        return false;
-    }
-    session->lock = PlaceLock(session->place->lock);
-    return true;
+// The current place for an upload or a download. These use only the place's login and error
+// fields (each under its own lock), never its browsing connection, so they neither wait for
+// the place's worker nor check the browsing connection (one round trip per file). Null: no
+// place (the "add a place" question when there is none at all).
+std::shared_ptr<Place> BeginTransfer() {
+    std::shared_ptr<Place> place = CurrentPlace();
+    if (!place) EnsureBrowsingConnection(nullptr);
+    return place;
 }
 
 // Server to server. One control connection cannot carry both halves of a transfer at once, so
@@ -408,26 +400,26 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
     const bool up = IsDeviceMarked(a.c_str());
     const bool down = IsDeviceMarked(b.c_str());
 
-    RemoteSession s;
     if (!up && !down) {
         // Server to server: the browsing connection sends, so it must work.
-        if (!BeginRemoteOperation(&s)) return 0;
-        return CopyOnServer(s, from, to);
+        return RunRemoteOperation(
+            [from, to](RemoteSession& s) { return CopyOnServer(s, from, to); });
     }
-    if (!BeginTransfer(&s)) return 0;
+    const std::shared_ptr<Place> place = BeginTransfer();
+    if (!place) return 0;
 
     if (up && down) {
         // Both ends on the device (no caller makes one): a plain device copy.
         const char16_t* fromDevice = DevicePathOf(a.c_str());
         const char16_t* toDevice = DevicePathOf(b.c_str());
         if (DeviceCopyFile(fromDevice, toDevice, false)) return 1;
-        SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to copy local file.\n");
+        SetPlaceError(*place, kCodeCreateOrUploadFailed, "unable to copy local file.\n");
         return 0;
     }
 
     std::string hostFile;
     if (!HostFileOf(up ? a : b, &hostFile)) {
-        SetPlaceError(*s.place, up ? kCodeCreateOrUploadFailed : kCodeDownloadFailed,
+        SetPlaceError(*place, up ? kCodeCreateOrUploadFailed : kCodeDownloadFailed,
                       "invalid local file name.\n");
         return 0;
     }
@@ -436,14 +428,15 @@ int RemoteCopyFileOfSize(const char16_t* source, const char16_t* destination, in
         // the queue with it.
         struct stat st;
         if (stat(hostFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            SetPlaceError(*s.place, kCodeCreateOrUploadFailed, "unable to read local file.\n");
+            SetPlaceError(*place, kCodeCreateOrUploadFailed, "unable to read local file.\n");
             return 0;
         }
         const LocalFileStamp sent{
             hostFile, static_cast<int64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-        return TransferOnOwnConnection(s, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1, flag);
+        return TransferOnOwnConnection(*place, &sent, hostFile, to, kCodeCreateOrUploadFailed, -1,
+                                       flag);
     }
-    return TransferOnOwnConnection(s, nullptr, hostFile, from, kCodeDownloadFailed, listedSize,
+    return TransferOnOwnConnection(*place, nullptr, hostFile, from, kCodeDownloadFailed, listedSize,
                                    flag);
 }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "ftp/ftp_client.h"
 #include "platform/diagnostics.h"
+#include "remote/places.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/test_dialogs.h"
 
@@ -145,9 +148,10 @@ TEST_F(RemoteConnections, DroppedConnectionAsksFirstWithoutAutoReconnect) {
     EXPECT_EQ(ui_.Boxes().size(), 2u);
 }
 
-// The question is asked without the place's lock held: another thread can use the place
-// while the user thinks.
-TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
+// The question is asked with nothing of the place held: while the user thinks, the window
+// thread can edit the place without waiting, and the operation goes on with the edited
+// settings once the user answers.
+TEST_F(RemoteConnections, PlaceCanBeEditedWhileTheReconnectQuestionIsOpen) {
     auto server = FtpTestServer::Start(FtpServerKind::Pyftpdlib);
     ASSERT_TRUE(server->ok());
     PlaceSettings s = Settings();
@@ -158,24 +162,29 @@ TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
     server->Stop();
     ASSERT_TRUE(server->Restart());
 
-    static std::shared_ptr<Place> shared;
-    static bool lockFree;
-    shared = place_;
-    lockFree = false;
+    static bool edited;
+    edited = false;
+    Dialogs().placeEditor = [](PlaceEditorRecord* record, int) {
+        record->timeout = 45;
+        return 1;
+    };
     UiServices services = Ui();
     static const UiServices* scripted = &Ui();
     services.messageBox = [](const char16_t* text, const char16_t* caption, uint32_t type) {
-        std::unique_lock<PlaceMutex> probe(shared->lock, std::try_to_lock);
-        lockFree = probe.owns_lock();
+        // As the window thread would, on a thread of its own; a wait on the place would
+        // never end while the question stays open.
+        auto edit = std::async(std::launch::async, [] { return RemoteEditPlace(Dialogs(), 0); });
+        edited =
+            edit.wait_for(std::chrono::seconds(20)) == std::future_status::ready && edit.get() == 1;
         scripted->messageBox(text, caption, type);
         return kAnswerYes;
     };
     InstallUiServices(&services);
     int result = remoteSource->CreateFolder(u"/b", nullptr);
     InstallUiServices(scripted);
-    shared.reset();
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(lockFree);
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(result, 1) << place_->errorText;
+    EXPECT_EQ(place_->record.timeout, 45u);
 }
 
 // The listing thread and the queue worker share the browsing connection: one operation at a

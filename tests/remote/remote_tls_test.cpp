@@ -176,9 +176,10 @@ TEST_F(RemoteTls, ARememberedCertificateThatChangedIsRefusedWithAWarning) {
     EXPECT_TRUE(Exists(other->root() + "/renewed"));
 }
 
-// Two operations on one place (the listing thread and the queue's worker) meet the new
-// certificate at once: one question, and its answer holds for both. A cancel ends the wait of
-// the one that did not ask, and leaves the question to its asker.
+// Two operations on one place meet the new certificate at once, each on a connection of its
+// own: a browsing operation (on the place's worker) and an upload (on the caller's transfer
+// connection). One question, and its answer holds for both. A cancel ends the wait of the one
+// that did not ask, and leaves the question to its asker.
 TEST_F(RemoteTls, ThreadsConnectingAtOnceShareOneQuestion) {
     const std::string area = Area();
     const struct {
@@ -212,12 +213,17 @@ TEST_F(RemoteTls, ThreadsConnectingAtOnceShareOneQuestion) {
                 if (r.token.get() != asker) Cancel(*r.token);
             EXPECT_TRUE(Eventually([&] { return TrustWaiters(*place_) == 0; }));
         };
-        auto run = [](Racer* r) {
+        device_.WriteFile("racer.bin", Bytes(1000));
+        auto makeFolder = [](Racer* r) {
             CancelScope scope(r->token);
             r->result = remoteSource->CreateFolder(W(r->folder).c_str(), nullptr);
         };
-        std::thread first(run, &racers[0]);
-        std::thread second(run, &racers[1]);
+        auto upload = [](Racer* r) {
+            CancelScope scope(r->token);
+            r->result = remoteSource->CopyFile(u"file://\\racer.bin", W(r->folder).c_str(), 1);
+        };
+        std::thread first(makeFolder, &racers[0]);
+        std::thread second(upload, &racers[1]);
         first.join();
         second.join();
         ui_.whileTrustAsked = nullptr;

@@ -163,7 +163,7 @@ private slots:
         QVERIFY(place);
         ReleaseBrowsingConnection(*place);
         {
-            std::lock_guard<PlaceMutex> hold(place->lock);
+            std::lock_guard<std::mutex> hold(place->trustLock);
             place->record.port = uint32_t(server.port());
             place->record.timeout = 600;
         }
