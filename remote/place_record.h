@@ -14,6 +14,7 @@
 
 #include "ftp/ftp_connection.h"
 #include "platform/credentials.h"
+#include "remote/partial_uploads.h"
 #include "remote/place_worker.h"
 
 constexpr size_t kPlaceRecordSize = 2492;
@@ -147,6 +148,9 @@ struct Place {
     std::condition_variable trustAnswered;
     // Set whenever the browsing connection opens or closes (PlaceLinkState).
     std::atomic<int> linkState{kLinkClosed};
+
+    // What this place's failed uploads left on its server, for their retries.
+    PartialUploads partialUploads;
 
     // The thread that runs the place's jobs on its browsing connection, one after another.
     // Declared last: the place's end stops it before anything it uses goes.

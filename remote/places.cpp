@@ -480,14 +480,11 @@ const char16_t* RemoteGetPlaceFilter(int index) {
     return copy;
 }
 
-char16_t* RemoteGetCurrentFolder() {
-    // The caller may shorten the text in place and hand it back with SetCurrentFolder. Whole:
-    // as long as the server's path is.
-    thread_local std::u16string copy;
+std::u16string RemoteGetCurrentFolder() {
+    // Whole: as long as the server's path is.
     std::shared_ptr<Place> place = CurrentPlaceResetting();
     std::lock_guard<std::mutex> hold(placeTextMutex);
-    copy = place ? place->record.currentFolder : fallbackFolder;
-    return copy.data();
+    return place ? place->record.currentFolder : fallbackFolder;
 }
 
 int RemoteSetCurrentFolder(const char16_t* folder) {

@@ -2,6 +2,8 @@
 // The Remote source's place slots: the saved FTP places in the settings store
 // ("\Software\Tavrix\Ftp\2.0\Places\", one 2492-byte binary value per place named "0", "1", ...),
 // their passwords in the credential store, and the current folder of the current place.
+#include <string>
+
 #include "remote/place_table.h"
 
 class PlaceDialogs;
@@ -21,8 +23,9 @@ int RemoteDeletePlace(int index);
 const char16_t* RemoteGetPlace(int index);
 // Slot GetPlaceFilter: the place's match pattern ("*"), or null for an empty slot.
 const char16_t* RemoteGetPlaceFilter(int index);
-// Slot GetCurrentFolder: the current place's folder, or the fallback folder with no place.
-char16_t* RemoteGetCurrentFolder();
+// Slot GetCurrentFolder: a copy of the current place's folder, or of the fallback folder with
+// no place.
+std::u16string RemoteGetCurrentFolder();
 // Slot SetCurrentFolder: stores the folder in '/' form; saves at once when the place remembers.
 int RemoteSetCurrentFolder(const char16_t* folder);
 

@@ -59,8 +59,7 @@ uintptr_t RemoteSource::GetFileInfo(const char16_t* path, uint32_t attributes, F
     return RemoteGetFileInfo(path, attributes, info, infoSize, flags);
 }
 std::u16string RemoteSource::GetCurrentFolder() {
-    const char16_t* folder = RemoteGetCurrentFolder();
-    return std::u16string(folder ? folder : u"");
+    return RemoteGetCurrentFolder();
 }
 int RemoteSource::SetCurrentFolder(const char16_t* path) {
     return RemoteSetCurrentFolder(path);

@@ -217,15 +217,16 @@ FtpResult SendFrom(FtpConnection& c, const LocalFileStamp& local, const char* he
 // old file as it was. A retry goes on from what its failed attempt left (SendFrom), under the
 // name that attempt used; anything not left by it (a server file this program did not write, a
 // local file changed since, a server without SIZE) is sent whole.
-FtpResult UploadResuming(FtpConnection& c, const LocalFileStamp& local, const char* serverPath,
-                         const std::string& server, bool mayContinue, bool newTarget) {
-    std::string heldAs = mayContinue ? OwnPartialUpload(server, serverPath, local) : "";
+FtpResult UploadResuming(FtpConnection& c, PartialUploads& partials, const LocalFileStamp& local,
+                         const char* serverPath, const std::string& server, bool mayContinue,
+                         bool newTarget) {
+    std::string heldAs = mayContinue ? partials.Own(server, serverPath, local) : "";
     const bool resume = !heldAs.empty();
     if (resume) {
         // In image mode: some servers take SIZE only there.
         if (FtpResult typed = c.Command("TYPE I"); !typed) return typed;
     } else {
-        ForgetPartialUpload(server, serverPath);
+        partials.Forget(server, serverPath);
         const std::string temporary = PartName(FolderOf(serverPath), "upload-");
         // RNFR and RNTO carry shorter paths than STOR: a target too long for them is stored
         // directly.
@@ -240,10 +241,10 @@ FtpResult UploadResuming(FtpConnection& c, const LocalFileStamp& local, const ch
     FtpResult done = SendFrom(c, local, heldAs.c_str(), resume);
     if (!done) {
         // A refused STOR touched nothing: a record of an earlier attempt still holds.
-        if (c.transferAccepted()) RememberPartialUpload(server, serverPath, local, heldAs);
+        if (c.transferAccepted()) partials.Remember(server, serverPath, local, heldAs);
         return done;
     }
-    ForgetPartialUpload(server, serverPath);
+    partials.Forget(server, serverPath);
     if (replacing) {
         const FtpResult put = PutInPlace(c, heldAs, serverPath);
         // The new file stays, complete, under its hidden name; the old one may be gone.
@@ -298,7 +299,8 @@ int TransferOnOwnConnection(Place& place, const LocalFileStamp* sent, const std:
         }
         if (!upload) c.SetExpectedSize(listedSize);
         const FtpResult moved =
-            upload ? UploadResuming(c, *sent, serverPath, server, mayContinue, newTarget)
+            upload ? UploadResuming(c, place.partialUploads, *sent, serverPath, server, mayContinue,
+                                    newTarget)
                    : DownloadReplacing(c, hostFile, serverPath, mayContinue, listedSize);
         done = moved ? 1 : 0;
         // A download that stopped before asking the server must not pass its size on to the

@@ -42,7 +42,7 @@ TEST_F(OptionsTest, FirstStartGivesTheDefaultsAndFillsThePlaceSlots) {
     EXPECT_EQ(remoteSource->largeIcons.load(), 0);
     EXPECT_EQ(remoteSource->showParent.load(), 0);
     EXPECT_EQ(remoteSource->showExtensions.load(), 0);
-    EXPECT_EQ(remoteSource->GetCurrentFolder(), std::u16string(RemoteGetCurrentFolder()));
+    EXPECT_EQ(remoteSource->GetCurrentFolder(), RemoteGetCurrentFolder());
     EXPECT_TRUE(remoteSource->HasPlaces());
     DialogRequest request{16, nullptr, nullptr, nullptr};
     EXPECT_EQ(remoteSource->ShowOptions(&request), 0);  // no dialog installed

@@ -94,9 +94,9 @@ protected:
 TEST_F(PlacesTest, EmptyStoreGivesNoPlacesAndTheFallbackFolder) {
     EXPECT_EQ(RemoteGetPlace(0), nullptr);
     EXPECT_EQ(RemoteGetPlaceFilter(0), nullptr);
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"\\");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"\\");
     EXPECT_EQ(RemoteSetCurrentFolder(u"\\pub\\incoming\\"), 1);
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/pub/incoming/");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/pub/incoming/");
     EXPECT_TRUE(StoredIndexes().empty());  // nothing to save without a place
 }
 
@@ -136,9 +136,9 @@ TEST_F(PlacesTest, LoadingSetsThePatternAndTheFolderByRememberFolder) {
     RemoteLoadPlaces();
     EXPECT_EQ(Text(RemoteGetPlaceFilter(0)), u"*");
     remoteSource->placeIndex = 0;
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/start/");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/start/");
     remoteSource->placeIndex = 1;
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/stored/current/");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/stored/current/");
     EXPECT_EQ(PlaceAt(1)->browsingConnection, nullptr);
     EXPECT_EQ(PlaceAt(1)->errorCode, nullptr);
 }
@@ -166,20 +166,20 @@ TEST_F(PlacesTest, SetCurrentFolderTurnsSeparatorsAndSavesRememberingPlacesAtOnc
 
     remoteSource->placeIndex = 0;
     EXPECT_EQ(RemoteSetCurrentFolder(u"\\pub\\incoming\\"), 1);
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/pub/incoming/");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/pub/incoming/");
     EXPECT_EQ(std::u16string(StoredRecord(0).currentFolder), u"/pub/incoming/");
 
     remoteSource->placeIndex = 1;
     EXPECT_EQ(RemoteSetCurrentFolder(u"/elsewhere/"), 1);
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/elsewhere/");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/elsewhere/");
     // Not saved: the store still holds what place 0's save wrote (the folder as loaded).
     EXPECT_EQ(std::u16string(StoredRecord(1).currentFolder), u"/start/");
 
-    // The browser shortens the folder in place and hands the same buffer back.
-    char16_t* folder = RemoteGetCurrentFolder();
-    folder[1] = 0;
-    EXPECT_EQ(RemoteSetCurrentFolder(folder), 1);
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/");
+    // The browser shortens its copy of the folder and hands it back.
+    std::u16string folder = RemoteGetCurrentFolder();
+    folder.resize(1);
+    EXPECT_EQ(RemoteSetCurrentFolder(folder.c_str()), 1);
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/");
 }
 
 TEST_F(PlacesTest, AnIndexOnAnEmptySlotGoesBackToZero) {
@@ -187,7 +187,7 @@ TEST_F(PlacesTest, AnIndexOnAnEmptySlotGoesBackToZero) {
     StoreRecord(1, SampleRecord(u"one"));
     RemoteLoadPlaces();
     remoteSource->placeIndex = 7;
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), u"/stored/current/");
+    EXPECT_EQ(RemoteGetCurrentFolder(), u"/stored/current/");
     EXPECT_EQ(remoteSource->placeIndex.load(), 0);
     remoteSource->placeIndex = -3;
     EXPECT_EQ(RemoteSetCurrentFolder(u"/x/"), 1);
@@ -478,7 +478,7 @@ TEST_F(PlacesTest, LongLoginsAndFoldersAreKeptWholeOrRefused) {
     while (deep.size() < 1000) deep += u"/folder-with-a-long-name";
     EXPECT_EQ(RemoteSetCurrentFolder(deep.c_str()), 1);  // saves: refused, said so
     EXPECT_EQ(RemoteSetCurrentFolder((deep + u"/more").c_str()), 1);
-    EXPECT_EQ(Text(RemoteGetCurrentFolder()), deep + u"/more");
+    EXPECT_EQ(RemoteGetCurrentFolder(), deep + u"/more");
     EXPECT_EQ(StoredRecord(0).currentFolder, u"/kept/");
     auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
