@@ -45,15 +45,21 @@ bool ftp_detail::SendRestart(FtpChannel* k) {
     return SendCommand(k, line, '3') == 1;
 }
 
-bool ftp_detail::SetDataSocketOptions(int fd) {
+UniqueFd ftp_detail::NewDataSocket(int family) {
+    UniqueFd fd = NewTcpSocket(family);
+    if (!fd) {
+        DebugOutput(u"FTP:: socket");
+        return {};
+    }
+    // Address reuse on, linger off.
     const int on = 1;
     const linger noLinger{0, 0};
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) != 0) {
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger) != 0) {
         DebugOutput(u"FTP:: setsockopt");
-        return false;
+        return {};
     }
-    return true;
+    return fd;
 }
 
 DataRecord ftp_detail::NewDataRecord(char transferMode, int direction, FtpChannel* k,

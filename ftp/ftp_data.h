@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ftp/ftp_channel.h"
+#include "platform/unique_fd.h"
 
 // Open types of OpenDataConnection.
 constexpr int kFtpOpenNameList = 1;        // "NLST", reads
@@ -44,8 +45,9 @@ constexpr int kFtpDataLineBufferSize = 64 * 1024;
 bool ValidateOpen(FtpChannel* control, char transferMode, int direction);
 // "REST offset" when control's restartOffset asks for a restarted transfer.
 bool SendRestart(FtpChannel* control);
-// Address reuse on, linger off.
-bool SetDataSocketOptions(int fd);
+// A new TCP socket of family for a data connection: address reuse on, linger off. None on
+// failure.
+UniqueFd NewDataSocket(int family);
 // A data record of control's for an open that succeeded so far; empty (with "FTP:: calloc") on
 // memory failure, which a passive open also says in control's `response`.
 DataRecord NewDataRecord(char transferMode, int direction, FtpChannel* control, bool passive);

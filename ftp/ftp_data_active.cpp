@@ -33,12 +33,8 @@ UniqueFd ListenBesideControl(FtpChannel* k) {
         DebugOutput(u"FTP:: getsockname");
         return {};
     }
-    UniqueFd fresh = NewTcpSocket(local.ss_family);
-    if (!fresh) {
-        DebugOutput(u"FTP:: socket");
-        return {};
-    }
-    if (!SetDataSocketOptions(fresh.get())) return {};
+    UniqueFd fresh = NewDataSocket(local.ss_family);
+    if (!fresh) return {};
     if (local.ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6*>(&local)->sin6_port = 0;
     else

@@ -72,6 +72,36 @@ bool PassiveAddress(FtpChannel* k, sockaddr_storage* server, socklen_t* length) 
     return true;
 }
 
+// Connects socket to the server's data address; false with the reason in k's `response`.
+bool ConnectToServer(FtpChannel* k, int socket, const sockaddr_storage& server,
+                     socklen_t serverLength) {
+    const int connected =
+        ConnectSocket(k, socket, reinterpret_cast<const sockaddr*>(&server), serverLength);
+    if (connected == 0) SetResponse(k, "PASV Connect failed\n");
+    return connected == 1;
+}
+
+// Sends the transfer command and waits for the server to take it (1xx). Over protected data
+// connections the first TLS message goes out before the 1xx reply is awaited, since some servers
+// only answer once the data connection's handshake has begun; *ssl holds that session.
+bool IssueTransfer(FtpChannel* k, const char* commandLine, size_t length, int socket, SslPtr* ssl) {
+    const std::string line = std::string(commandLine, length) + "\r\n";
+    WaitResult why = WaitResult::Failed;
+    if (SendAll(k, line.data(), line.size(), &why) <= 0) {
+        BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
+        return false;
+    }
+    // A data connection whose TLS fails leaves the server's final reply to come at any time:
+    // the control connection is given up rather than left out of step.
+    if (ProtectsData(k) && !(*ssl = BeginDataTls(k, socket))) {
+        CloseControlSocket(k);
+        return false;
+    }
+    if (!ReadReply(k, '1')) return false;
+    k->transferAccepted = true;
+    return true;
+}
+
 }  // namespace
 
 int OpenPassiveData(FtpChannel* k, DataRecord* data, char transferMode, int direction,
@@ -85,38 +115,13 @@ int OpenPassiveData(FtpChannel* k, DataRecord* data, char transferMode, int dire
     socklen_t serverLength = 0;
     if (!PassiveAddress(k, &server, &serverLength)) return -1;
     if (!SendRestart(k)) return -1;
-
-    UniqueFd fresh = NewTcpSocket(server.ss_family);
-    if (!fresh) {
-        DebugOutput(u"FTP:: socket");
-        return -1;
-    }
-    if (!SetDataSocketOptions(fresh.get())) return -1;
+    UniqueFd fresh = NewDataSocket(server.ss_family);
+    if (!fresh) return -1;
     TrackedDataSocket socket(k, std::move(fresh));
-    const int connected =
-        ConnectSocket(k, socket.get(), reinterpret_cast<const sockaddr*>(&server), serverLength);
-    if (connected != 1) {
-        if (connected == 0) SetResponse(k, "PASV Connect failed\n");
-        return -1;
-    }
-
-    const std::string line = std::string(commandLine, length) + "\r\n";
-    WaitResult why = WaitResult::Failed;
-    if (SendAll(k, line.data(), line.size(), &why) <= 0) {
-        BreakControl(k, why, kNoAnswerForm, "Unable to issue STOR\n");
-        return -1;
-    }
-    // The first TLS message goes out before the 1xx reply is awaited: some servers only answer
-    // once the data connection's handshake has begun.
-    // A data connection whose TLS fails leaves the server's final reply to come at any time:
-    // the control connection is given up rather than left out of step.
     SslPtr ssl;
-    if (ProtectsData(k) && !(ssl = BeginDataTls(k, socket.get()))) {
-        CloseControlSocket(k);
+    if (!ConnectToServer(k, socket.get(), server, serverLength) ||
+        !IssueTransfer(k, commandLine, length, socket.get(), &ssl))
         return -1;
-    }
-    if (!ReadReply(k, '1')) return -1;
-    k->transferAccepted = true;
 
     DataRecord d = NewDataRecord(transferMode, direction, k, true);
     if (!d) return -1;
