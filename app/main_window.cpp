@@ -200,7 +200,6 @@ FileSource* MainWindow::RemoteView() const {
 }
 
 MainWindow::~MainWindow() {
-    renaming = false;
     instance = nullptr;
     SetDialogFallbackOwner(nullptr);
     delete input_;  // no key reaches the window any more

@@ -17,6 +17,7 @@
 #include "app/dialogs/app_dialogs.h"
 #include "app/window_browser_dialogs.h"
 
+class BrowserCommands;
 class FileSource;
 class OffWindowSource;
 class ProgramCore;
@@ -48,6 +49,10 @@ public:
     DetailsColumns* Columns() const { return columns_; }
     // What the browser's commands ask of this window.
     BrowserDialogs& CommandDialogs() { return browserDialogs_; }
+    // The core's file commands, which this window routes the commands it does not handle to.
+    BrowserCommands& FileCommands();
+    // A row's label is being edited in place.
+    bool Renaming() const;
 
     // The one main window, or null before it exists and once it is being destroyed.
     static MainWindow* Instance();
@@ -140,7 +145,6 @@ private:
     void NoBehaviour(int command);
     bool SwallowedSoftKeyCommand();
 
-    bool Renaming() const;
     void ShowView(FileSource* source, int bar);
     // Ends the label edit as the rename bar's keys do: keep the typed text ("Rename") or
     // empty it ("Discard").

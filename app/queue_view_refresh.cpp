@@ -35,7 +35,8 @@ void RememberFocusedRow() {
 }
 
 bool UserIsBusy() {
-    return renaming.load() || QApplication::activeModalWidget() ||
+    const MainWindow* window = MainWindow::Instance();
+    return (window && window->Renaming()) || QApplication::activeModalWidget() ||
            QApplication::activePopupWidget();
 }
 

@@ -107,8 +107,12 @@ void MainWindow::RunCommand(int command) {
     if (CommandHandler handler = HandlerOf(command))
         (this->*handler)(command);
     else
-        RunBrowserCommand(command, browserDialogs_);
+        core_->Commands().Run(command, browserDialogs_);
     --commandDepth_;
+}
+
+BrowserCommands& MainWindow::FileCommands() {
+    return core_->Commands();
 }
 
 void MainWindow::ExitCommand(int) {
@@ -136,7 +140,7 @@ bool MainWindow::SwallowedSoftKeyCommand() {
 }
 
 void MainWindow::OpenCommand(int command) {
-    if (!SwallowedSoftKeyCommand()) RunBrowserCommand(command, browserDialogs_);
+    if (!SwallowedSoftKeyCommand()) core_->Commands().Run(command, browserDialogs_);
 }
 
 void MainWindow::ViewCommand(int command) {

@@ -10,6 +10,7 @@
 #include "app/row_model.h"
 #include "browser/browser_commands.h"
 #include "browser/file_source.h"
+#include "core/program_core.h"
 #include "platform/find_data.h"
 #include "resources/command_ids.h"
 
@@ -21,18 +22,19 @@ constexpr int kRenameCapacity = static_cast<int>(kPathLimitUnits) + 1;
 }  // namespace
 
 bool MainWindow::Renaming() const {
-    return renaming.load();
+    return core_ && core_->Commands().Renaming();
 }
 
 void MainWindow::StartRename(int row) {
     if (Renaming() || !model_ || row < 0 || row >= model_->rowCount()) return;
     std::u16string text(kRenameCapacity, u'\0');
     int start = 0, end = 0;
-    if (!BeginRenameEdit(currentSource.load(), row, text.data(), kRenameCapacity, &start, &end))
+    if (!core_->Commands().BeginRenameEdit(currentSource.load(), row, text.data(), kRenameCapacity,
+                                           &start, &end))
         return;
     // The rename bar takes Back (it edits the text) and leaves the left key to itself.
     if (!SwitchBar(kBarRename, true, false)) {
-        EndRenameEdit(currentSource.load(), row, nullptr);
+        core_->Commands().EndRenameEdit(currentSource.load(), row, nullptr);
         return;
     }
     input_->ForgetLeftKey();
@@ -44,7 +46,7 @@ void MainWindow::StartRename(int row) {
     QLineEdit* editor = renamer_->Editor();
     if (!editor) {
         renamer_->Release();
-        EndRenameEdit(currentSource.load(), row, nullptr);
+        core_->Commands().EndRenameEdit(currentSource.load(), row, nullptr);
         MakeViewBar();
         return;
     }
@@ -69,5 +71,6 @@ void MainWindow::RenameEditorClosed(const QString& typed, bool discard) {
     else
         FocusPlaceList();
     MakeViewBar();
-    EndRenameEdit(currentSource.load(), row, reinterpret_cast<const char16_t*>(text.utf16()));
+    core_->Commands().EndRenameEdit(currentSource.load(), row,
+                                    reinterpret_cast<const char16_t*>(text.utf16()));
 }

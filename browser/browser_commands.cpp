@@ -1,6 +1,6 @@
 #include "browser/browser_commands.h"
 
-#include <atomic>
+#include <memory>
 #include <string>
 
 #include "browser/command_internal.h"
@@ -14,8 +14,6 @@
 #include "platform/wide_text.h"
 
 namespace {
-
-std::atomic<int (*)()> focusedRowProvider{nullptr};
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -70,8 +68,8 @@ void OpenFile(FileSource* source, const char16_t* path) {
     Ui().messageBox(text.c_str(), u"Open", kBoxOk | kBoxIconWarning);
 }
 
-void Open(FileSource* source) {
-    const int index = FocusedRow();
+void Open(const CommandMemory& memory, FileSource* source) {
+    const int index = FocusedRow(memory);
     RowRecord row;
     bool isFolder = false;
     {
@@ -117,21 +115,19 @@ void SetIconSize(FileSource* source, bool large) {
 
 }  // namespace
 
-void SetFocusedRowProvider(int (*provider)()) {
-    focusedRowProvider = provider;
+BrowserCommands::BrowserCommands(int (*focusedRow)()) : memory_(std::make_unique<CommandMemory>()) {
+    memory_->focusedRow = focusedRow;
 }
 
-int FocusedRow() {
-    int (*provider)() = focusedRowProvider.load();
-    return provider ? provider() : -1;
-}
+BrowserCommands::~BrowserCommands() = default;
 
-bool RunBrowserCommand(int command, BrowserDialogs& dialogs) {
+bool BrowserCommands::Run(int command, BrowserDialogs& dialogs) {
+    CommandMemory& memory = *memory_;
     FileSource* source = currentSource.load();
     if (!source) return false;
     switch (command) {
         case kCmdOpen:
-            Open(source);
+            Open(memory, source);
             return true;
         case kCmdUpFolder:
             UpFolder(source);
@@ -174,38 +170,38 @@ bool RunBrowserCommand(int command, BrowserDialogs& dialogs) {
             if (SourceCan(source, kSourceMakesFolders)) NewFolder(source);
             return true;
         case kCmdDelete:
-            if (SourceCan(source, kSourceDeletes)) DeleteEntry(source, dialogs);
+            if (SourceCan(source, kSourceDeletes)) DeleteEntry(memory, source, dialogs);
             return true;
         case kCmdDeleteTree:
-            if (SourceCan(source, kSourceDeletes)) DeleteFolderTree(source);
+            if (SourceCan(source, kSourceDeletes)) DeleteFolderTree(memory, source);
             return true;
         case kCmdRename:
             if (!dialogs.RenamesInPlace()) return false;
-            StartRename(source, dialogs);
+            StartRename(memory, source, dialogs);
             return true;
         case kCmdCut:
-            CutEntry(source, dialogs);
+            CutEntry(memory, source, dialogs);
             return true;
         case kCmdCopy:
-            CopyEntry(source, dialogs);
+            CopyEntry(memory, source, dialogs);
             return true;
         case kCmdPaste:
-            PasteEntry(source);
+            PasteEntry(memory, source);
             return true;
         case kCmdPasteShortcut:
-            PasteShortcut(source);
+            PasteShortcut(memory, source);
             return true;
         case kCmdCopyTo:
-            CopyToOtherSide(source, false, dialogs);
+            CopyToOtherSide(memory, source, false, dialogs);
             return true;
         case kCmdMoveTo:
-            CopyToOtherSide(source, true, dialogs);
+            CopyToOtherSide(memory, source, true, dialogs);
             return true;
         case kCmdPutFromDevice:
             PutFromDevice(source, dialogs);
             return true;
         case kCmdProperties:
-            ShowEntryProperties(source, dialogs);
+            ShowEntryProperties(memory, source, dialogs);
             return true;
         case kCmdSettings:
             ShowSourceSettings(source);
@@ -214,7 +210,7 @@ bool RunBrowserCommand(int command, BrowserDialogs& dialogs) {
             ClearFinishedQueue(source);
             return true;
         case kCmdRetry:
-            RetryQueuedEntry(source, dialogs);
+            RetryQueuedEntry(memory, source, dialogs);
             return true;
         case kCmdPageUp:
         case kCmdPageDown:

@@ -16,26 +16,12 @@
 
 namespace {
 
-// Set by Cut; cleared by Copy and by a Paste that moved the entry. Window thread only.
-bool cutPending = false;
-
-// What the browser itself last put on the clipboard: the path, the side it came from and
-// whether it is a folder. A paste of that same text knows which side the path names, so a
-// path copied in one view and pasted in the other becomes a transfer, never a copy of
-// whatever the other side holds under the same path.
-struct ClipboardOrigin {
-    FileSource* source = nullptr;
-    std::u16string path;
-    bool isFolder = false;
-};
-ClipboardOrigin origin;
-
-bool PutOnClipboard(FileSource* source, BrowserDialogs& dialogs) {
+bool PutOnClipboard(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntryOrSay(dialogs, &entry))
+    if (!SourceCan(source, kSourceClipboard) || !TakeFocusedEntryOrSay(memory, dialogs, &entry))
         return false;
     if (!Ui().setClipboardText(entry.row.path.c_str())) return false;
-    origin = {source, entry.row.path, entry.isFolder};
+    memory.origin = {source, entry.row.path, entry.isFolder};
     return true;
 }
 
@@ -60,7 +46,7 @@ bool ReadClipboardPath(std::u16string* path) {
 
 // The side the clipboard's path belongs to: the one it was copied in when the browser put it
 // there, else the current one.
-FileSource* SideOf(const std::u16string& path, FileSource* current) {
+FileSource* SideOf(const ClipboardOrigin& origin, const std::u16string& path, FileSource* current) {
     return origin.source && origin.path == path ? origin.source : current;
 }
 
@@ -70,7 +56,8 @@ std::u16string Marked(FileSource* side, const std::u16string& path) {
 
 // Whether the clipboard's path names a folder: known when the browser put it there, else
 // asked of its side. False (after the error beep) when the entry is not there.
-bool ClipboardEntryKind(FileSource* side, const std::u16string& path, bool* isFolder) {
+bool ClipboardEntryKind(const ClipboardOrigin& origin, FileSource* side, const std::u16string& path,
+                        bool* isFolder) {
     if (origin.source == side && origin.path == path && !SourceCan(side, kSourceAttributesByPath)) {
         // A server folder's attributes cannot be asked for by its own path.
         *isFolder = origin.isFolder;
@@ -105,10 +92,10 @@ bool ListedOrPlaceholder(const std::u16string& path) {
 // to go, the entry is there now, or a queued copy will make it.
 enum class Pasted { Nothing, AlreadyThere, Done, Queued };
 
-void ForgetClipboard() {
+void ForgetClipboard(CommandMemory& memory) {
     Ui().clearClipboard();
-    origin = {};
-    cutPending = false;
+    memory.origin = {};
+    memory.cutPending = false;
 }
 
 const char16_t* CopyError(bool isFolder) {
@@ -129,7 +116,8 @@ bool KindClash(FileSource* source, const std::u16string& to, bool isFolder,
 
 // A cut device file pasted onto an existing name: replaced when the mode allows (through a
 // temporary file, so a failed copy leaves the old file), then the cut file is deleted.
-Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::u16string& to) {
+Pasted ReplaceByMove(CommandMemory& memory, FileSource* source, const std::u16string& from,
+                     const std::u16string& to) {
     if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
     if (KindClash(source, to, false, u"Move File Error")) return Pasted::Nothing;
     if (!source->CopyFile(from.c_str(), to.c_str(), 0)) {
@@ -141,33 +129,34 @@ Pasted ReplaceByMove(FileSource* source, const std::u16string& from, const std::
         ReportSourceError(source, u"Delete Error");
         return Pasted::Done;
     }
-    ForgetClipboard();
+    ForgetClipboard(memory);
     return Pasted::Done;
 }
 
 // Paste after Cut. Within one side the source moves the entry; across sides the queue copies
 // it and deletes the cut entry only once the copy succeeded.
-Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from,
-                const std::u16string& to, int* kind) {
+Pasted MoveHere(CommandMemory& memory, FileSource* source, FileSource* side,
+                const std::u16string& from, const std::u16string& to, int* kind) {
+    const ClipboardOrigin& origin = memory.origin;
     if (side == source) {
         if (origin.source == side && origin.path == from)
             *kind = origin.isFolder ? kKindFolder : kKindFile;
         // Back into its own folder: nothing moves.
         if (SamePath(from, to)) {
-            ForgetClipboard();
+            ForgetClipboard(memory);
             return Pasted::AlreadyThere;
         }
         FindData data{};
         if (SourceCan(source, kSourceOnDevice) && source->GetAttributes(from.c_str(), 0, &data) &&
             !(data.attributes & kAttrFolder) && EntryExists(source, to.c_str()))
-            return ReplaceByMove(source, from, to);
+            return ReplaceByMove(memory, source, from, to);
         // A cut server file onto a taken name: asked as the mode says, then the queue copies it
         // over the old one (through a hidden name) and deletes the cut file only after that.
         if (!SourceCan(source, kSourceOnDevice) && origin.source == side && origin.path == from &&
             !origin.isFolder && EntryExists(source, to.c_str())) {
             if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
             if (!QueueMove(false, from, to)) return Pasted::Nothing;
-            ForgetClipboard();
+            ForgetClipboard(memory);
             return Pasted::Queued;
         }
         if (DestinationTaken(source, to, u"Move File Error")) return Pasted::Nothing;
@@ -175,16 +164,16 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
             ReportSourceError(source, u"Move File Error");
             return Pasted::Nothing;
         }
-        ForgetClipboard();
+        ForgetClipboard(memory);
         return Pasted::Done;
     }
     bool isFolder = false;
-    if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
+    if (!ClipboardEntryKind(origin, side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
     // The queued copy replaces what it meets: asked first when either side's mode says so.
     if (!ConfirmOverwrite(side, source, to.c_str(), isFolder)) return Pasted::Nothing;
     if (!QueueMove(isFolder, Marked(side, from), Marked(source, to))) return Pasted::Nothing;
-    ForgetClipboard();
+    ForgetClipboard(memory);
     return Pasted::Queued;
 }
 
@@ -192,10 +181,10 @@ Pasted MoveHere(FileSource* source, FileSource* side, const std::u16string& from
 // existing entry it replaces it once the mode's question (if any) allowed it. Between two
 // device folders the Device source copies at once (no server is involved); every other copy
 // is queued. to: the destination, changed to the name the copy gets.
-Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from,
-                std::u16string* to, int* kind) {
+Pasted CopyHere(const ClipboardOrigin& origin, FileSource* source, FileSource* side,
+                const std::u16string& from, std::u16string* to, int* kind) {
     bool isFolder = false;
-    if (!ClipboardEntryKind(side, from, &isFolder)) return Pasted::Nothing;
+    if (!ClipboardEntryKind(origin, side, from, &isFolder)) return Pasted::Nothing;
     *kind = isFolder ? kKindFolder : kKindFile;
     if (side == source && SamePath(from, *to)) {
         // Never a copy onto itself (a server-side copy would truncate the file it reads).
@@ -226,22 +215,22 @@ Pasted CopyHere(FileSource* source, FileSource* side, const std::u16string& from
 
 }  // namespace
 
-void CopyEntry(FileSource* source, BrowserDialogs& dialogs) {
-    cutPending = false;
-    PutOnClipboard(source, dialogs);
+void CopyEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs) {
+    memory.cutPending = false;
+    PutOnClipboard(memory, source, dialogs);
 }
 
-void CutEntry(FileSource* source, BrowserDialogs& dialogs) {
+void CutEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs) {
     // The cut mark of the row goes with the next listing; the list view keeps none of it.
-    cutPending = PutOnClipboard(source, dialogs);
+    memory.cutPending = PutOnClipboard(memory, source, dialogs);
 }
 
-void PasteEntry(FileSource* source) {
+void PasteEntry(CommandMemory& memory, FileSource* source) {
     if (!SourceCan(source, kSourceClipboard)) return;
     std::u16string from;
     if (!ReadClipboardPath(&from)) return;
     std::u16string to;
-    FileSource* side = SideOf(from, source);
+    FileSource* side = SideOf(memory.origin, from, source);
     // Across sides the device end carries the marker in the queue: that form must fit too.
     if (!JoinPath(CurrentFolderOf(source), LastComponent(from), &to) ||
         (side != source && (!FitsPath(Marked(side, from)) || !FitsPath(Marked(source, to))))) {
@@ -249,8 +238,9 @@ void PasteEntry(FileSource* source) {
         return;
     }
     int kind = kKindUnknown;
-    const Pasted pasted = cutPending ? MoveHere(source, side, from, to, &kind)
-                                     : CopyHere(source, side, from, &to, &kind);
+    const Pasted pasted = memory.cutPending
+                              ? MoveHere(memory, source, side, from, to, &kind)
+                              : CopyHere(memory.origin, source, side, from, &to, &kind);
     if (pasted == Pasted::Nothing || pasted == Pasted::AlreadyThere) return;
     if (ListedOrPlaceholder(to)) {
         // A replaced entry keeps its row, and a folder that was empty loses its placeholder:
@@ -275,12 +265,12 @@ void PasteEntry(FileSource* source) {
     }
 }
 
-void PasteShortcut(FileSource* source) {
+void PasteShortcut(CommandMemory& memory, FileSource* source) {
     std::u16string target;
     if (!ReadClipboardPath(&target)) return;
     // Only this computer's files can hold a link, and only to another of its own paths.
     if (!SourceCan(source, kSourceOnDevice) ||
-        !SourceCan(SideOf(target, source), kSourceOnDevice)) {
+        !SourceCan(SideOf(memory.origin, target, source), kSourceOnDevice)) {
         ErrorBeep();
         return;
     }

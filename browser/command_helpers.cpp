@@ -25,12 +25,16 @@ bool TakeEntryRow(int index, EntryRow* entry) {
     return true;
 }
 
-bool TakeFocusedEntry(EntryRow* entry) {
-    return TakeEntryRow(FocusedRow(), entry);
+int FocusedRow(const CommandMemory& memory) {
+    return memory.focusedRow ? memory.focusedRow() : -1;
 }
 
-bool TakeFocusedEntryOrSay(BrowserDialogs& dialogs, EntryRow* entry) {
-    if (TakeFocusedEntry(entry)) return true;
+bool TakeFocusedEntry(const CommandMemory& memory, EntryRow* entry) {
+    return TakeEntryRow(FocusedRow(memory), entry);
+}
+
+bool TakeFocusedEntryOrSay(const CommandMemory& memory, BrowserDialogs& dialogs, EntryRow* entry) {
+    if (TakeFocusedEntry(memory, entry)) return true;
     dialogs.QueuedNote(u"No file or folder is selected.");
     return false;
 }

@@ -1,10 +1,37 @@
 #pragma once
 // Pieces shared by the browser's command files; nothing outside browser/ uses them.
+#include <atomic>
 #include <string>
 
 #include "browser/browser_dialogs.h"
 #include "browser/file_source.h"
 #include "browser/listing_model.h"
+
+// What the browser itself last put on the clipboard: the path, the side it came from and
+// whether it is a folder. A paste of that same text knows which side the path names, so a
+// path copied in one view and pasted in the other becomes a transfer, never a copy of
+// whatever the other side holds under the same path.
+struct ClipboardOrigin {
+    FileSource* source = nullptr;
+    std::u16string path;
+    bool isFolder = false;
+};
+
+// What BrowserCommands keeps from one command to the next. Window thread only, but renaming,
+// which the window's other threads read.
+struct CommandMemory {
+    int (*focusedRow)() = nullptr;
+    // Set by Cut; cleared by Copy and by a Paste that moved the entry.
+    bool cutPending = false;
+    ClipboardOrigin origin;
+    // The path of the entry being renamed, kept from the start of the edit: a listing that
+    // runs meanwhile may put another row at the edited index.
+    std::u16string renameFrom;
+    std::atomic<bool> renaming{false};
+};
+
+// The focused row's list index (-1 for none).
+int FocusedRow(const CommandMemory& memory);
 
 // A copy of one row, taken under the rows lock, with what the commands need to know of it.
 struct EntryRow {
@@ -18,10 +45,10 @@ struct EntryRow {
 // and a command on them would act on the parent folder or on nothing.
 bool TakeEntryRow(int index, EntryRow* entry);
 // The same for the focused row.
-bool TakeFocusedEntry(EntryRow* entry);
+bool TakeFocusedEntry(const CommandMemory& memory, EntryRow* entry);
 // The same for a command that acts on the focused row: without one it says so in the status
 // line, so the command never just does nothing.
-bool TakeFocusedEntryOrSay(BrowserDialogs& dialogs, EntryRow* entry);
+bool TakeFocusedEntryOrSay(const CommandMemory& memory, BrowserDialogs& dialogs, EntryRow* entry);
 
 bool IsPathSeparator(char16_t c);
 // The source's current folder, or the empty text when it has none.
@@ -64,21 +91,22 @@ constexpr int kKindFile = 0;
 constexpr int kKindFolder = 1;
 int AddMadeRow(FileSource* source, const std::u16string& path, int kind = kKindUnknown);
 
-// The commands, each on the source that was current when the command arrived.
+// The commands, each on the source that was current when the command arrived, with what the
+// commands keep between them.
 void NewFolder(FileSource* source);
-void DeleteEntry(FileSource* source, BrowserDialogs& dialogs);
-void DeleteFolderTree(FileSource* source);
-void StartRename(FileSource* source, BrowserDialogs& dialogs);
-void CutEntry(FileSource* source, BrowserDialogs& dialogs);
-void CopyEntry(FileSource* source, BrowserDialogs& dialogs);
-void PasteEntry(FileSource* source);
-void PasteShortcut(FileSource* source);
-void CopyToOtherSide(FileSource* source, bool move, BrowserDialogs& dialogs);
+void DeleteEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs);
+void DeleteFolderTree(CommandMemory& memory, FileSource* source);
+void StartRename(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs);
+void CutEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs);
+void CopyEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs);
+void PasteEntry(CommandMemory& memory, FileSource* source);
+void PasteShortcut(CommandMemory& memory, FileSource* source);
+void CopyToOtherSide(CommandMemory& memory, FileSource* source, bool move, BrowserDialogs& dialogs);
 void PutFromDevice(FileSource* source, BrowserDialogs& dialogs);
-void ShowEntryProperties(FileSource* source, BrowserDialogs& dialogs);
+void ShowEntryProperties(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs);
 void ShowSourceSettings(FileSource* source);
 void ClearFinishedQueue(FileSource* source);
-void RetryQueuedEntry(FileSource* source, BrowserDialogs& dialogs);
+void RetryQueuedEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs);
 
 // The folder-not-empty question of the tree delete ("Confirm Delete", Yes/No); true on Yes.
 bool ConfirmTreeDelete(const char16_t* path);

@@ -37,10 +37,11 @@ bool FolderHasEntries(FileSource* source, const char16_t* folder) {
 // (a name ending in "." keeps the dot, so "a." never becomes "a"). From the Device view the
 // source is the device-marked path and the destination lies in the Remote source's folder;
 // from the Remote view the other way round.
-void CopyToOtherSide(FileSource* source, bool move, BrowserDialogs& dialogs) {
+void CopyToOtherSide(CommandMemory& memory, FileSource* source, bool move,
+                     BrowserDialogs& dialogs) {
     if (!SourceCan(source, kSourceSendsToQueue)) return;
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
+    if (!TakeFocusedEntryOrSay(memory, dialogs, &entry)) return;
     const std::u16string path = NormalizePath(entry.row.path);
     const std::u16string name = LastComponent(path);
     std::u16string from, to, target;  // target: the destination as its side names it

@@ -2,9 +2,9 @@
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
 
-void ShowEntryProperties(FileSource*, BrowserDialogs& dialogs) {
+void ShowEntryProperties(CommandMemory& memory, FileSource*, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
+    if (!TakeFocusedEntryOrSay(memory, dialogs, &entry)) return;
     dialogs.ShowProperties(entry.row);
 }
 

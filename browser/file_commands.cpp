@@ -59,9 +59,9 @@ void NewFolder(FileSource* source) {
     }
 }
 
-void DeleteEntry(FileSource* source, BrowserDialogs& dialogs) {
+void DeleteEntry(CommandMemory& memory, FileSource* source, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
+    if (!TakeFocusedEntryOrSay(memory, dialogs, &entry)) return;
     const char16_t* path = entry.row.path.c_str();
     if (!ConfirmEntryDelete(source, path, entry.isFolder)) return;
     if (!entry.isFolder) {
@@ -85,9 +85,9 @@ bool ConfirmTreeDelete(const char16_t* path) {
            kAnswerYes;
 }
 
-void DeleteFolderTree(FileSource* source) {
+void DeleteFolderTree(CommandMemory& memory, FileSource* source) {
     EntryRow entry;
-    if (!TakeFocusedEntry(&entry) || !entry.isFolder) return;
+    if (!TakeFocusedEntry(memory, &entry) || !entry.isFolder) return;
     if (!ConfirmTreeDelete(entry.row.path.c_str())) return;
     if (DeleteFolderRecursively(source, entry.row.path.c_str()))
         RequestListing(source);

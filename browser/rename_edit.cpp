@@ -5,13 +5,7 @@
 #include "browser/command_internal.h"
 #include "platform/wide_text.h"
 
-std::atomic<bool> renaming{false};
-
 namespace {
-
-// The path of the entry being renamed, kept from the start of the edit: a listing that runs
-// meanwhile may put another row at the edited index. Window thread only.
-std::u16string renameFrom;
 
 // Where the name begins in a path: just after its last separator.
 size_t NameStart(const std::u16string& path) {
@@ -33,14 +27,14 @@ void NameSelection(const std::u16string& name, int* start, int* end) {
 
 }  // namespace
 
-void StartRename(FileSource*, BrowserDialogs& dialogs) {
+void StartRename(CommandMemory& memory, FileSource*, BrowserDialogs& dialogs) {
     EntryRow entry;
-    if (!TakeFocusedEntryOrSay(dialogs, &entry)) return;
+    if (!TakeFocusedEntryOrSay(memory, dialogs, &entry)) return;
     dialogs.StartRename(entry.index);
 }
 
-int BeginRenameEdit(FileSource* source, int listIndex, char16_t* editText, int capacity,
-                    int* selectionStart, int* selectionEnd) {
+int BrowserCommands::BeginRenameEdit(FileSource* source, int listIndex, char16_t* editText,
+                                     int capacity, int* selectionStart, int* selectionEnd) {
     EntryRow entry;
     if (!SourceCan(source, kSourceRenames) || !editText || capacity <= 0) return 0;
     if (!TakeEntryRow(listIndex, &entry)) return 0;
@@ -53,15 +47,15 @@ int BeginRenameEdit(FileSource* source, int listIndex, char16_t* editText, int c
     NameSelection(name, &start, &end);
     if (selectionStart) *selectionStart = start;
     if (selectionEnd) *selectionEnd = end;
-    renameFrom = path;
-    renaming = true;
+    memory_->renameFrom = path;
+    memory_->renaming = true;
     return 1;
 }
 
-void EndRenameEdit(FileSource* source, int listIndex, const char16_t* finalText) {
-    renaming = false;
+void BrowserCommands::EndRenameEdit(FileSource* source, int listIndex, const char16_t* finalText) {
+    memory_->renaming = false;
     std::u16string from;
-    from.swap(renameFrom);
+    from.swap(memory_->renameFrom);
     if (!finalText || !finalText[0] || !SourceCan(source, kSourceRenames)) return;
     if (from.empty()) {
         EntryRow entry;
@@ -88,4 +82,8 @@ void EndRenameEdit(FileSource* source, int listIndex, const char16_t* finalText)
     } else {
         ReportSourceError(source, u"Rename Error");
     }
+}
+
+bool BrowserCommands::Renaming() const {
+    return memory_->renaming.load();
 }

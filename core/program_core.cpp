@@ -47,10 +47,10 @@ void CloseCoreFolders() {
     StoreCloseDatabase();
 }
 
-ProgramCore::ProgramCore(const UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs) {
+ProgramCore::ProgramCore(const UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs)
+    : commands_(focusedRow) {
     // The sources may ask the screen while they are made.
     InstallUiServices(screen);
-    SetFocusedRowProvider(focusedRow);
     device_ = std::make_unique<DeviceSource>(dialogs);
     remote_ = std::make_unique<RemoteSource>(dialogs);
     transfers_ = std::make_unique<SourceTransfers>(*device_, *remote_);
@@ -106,7 +106,6 @@ void EndCoreShutdown(int waitMs) {
     SetQueueTiming(timing);
     ShutdownQueue();
     if (listingsEnded && !QueueWorkerRunning()) ShutdownRemoteSource();
-    SetFocusedRowProvider(nullptr);
     InstallUiServices(nullptr);  // no screen any more
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_commands.h"
+
 class DeviceSource;
 class FileSource;
 class ProgramDialogs;
@@ -42,8 +44,11 @@ public:
     FileSource& Device();
     FileSource& Remote();
     FileSource& Queue();
+    // The window's file commands, with what they keep between commands.
+    BrowserCommands& Commands() { return commands_; }
 
 private:
+    BrowserCommands commands_;
     std::unique_ptr<DeviceSource> device_;
     std::unique_ptr<RemoteSource> remote_;
     std::unique_ptr<SourceTransfers> transfers_;

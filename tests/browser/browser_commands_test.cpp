@@ -18,17 +18,15 @@ int focusedRow = -1;
 
 class CommandsTest : public ListingTest {
 protected:
+    BrowserCommands commands_{[] { return focusedRow; }};
+
     void SetUp() override {
         ListingTest::SetUp();
         focusedRow = -1;
-        SetFocusedRowProvider([] { return focusedRow; });
     }
-    void TearDown() override {
-        ListingTest::TearDown();
-        SetFocusedRowProvider(nullptr);
-    }
+    void TearDown() override { ListingTest::TearDown(); }
     void Run(int command) {
-        EXPECT_TRUE(RunBrowserCommand(command, Dialogs())) << command;
+        EXPECT_TRUE(commands_.Run(command, Dialogs())) << command;
         WaitForListingsToEnd();
     }
     std::u16string Current() { return Memory().current; }
@@ -111,7 +109,7 @@ TEST_F(CommandsTest, SortAndIconSizeCommandsChangeTheViewStateAndList) {
     EXPECT_FALSE(ui.largeIconMode);
     EXPECT_FALSE(ImageListLarge());
 
-    EXPECT_FALSE(RunBrowserCommand(kCmdViewDevice, Dialogs()));  // the shell's, not the browser's
+    EXPECT_FALSE(commands_.Run(kCmdViewDevice, Dialogs()));  // the shell's, not the browser's
 }
 
 Strings RecentFiles() {

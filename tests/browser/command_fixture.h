@@ -29,6 +29,9 @@ inline int commandFocus = -1;
 
 class DeviceCommandsFixture : public ::testing::Test {
 protected:
+    // The file commands, with the focus the test sets.
+    BrowserCommands commands_{[] { return commandFocus; }};
+
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(SetDeviceRoot(root.path(), &error)) << error;
@@ -45,13 +48,11 @@ protected:
         ResetImageList();
         SetRememberedPath(u"");
         commandFocus = -1;
-        SetFocusedRowProvider([] { return commandFocus; });
     }
     void TearDown() override {
         WaitForListingsToEnd();
         WaitForQueueIdle(60000);
         ClearFinishedOperations();
-        SetFocusedRowProvider(nullptr);
         currentSource = saved;
         queue.reset();
         transfers.reset();
@@ -63,7 +64,7 @@ protected:
     }
 
     void Run(int command) {
-        EXPECT_TRUE(RunBrowserCommand(command, Dialogs())) << command;
+        EXPECT_TRUE(commands_.Run(command, Dialogs())) << command;
         WaitForListingsToEnd();
     }
     // Makes folder current and lists it.

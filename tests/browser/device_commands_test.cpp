@@ -138,27 +138,28 @@ TEST_F(DeviceCommandsTest, RenameEditsTheWholePathWithTheNameSelected) {
     for (const auto& [path, name] : selections) {
         char16_t edit[kEditUnits];
         int start = -1, end = -1;
-        ASSERT_EQ(
-            BeginRenameEdit(currentSource.load(), IndexOf(path), edit, kEditUnits, &start, &end),
-            1);
+        ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), IndexOf(path), edit, kEditUnits,
+                                            &start, &end),
+                  1);
         // The name alone, never its folder or a leading separator.
         const std::u16string whole(path);
         EXPECT_EQ(std::u16string(edit), whole.substr(whole.rfind(u'\\') + 1));
         EXPECT_EQ(std::u16string(edit).substr(start, end - start), name);
-        EXPECT_TRUE(renaming.load());
-        EndRenameEdit(currentSource.load(), IndexOf(path), u"");  // Discard
-        EXPECT_FALSE(renaming.load());
+        EXPECT_TRUE(commands_.Renaming());
+        commands_.EndRenameEdit(currentSource.load(), IndexOf(path), u"");  // Discard
+        EXPECT_FALSE(commands_.Renaming());
     }
     EXPECT_TRUE(ui.Boxes().empty());
 
     // Refused: the ".." row, and a path that does not fit the edit field.
     char16_t small[8];
     int start = 0, end = 0;
-    EXPECT_EQ(BeginRenameEdit(currentSource.load(), 0, small, kEditUnits, &start, &end), 0);
-    EXPECT_EQ(
-        BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\report.txt"), small, 8, &start, &end),
-        0);
-    EXPECT_FALSE(renaming.load());
+    EXPECT_EQ(commands_.BeginRenameEdit(currentSource.load(), 0, small, kEditUnits, &start, &end),
+              0);
+    EXPECT_EQ(commands_.BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\report.txt"), small, 8,
+                                        &start, &end),
+              0);
+    EXPECT_FALSE(commands_.Renaming());
 }
 
 TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplaces) {
@@ -170,19 +171,19 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
     int start = 0, end = 0;
 
     // Relative text: within the current folder; the new name is selected after the listing.
-    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\one.txt"), edit, kEditUnits,
-                              &start, &end),
+    ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\one.txt"), edit,
+                                        kEditUnits, &start, &end),
               1);
-    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\one.txt"), u"uno.txt");
+    commands_.EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\one.txt"), u"uno.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read("A/uno.txt"), "1");
     EXPECT_EQ(ui.selectedRow, IndexOf(u"\\A\\uno.txt"));
 
     // Onto an existing name: the error box, both files as they were.
-    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\uno.txt"), edit, kEditUnits,
-                              &start, &end),
+    ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\uno.txt"), edit,
+                                        kEditUnits, &start, &end),
               1);
-    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\uno.txt"), u"\\A\\two.txt");
+    commands_.EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\uno.txt"), u"\\A\\two.txt");
     auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"File System Error");
@@ -191,17 +192,17 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
     EXPECT_EQ(Read("A/two.txt"), "2");
 
     // The text left as it was: nothing moves and nothing is reported.
-    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit, kEditUnits,
-                              &start, &end),
+    ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit,
+                                        kEditUnits, &start, &end),
               1);
-    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit);
+    commands_.EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit);
     EXPECT_EQ(ui.Boxes().size(), 1u);
 
     // A full path moves the entry elsewhere.
-    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit, kEditUnits,
-                              &start, &end),
+    ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit,
+                                        kEditUnits, &start, &end),
               1);
-    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), u"\\B\\dos.txt");
+    commands_.EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), u"\\B\\dos.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read("B/dos.txt"), "2");
     EXPECT_FALSE(Exists("A/two.txt"));
@@ -210,12 +211,12 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
 
 TEST_F(DeviceCommandsTest, RenameCommandStartsTheShellsEditOnTheFocusedRow) {
     static int started = -2;
-    EXPECT_FALSE(RunBrowserCommand(kCmdRename, Dialogs()));  // no shell edit: left to the caller
+    EXPECT_FALSE(commands_.Run(kCmdRename, Dialogs()));  // no shell edit: left to the caller
     Dialogs().startRename = [](int index) { started = index; };
     for (const char* name : {"A/a", "A/b", "A/c"}) root.WriteFile(name, "x");
     Enter(u"\\A\\");
     commandFocus = 3;
-    EXPECT_TRUE(RunBrowserCommand(kCmdRename, Dialogs()));
+    EXPECT_TRUE(commands_.Run(kCmdRename, Dialogs()));
     EXPECT_EQ(started, 3);
     Dialogs().startRename = nullptr;
 }
@@ -303,7 +304,7 @@ TEST_F(DeviceCommandsTest, AFailedReplaceLeavesTheOldFileWhole) {
     struct rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_TRUE(RunBrowserCommand(kCmdPaste, Dialogs()));
+    EXPECT_TRUE(commands_.Run(kCmdPaste, Dialogs()));
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     WaitForListingsToEnd();

@@ -18,13 +18,14 @@ int remoteFocus = -1;
 
 class RemoteCommandsTest : public RemoteFixture {
 protected:
+    BrowserCommands commands_{[] { return remoteFocus; }};
+
     void SetUp() override {
         RemoteFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         saved_ = currentSource.load();
         deviceOwned_ = std::make_unique<DeviceSource>(Dialogs());
         remoteFocus = -1;
-        SetFocusedRowProvider([] { return remoteFocus; });
         ResetImageList();
         SetRememberedPath(u"");
         area_ = Area();
@@ -33,14 +34,13 @@ protected:
     void TearDown() override {
         WaitForListingsToEnd();
         if (saved_) currentSource = saved_;
-        SetFocusedRowProvider(nullptr);
         deviceOwned_.reset();
         UnloadDeviceFilters();
         RemoteFixture::TearDown();
     }
 
     void Run(int command) {
-        EXPECT_TRUE(RunBrowserCommand(command, Dialogs())) << command;
+        EXPECT_TRUE(commands_.Run(command, Dialogs())) << command;
         WaitForListingsToEnd();
     }
     // Shows folder in the view of source.
@@ -270,10 +270,11 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     ASSERT_EQ(ui_.selectedRow, remoteFocus);
     char16_t edit[kEditUnits];
     int start = 0, end = 0;
-    ASSERT_EQ(
-        BeginRenameEdit(currentSource.load(), ui_.selectedRow, edit, kEditUnits, &start, &end), 1);
+    ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), ui_.selectedRow, edit, kEditUnits,
+                                        &start, &end),
+              1);
     EXPECT_EQ(std::u16string(edit), u"New Folder");
-    EndRenameEdit(currentSource.load(), ui_.selectedRow, u"named");
+    commands_.EndRenameEdit(currentSource.load(), ui_.selectedRow, u"named");
     WaitForListingsToEnd();
     EXPECT_TRUE(OnServer(area_ + "/named"));
     EXPECT_FALSE(OnServer(area_ + "/New Folder"));
@@ -283,9 +284,10 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     Put(area_ + "/taken.txt", "taken");
     View(remoteSource, folder);
     Focus(folder + u"mine.txt");
-    ASSERT_EQ(BeginRenameEdit(currentSource.load(), remoteFocus, edit, kEditUnits, &start, &end),
+    ASSERT_EQ(commands_.BeginRenameEdit(currentSource.load(), remoteFocus, edit, kEditUnits, &start,
+                                        &end),
               1);
-    EndRenameEdit(currentSource.load(), remoteFocus, u"taken.txt");
+    commands_.EndRenameEdit(currentSource.load(), remoteFocus, u"taken.txt");
     ASSERT_EQ(ui_.Boxes().size(), 1u);
     EXPECT_EQ(ui_.Boxes()[0].caption, u"File System Error");
     EXPECT_NE(ui_.Boxes()[0].text.find(u"Rename Error (183)"), std::u16string::npos);

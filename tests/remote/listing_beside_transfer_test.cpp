@@ -16,33 +16,18 @@
 
 namespace {
 
-class ListingBesideTransfer : public ::testing::Test {
+class ListingBesideTransfer : public PlaceFixture {
 protected:
     void SetUp() override {
-        SetConfigFolder(config_.path());
-        SetCredentialBackend(CredentialBackend::FileOnly);
-        std::string error;
-        ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
-        ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        Dialogs().placeEditor = nullptr;
-        RemakeRemoteSource();
-        // Queued work runs through the Queue source's transfers, over the Remote source.
-        RemakeQueueSource();
-        ASSERT_TRUE(WaitForQueueIdle(60000));
-        ClearFinishedOperations();
+        PlaceFixture::SetUp();
         saved_ = currentSource.load();
         currentSource = remoteSource;
     }
     void TearDown() override {
         server_.OpenGate();
         WaitForListingsToEnd();
-        WaitForQueueIdle(60000);
-        ClearFinishedOperations();
-        DropQueueSource();
         currentSource = saved_;
-        place_.reset();
-        ShutdownRemoteSource();
-        StoreCloseDatabase();
+        PlaceFixture::TearDown();
     }
 
     std::vector<std::string> RowPaths() {
@@ -54,20 +39,11 @@ protected:
     }
 
     ScriptedFtpServer server_;
-    TempFolder config_;
-    TempFolder device_;
-    ScriptedUi ui_;
-    std::shared_ptr<Place> place_;
     FileSource* saved_ = nullptr;
 };
 
 TEST_F(ListingBesideTransfer, AListingDoesNotWaitForAStalledDownload) {
-    PlaceSettings s;
-    s.port = server_.port();
-    s.user = "u";
-    s.password = "p";
-    s.timeoutSeconds = 30;
-    place_ = InstallPlace(s);
+    UseScriptedPlace(server_.port(), 30);
 
     // The worker's transfer connection: login, TYPE I, SIZE, PASV; its RETR is answered only
     // when the test opens the gate (or after 10 s).

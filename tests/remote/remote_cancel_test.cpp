@@ -18,30 +18,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RemoteCancel : public ::testing::Test {
+class RemoteCancel : public PlaceFixture {
 protected:
     void SetUp() override {
-        SetConfigFolder(config_.path());
-        SetCredentialBackend(CredentialBackend::FileOnly);
-        std::string error;
-        ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
-        ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        Dialogs().placeEditor = nullptr;
-        RemakeRemoteSource();
+        PlaceFixture::SetUp();
         // The login, then nothing more: every later command waits for ever (60 s here).
         server_.Reply("331 password\r\n").Reply("230 in\r\n").Silence();
-        PlaceSettings s;
-        s.port = server_.port();
-        s.user = "u";
-        s.password = "p";
-        s.timeoutSeconds = 60;
-        place_ = InstallPlace(s);
+        UseScriptedPlace(server_.port(), 60);
     }
     void TearDown() override {
         AllowConnections();
-        place_.reset();
-        ShutdownRemoteSource();
-        StoreCloseDatabase();
+        PlaceFixture::TearDown();
     }
 
     // Runs a listing of "/" on a thread of its own under token.
@@ -53,11 +40,7 @@ protected:
         });
     }
 
-    TempFolder config_;
-    TempFolder device_;
-    ScriptedUi ui_;
     ScriptedFtpServer server_;
-    std::shared_ptr<Place> place_;
 };
 
 TEST_F(RemoteCancel, ACancelEndsTheNetworkWaitAndSaysSo) {

@@ -114,21 +114,12 @@ inline bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-class RemoteFixture : public ::testing::Test {
+// The Remote and Queue sources over a fresh settings store and a temporary device root, with
+// the scripted screen; the queue is idle and empty. TearDown lets the queue's worker end (with
+// the connection it kept) before the next test or the process's exit, and drops the place.
+class PlaceFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        FtpServerOptions options;
-        options.passivePortLow = 61000;
-        options.passivePortHigh = 65000;
-        server_ = FtpTestServer::Start(FtpServerKind::Pyftpdlib, options).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!server_->ok()) GTEST_SKIP() << server_->skipReason();
         SetConfigFolder(config_.path());
         SetCredentialBackend(CredentialBackend::FileOnly);
         std::string error;
@@ -141,7 +132,6 @@ protected:
         RemakeQueueSource();
         ASSERT_TRUE(WaitForQueueIdle(60000));
         ClearFinishedOperations();
-        place_ = InstallPlace(Settings());
     }
     void TearDown() override {
         WaitForQueueIdle(60000);
@@ -159,6 +149,47 @@ protected:
         ShutdownRemoteSource();
         Dialogs().placeEditor = nullptr;
         StoreCloseDatabase();
+    }
+
+    // Puts a place on a scripted server on port into slot 0 (user "u", password "p").
+    void UseScriptedPlace(int port, uint32_t timeoutSeconds) {
+        PlaceSettings s;
+        s.port = port;
+        s.user = "u";
+        s.password = "p";
+        s.timeoutSeconds = timeoutSeconds;
+        place_ = InstallPlace(s);
+    }
+    std::string DeviceFile(const std::string& relative) const {
+        return TempFolder::ReadFile(device_.path() + "/" + relative);
+    }
+    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
+
+    TempFolder config_;
+    TempFolder device_;
+    ScriptedUi ui_;
+    std::shared_ptr<Place> place_;
+};
+
+// PlaceFixture with one place on the suite's real server.
+class RemoteFixture : public PlaceFixture {
+protected:
+    static void SetUpTestSuite() {
+        FtpServerOptions options;
+        options.passivePortLow = 61000;
+        options.passivePortHigh = 65000;
+        server_ = FtpTestServer::Start(FtpServerKind::Pyftpdlib, options).release();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!server_->ok()) GTEST_SKIP() << server_->skipReason();
+        PlaceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        place_ = InstallPlace(Settings());
     }
 
     PlaceSettings Settings() const {
@@ -188,16 +219,7 @@ protected:
     static std::string ServerFile(const std::string& serverPath) {
         return TempFolder::ReadFile(server_->root() + serverPath);
     }
-    std::string DeviceFile(const std::string& relative) const {
-        return TempFolder::ReadFile(device_.path() + "/" + relative);
-    }
-    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
-
     static FtpTestServer* server_;
-    TempFolder config_;
-    TempFolder device_;
-    ScriptedUi ui_;
-    std::shared_ptr<Place> place_;
 };
 
 inline FtpTestServer* RemoteFixture::server_ = nullptr;

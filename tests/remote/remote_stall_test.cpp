@@ -20,38 +20,13 @@
 namespace {
 
 // The Remote source with one place on a scripted server, whose time-out is 1 s.
-class RemoteStall : public ::testing::Test {
+class RemoteStall : public PlaceFixture {
 protected:
     void SetUp() override {
-        SetConfigFolder(config_.path());
-        SetCredentialBackend(CredentialBackend::FileOnly);
-        std::string error;
-        ASSERT_TRUE(StoreOpenDatabase(config_.path(), config_.path() + "/volatile", &error));
-        ASSERT_TRUE(SetDeviceRoot(device_.path(), &error)) << error;
-        Dialogs().placeEditor = nullptr;
-        RemakeRemoteSource();
-        RemakeQueueSource();
-        ASSERT_TRUE(WaitForQueueIdle(60000));
-        ClearFinishedOperations();
+        PlaceFixture::SetUp();
         device_.WriteFile("keep.bin", "precious");
     }
-    void TearDown() override {
-        WaitForQueueIdle(60000);
-        ClearFinishedOperations();
-        DropQueueSource();
-        place_.reset();
-        ShutdownRemoteSource();
-        StoreCloseDatabase();
-    }
-    // A place on server.
-    void UsePlace(ScriptedFtpServer& server) {
-        PlaceSettings s;
-        s.port = server.port();
-        s.user = "u";
-        s.password = "p";
-        s.timeoutSeconds = 1;
-        place_ = InstallPlace(s);
-    }
+    void UsePlace(ScriptedFtpServer& server) { UseScriptedPlace(server.port(), 1); }
     // The transfer connection's login, then TYPE I.
     static void TransferLogin(ScriptedFtpServer& server) {
         Login(server);
@@ -61,15 +36,6 @@ protected:
     static void Login(ScriptedFtpServer& server) {
         server.Reply("331 password\r\n").Reply("230 in\r\n");
     }
-    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
-    std::string DeviceFile(const std::string& relative) const {
-        return TempFolder::ReadFile(device_.path() + "/" + relative);
-    }
-
-    TempFolder config_;
-    TempFolder device_;
-    ScriptedUi ui_;
-    std::shared_ptr<Place> place_;
 };
 
 struct CopyCase {

@@ -107,7 +107,8 @@ std::set<int> TableCommands() {
 // for real on the empty Queue view, where none of them touches a file.
 bool ReachesHandler(int command) {
     if (MainWindow::HandlesCommand(command)) return true;
-    const bool handled = RunBrowserCommand(command, MainWindow::Instance()->CommandDialogs());
+    const bool handled = MainWindow::Instance()->FileCommands().Run(
+        command, MainWindow::Instance()->CommandDialogs());
     SettleWindow(2);
     return handled;
 }

@@ -395,7 +395,7 @@ private slots:
             Run(kCmdRefresh);
         QTRY_VERIFY(!RenameEditor() || !RenameEditor()->isVisible());
         Settle();
-        QVERIFY(!renaming.load());
+        QVERIFY(!window_->Renaming());
         QCOMPARE(Keys()->LeftText(), QStringLiteral("Remote"));
         QVERIFY(QFile::exists(Device(result)));
         QCOMPARE(QFile::exists(Device("r.txt")), result == QStringLiteral("r.txt"));
@@ -405,7 +405,7 @@ private slots:
         QVERIFY(RenameEditor() && RenameEditor()->isVisible());
         Run(kCmdDiscard);
         QTRY_VERIFY(!RenameEditor() || !RenameEditor()->isVisible());
-        QVERIFY(!renaming.load());
+        QVERIFY(!window_->Renaming());
         QFile::remove(Device(result));
         QFile::remove(Device("s.txt"));
     }

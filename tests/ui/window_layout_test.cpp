@@ -73,7 +73,7 @@ private slots:
 
     void largeIconNamesUseTheWidthTheyHave() {
         window_->resize(240, 320);
-        RunBrowserCommand(kCmdLargeIcons, WindowDialogs());
+        window_->FileCommands().Run(kCmdLargeIcons, WindowDialogs());
         Settle();
         QCOMPARE(List()->viewMode(), QListView::IconMode);
         const int width = List()->viewport()->width();
@@ -83,7 +83,7 @@ private slots:
         window_->resize(600, 320);
         Settle();
         QCOMPARE(List()->gridSize(), IconGridSize(List()->viewport()->width()));
-        RunBrowserCommand(kCmdSmallIcons, WindowDialogs());
+        window_->FileCommands().Run(kCmdSmallIcons, WindowDialogs());
         Settle();
         QCOMPARE(List()->viewMode(), QListView::ListMode);
     }
