@@ -58,9 +58,12 @@ uintptr_t EntryFileInfo(const char16_t* path, uint32_t attributes, FileInfo* inf
 
     int index = -1;
     if (flags & (kInfoSystemIconIndex | kInfoIconHandle | kInfoTypeName)) {
-        char16_t* typeName = (flags & kInfoTypeName) ? info->typeName : nullptr;
+        const bool wantType = flags & kInfoTypeName;
+        char16_t typeName[kTypeNameUnits];
+        if (wantType) WideCopy(typeName, info->typeName.c_str(), kTypeNameUnits);
         index = Ui().systemIconIndex(host.c_str(), actual, useGiven, flags & kInfoSmallIcon,
-                                     typeName, sizeof info->typeName / sizeof(char16_t));
+                                     wantType ? typeName : nullptr, int(kTypeNameUnits));
+        if (wantType) info->typeName = typeName;
         info->iconIndex = index;
         // Qt has no icon handles; the handle names the icon list entry.
         if (flags & kInfoIconHandle) info->iconHandle = index >= 0 ? uintptr_t(index) + 1 : 0;

@@ -1,6 +1,7 @@
 #include "device/device_dialog_hooks.h"
 
 #include <memory>
+#include <string_view>
 
 #include "device/current_folder.h"
 #include "device/device_filters.h"
@@ -8,13 +9,6 @@
 #include "device/documents_folder.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
-
-namespace {
-// The texts the editor may keep: the name's room in the editor record, the pattern's in a
-// stored filter.
-constexpr size_t kEditedNameUnits = 128;
-constexpr size_t kEditedPatternUnits = kFilterPatternUnits;
-}  // namespace
 
 int EditDeviceFilter(DeviceDialogs& dialogs, int index) {
     // Past the table's room, or a gap after the last filter: nothing to create there.
@@ -26,14 +20,15 @@ int EditDeviceFilter(DeviceDialogs& dialogs, int index) {
     FilterFolders& folders = filters.Folders();
     const FilterRecord* existing = filters.At(index);
     if (existing) {
-        WideCopy(editor.name, existing->name, kEditedNameUnits);
-        WideCopy(editor.pattern, existing->pattern, kEditedPatternUnits);
+        editor.name = std::u16string_view(existing->name).substr(0, kFilterEditorNameLimit);
+        editor.pattern =
+            std::u16string_view(existing->pattern).substr(0, kFilterEditorPatternLimit);
         editor.folder = folders.Of(existing);
         editor.trackLastFolder = existing->trackLastFolder;
         editor.isolatedFileSystem = existing->isolatedFileSystem;
     } else {
-        WideCopy(editor.name, u"My Filter", kEditedNameUnits);
-        WideCopy(editor.pattern, u"*;", kEditedPatternUnits);
+        editor.name = u"My Filter";
+        editor.pattern = u"*;";
         editor.folder = GetDocumentsFolder();
         editor.trackLastFolder = 1;
         editor.isolatedFileSystem = 0;
@@ -46,8 +41,6 @@ int EditDeviceFilter(DeviceDialogs& dialogs, int index) {
     }
     if (result != 1) return 0;
 
-    editor.name[kFilterEditorNameUnits - 1] = 0;
-    editor.pattern[kFilterEditorPatternUnits - 1] = 0;
     // A fresh record replaces the old one, so a listing reading the old pattern never sees a
     // half-written one.
     auto record = std::make_unique<FilterRecord>();
@@ -57,8 +50,8 @@ int EditDeviceFilter(DeviceDialogs& dialogs, int index) {
     } else {
         folders.Set(record.get(), editor.folder);
     }
-    WideCopy(record->name, editor.name, kEditedNameUnits);
-    WideCopy(record->pattern, editor.pattern, kEditedPatternUnits);
+    WideCopy(record->name, editor.name.c_str(), kFilterEditorNameLimit + 1);
+    WideCopy(record->pattern, editor.pattern.c_str(), kFilterEditorPatternLimit + 1);
     record->trackLastFolder = editor.trackLastFolder ? 1 : 0;
     record->isolatedFileSystem = editor.isolatedFileSystem ? 1 : 0;
     return filters.Install(index, std::move(record)) ? 1 : 0;

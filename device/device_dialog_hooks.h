@@ -6,23 +6,26 @@
 #include <string>
 
 #include "browser/find_data.h"
+#include "device/filter_record.h"
 
 class FileSource;
 
 constexpr int kDialogNoKeybar = -10;  // a dialog that could not make its soft-key bar
-constexpr int kFilterEditorNameUnits = 128;
-constexpr int kFilterEditorPatternUnits = 128;
+// The longest texts the filter editor keeps, in UTF-16 units: a name, and a pattern (the room of
+// a stored filter's pattern). Whoever takes a text into the record or out of it cuts it there.
+constexpr size_t kFilterEditorNameLimit = 127;
+constexpr size_t kFilterEditorPatternLimit = kFilterPatternUnits - 1;
 
 // What the filter editor edits; in memory only.
 struct FilterEditorRecord {
-    uint32_t size;
-    void* owner;
-    void* instance;
-    char16_t name[kFilterEditorNameUnits];        // at most 127 units are kept
-    char16_t pattern[kFilterEditorPatternUnits];  // at most 63 units are kept
+    uint32_t size = 0;
+    void* owner = nullptr;
+    void* instance = nullptr;
+    std::u16string name;     // at most kFilterEditorNameLimit units are kept
+    std::u16string pattern;  // at most kFilterEditorPatternLimit units are kept
     std::u16string folder;
-    uint8_t trackLastFolder;
-    uint8_t isolatedFileSystem;
+    uint8_t trackLastFolder = 0;
+    uint8_t isolatedFileSystem = 0;
 };
 
 constexpr int kDialogCancel = 2;

@@ -3,33 +3,46 @@
 // through which the core runs them. The app hands its PlaceDialogs to the Remote source; tests
 // hand their own. The plain PlaceDialogs shows nothing, so the storage side answers 0 ("not
 // done").
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "browser/find_data.h"
 
 class FileSource;
 
+// The longest texts the place editor takes, in UTF-16 units: logins and folders as long as
+// servers and Linux take (the stored record's fields are shorter: see remote/place_record.h).
+// Whoever takes a text into the record or out of it cuts it there.
+constexpr size_t kPlaceEditorNameLimit = 127;
+constexpr size_t kPlaceEditorHostLimit = 127;
+constexpr size_t kPlaceEditorLoginLimit = 1023;  // user name and password
+constexpr size_t kPlaceEditorFolderLimit = 4096;
+
 struct PlaceEditorRecord {
-    void* ownerWindow;
-    void* moduleInstance;
-    char16_t connectionName[128];  // at most 127 characters
-    char16_t hostName[128];
-    // Room for logins and folders as long as servers and Linux take (the stored record's
-    // fields are shorter: see remote/place_record.h).
-    char16_t userName[1024];
-    char16_t password[1024];
-    char16_t startFolder[4097];
-    char16_t currentFolder[4097];  // a new place's; an edited place keeps its own
-    uint32_t port;
-    uint32_t timeout;
-    uint8_t passiveMode;
-    uint8_t rememberFolder;
-    uint8_t autoReconnect;
-    uint8_t security;  // PlaceSecurity (remote/place_record.h)
+    void* ownerWindow = nullptr;
+    void* moduleInstance = nullptr;
+    std::u16string connectionName;  // at most kPlaceEditorNameLimit units
+    std::u16string hostName;        // at most kPlaceEditorHostLimit units
+    std::u16string userName;        // at most kPlaceEditorLoginLimit units
+    // At most kPlaceEditorLoginLimit units; wiped (WipeEditorPassword) before the record goes.
+    std::u16string password;
+    std::u16string startFolder;    // at most kPlaceEditorFolderLimit units
+    std::u16string currentFolder;  // a new place's; an edited place keeps its own
+    uint32_t port = 0;
+    uint32_t timeout = 0;
+    uint8_t passiveMode = 0;
+    uint8_t rememberFolder = 0;
+    uint8_t autoReconnect = 0;
+    uint8_t security = 0;  // PlaceSecurity (remote/place_record.h)
     // "Forget Certificate": the certificate trusted always for this place is dropped, so the
     // next connection asks about the server's certificate again.
-    uint8_t forgetCertificate;
+    uint8_t forgetCertificate = 0;
 };
+
+// Overwrites the record's password with zeros and empties it, so that no copy of it is left in
+// memory that is freed or reused.
+void WipeEditorPassword(PlaceEditorRecord* record);
 
 class PlaceDialogs {
 public:

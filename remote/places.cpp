@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/file_source.h"
@@ -210,15 +211,15 @@ std::vector<std::shared_ptr<Place>> Snapshot() {
 
 void FillEditor(PlaceEditorRecord* e, const Place& place) {
     const PlaceRecord& r = place.record;
-    WideCopy(e->connectionName, r.connectionName, std::size(e->connectionName));
-    WideCopy(e->hostName, r.hostName, std::size(e->hostName));
-    WideCopy(e->userName, r.userName.c_str(), std::size(e->userName));
+    e->connectionName = std::u16string_view(r.connectionName).substr(0, kPlaceEditorNameLimit);
+    e->hostName = std::u16string_view(r.hostName).substr(0, kPlaceEditorHostLimit);
+    e->userName.assign(r.userName, 0, kPlaceEditorLoginLimit);
     {
         std::lock_guard<std::mutex> hold(place.trustLock);
-        WideCopy(e->password, r.password.c_str(), std::size(e->password));
+        e->password.assign(r.password, 0, kPlaceEditorLoginLimit);
     }
-    WideCopy(e->startFolder, r.startFolder.c_str(), std::size(e->startFolder));
-    WideCopy(e->currentFolder, r.currentFolder.c_str(), std::size(e->currentFolder));
+    e->startFolder.assign(r.startFolder, 0, kPlaceEditorFolderLimit);
+    e->currentFolder.assign(r.currentFolder, 0, kPlaceEditorFolderLimit);
     e->rememberFolder = r.rememberFolder;
     e->port = r.port;
     e->passiveMode = r.passiveMode;
@@ -253,17 +254,18 @@ void TakeFromEditor(Place& place, const PlaceEditorRecord& e) {
     PlaceRecord* r = &place.record;
     // A connecting thread reads the login under trustLock.
     std::lock_guard<std::mutex> trust(place.trustLock);
-    WideCopy(r->connectionName, e.connectionName, std::size(e.connectionName));
-    WideCopy(r->hostName, e.hostName, std::size(e.hostName));
-    r->userName = e.userName;
+    WideCopy(r->connectionName, e.connectionName.c_str(), kPlaceEditorNameLimit + 1);
+    WideCopy(r->hostName, e.hostName.c_str(), kPlaceEditorHostLimit + 1);
+    r->userName.assign(e.userName, 0, kPlaceEditorLoginLimit);
     WipeText(r->password);
-    r->password = e.password;
+    r->password.assign(e.password, 0, kPlaceEditorLoginLimit);
     place.passwordKnown = true;  // the user saw the field: even empty is a choice
     place.rememberAnsweredPassword = false;
-    r->startFolder = e.startFolder;
+    r->startFolder.assign(e.startFolder, 0, kPlaceEditorFolderLimit);
     // The editor carries the current folder only for a new place: an edited place keeps its
     // own whole (the editor's copy may be shorter).
-    if (r->currentFolder.empty()) r->currentFolder = e.currentFolder;
+    if (r->currentFolder.empty())
+        r->currentFolder.assign(e.currentFolder, 0, kPlaceEditorFolderLimit);
     r->rememberFolder = e.rememberFolder;
     r->port = e.port;
     r->passiveMode = e.passiveMode;
@@ -415,7 +417,7 @@ int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
         FillNewPlaceDefaults(&editor);
     int done = dialogs.EditPlace(&editor, place ? 0 : 1);
     if (done != 1) {
-        WipeUnits(editor.password, std::size(editor.password));
+        WipeEditorPassword(&editor);
         return 0;
     }
     if (!place) {
@@ -424,7 +426,7 @@ int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
         size_t slot = 0;
         while (slot < placeTable.size() && placeTable[slot]) ++slot;
         if (slot == placeTable.size()) {
-            WipeUnits(editor.password, std::size(editor.password));
+            WipeEditorPassword(&editor);
             return 0;
         }
         place = std::make_shared<Place>();
@@ -450,7 +452,7 @@ int RemoteEditPlace(PlaceDialogs& dialogs, int index) {
     place->passwordDirty = true;
     place->passwordUnkeptTold = false;
     place->folderTooLongTold = false;
-    WipeUnits(editor.password, std::size(editor.password));
+    WipeEditorPassword(&editor);
     return 1;
 }
 

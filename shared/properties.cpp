@@ -207,7 +207,6 @@ PropertiesContent BuildPropertiesContent(const char16_t* path, FileSource* sourc
     const uint32_t given =
         (data.attributes & kAttrFolder) ? (data.attributes | kAttrFolderMarker) : data.attributes;
     if (!s->GetFileInfo(path, given, &info, kFileInfoSize, 0x4E00)) info.iconIndex = -1;
-    info.typeName[std::size(info.typeName) - 1] = 0;
     content.iconIndex = info.iconIndex;
 
     const std::u16string extension = SplitPath(NormalizePath(path)).extension;

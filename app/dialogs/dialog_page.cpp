@@ -186,6 +186,12 @@ QString TextFromUnits(const char16_t* text, int units) {
     return QString::fromUtf16(text, length);
 }
 
+std::u16string TextToString(const QString& text, size_t limit) {
+    size_t n = std::min<size_t>(size_t(text.size()), limit);
+    if (n > 0 && text.at(qsizetype(n - 1)).isHighSurrogate()) --n;
+    return text.first(qsizetype(n)).toStdU16String();
+}
+
 void TextToUnits(const QString& text, char16_t* out, int capacity) {
     if (capacity <= 0) return;
     int n = std::min<int>(int(text.size()), capacity - 1);

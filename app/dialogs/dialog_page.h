@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
+#include <string>
 
 #include "app/soft_key_bar.h"
 #include "resources/resource_tables.h"
@@ -77,3 +78,5 @@ QString TextFromUnits(const char16_t* text, int units);
 // Writes text into a record's field of capacity units, cut to fit and always ended by a zero
 // (never after the first half of a surrogate pair).
 void TextToUnits(const QString& text, char16_t* out, int capacity);
+// text as a record's string field of at most limit units, cut as TextToUnits cuts.
+std::u16string TextToString(const QString& text, size_t limit);

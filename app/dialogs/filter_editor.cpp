@@ -7,14 +7,6 @@
 #include "device/filter_record.h"
 #include "shared/help.h"
 
-namespace {
-
-// The name's room in the editor record and the pattern's in a stored filter.
-constexpr int kNameCharacters = kFilterEditorNameUnits - 1;
-constexpr int kPatternCharacters = kFilterPatternUnits - 1;
-
-}  // namespace
-
 FilterEditorPage::FilterEditorPage(QWidget* owner, FilterEditorRecord* record)
     : DialogPage(owner, QStringLiteral("File Filter"), kBarDoneCancel, kHelpTopicFilterEditor,
                  Back::ToPlatform),
@@ -22,12 +14,12 @@ FilterEditorPage::FilterEditorPage(QWidget* owner, FilterEditorRecord* record)
     AddLabel(QStringLiteral("Filter Name:"));
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("1216"));
-    name_->setMaxLength(kNameCharacters);
+    name_->setMaxLength(int(kFilterEditorNameLimit));
     Body()->addWidget(name_);
     AddLabel(QStringLiteral("Show the following files:"));
     pattern_ = new QLineEdit;
     pattern_->setObjectName(QStringLiteral("1603"));
-    pattern_->setMaxLength(kPatternCharacters);
+    pattern_->setMaxLength(int(kFilterEditorPatternLimit));
     Body()->addWidget(pattern_);
     isolated_ = new QCheckBox(QStringLiteral("Isolated File System"));
     isolated_->setObjectName(QStringLiteral("1000"));
@@ -41,16 +33,16 @@ FilterEditorPage::FilterEditorPage(QWidget* owner, FilterEditorRecord* record)
     note->setFont(font());  // a note, not a caption
     Body()->addStretch(1);
 
-    name_->setText(TextFromUnits(record_->name, kFilterEditorNameUnits));
-    pattern_->setText(TextFromUnits(record_->pattern, kFilterEditorPatternUnits));
+    name_->setText(QString::fromStdU16String(record_->name));
+    pattern_->setText(QString::fromStdU16String(record_->pattern));
     isolated_->setChecked(record_->isolatedFileSystem != 0);
     track_->setChecked(record_->trackLastFolder != 0);
     name_->setFocus();
 }
 
 bool FilterEditorPage::OnDone() {
-    TextToUnits(name_->text(), record_->name, kNameCharacters + 1);
-    TextToUnits(pattern_->text(), record_->pattern, kPatternCharacters + 1);
+    record_->name = TextToString(name_->text(), kFilterEditorNameLimit);
+    record_->pattern = TextToString(pattern_->text(), kFilterEditorPatternLimit);
     record_->isolatedFileSystem = isolated_->isChecked() ? 1 : 0;
     record_->trackLastFolder = track_->isChecked() ? 1 : 0;
     return true;

@@ -22,11 +22,6 @@ constexpr int kSpinnerHigh = 32767;
 // No connection name contains this text, so the first editor run changes no name.
 QString rememberedHost = QStringLiteral("~!@^&*(#$");
 
-template <size_t N>
-int Characters(const char16_t (&)[N]) {
-    return int(N) - 1;
-}
-
 QLineEdit* AddField(DialogPage* page, const QString& label, int id, int maxLength) {
     page->AddLabel(label);
     auto* edit = new QLineEdit;
@@ -118,8 +113,8 @@ AdvancedPlacePage::AdvancedPlacePage(QWidget* owner, PlaceEditorRecord* record)
                  Back::ToControl),
       record_(record) {
     QLineEdit* folder =
-        AddField(this, QStringLiteral("Startup Folder:"), 1801, Characters(record->startFolder));
-    folder->setText(TextFromUnits(record->startFolder, int(std::size(record->startFolder))));
+        AddField(this, QStringLiteral("Startup Folder:"), 1801, int(kPlaceEditorFolderLimit));
+    folder->setText(QString::fromStdU16String(record->startFolder));
 
     // Spinners run from 1 to 32767, with the bounds reversed in the keypad form.
     int lower = isPocketPC ? kSpinnerLow : kSpinnerHigh;
@@ -151,7 +146,7 @@ AdvancedPlacePage::AdvancedPlacePage(QWidget* owner, PlaceEditorRecord* record)
 }
 
 bool AdvancedPlacePage::OnDone() {
-    TextToUnits(Field(1801)->text(), record_->startFolder, int(std::size(record_->startFolder)));
+    record_->startFolder = TextToString(Field(1801)->text(), kPlaceEditorFolderLimit);
     record_->passiveMode = Box(1004)->isChecked() ? 1 : 0;
     record_->rememberFolder = Box(1010)->isChecked() ? 1 : 0;
     record_->autoReconnect = Box(152)->isChecked() ? 1 : 0;
@@ -173,7 +168,9 @@ bool AdvancedPlacePage::OnDone() {
 
 int AdvancedPlaceEditor(PlaceEditorRecord* record) {
     if (!record) return 0;
-    // The page edits a copy, so Cancel leaves the record as it was.
+    // The page edits a copy, so Cancel leaves the record as it was. The password, which the
+    // page does not show, stays out of the copy.
+    std::u16string password = std::move(record->password);
     PlaceEditorRecord edited = *record;
     int result;
     {
@@ -181,8 +178,8 @@ int AdvancedPlaceEditor(PlaceEditorRecord* record) {
         result = page.Run();
     }
     if (result == kNoKeyBar) ShowNoKeyBar();
-    if (result == kCommandDone) *record = edited;
-    TextToUnits(QString(), edited.password, int(std::size(edited.password)));
+    if (result == kCommandDone) *record = std::move(edited);
+    record->password = std::move(password);
     return result == kCommandDone ? 1 : 0;
 }
 
@@ -190,12 +187,11 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     : DialogPage(owner, QStringLiteral("Ftp Connection"), kBarPlaceEditor, kHelpTopicPlaceEditor,
                  Back::ToControl),
       record_(record) {
-    name_ = AddField(this, QStringLiteral("Connection Name:"), 1216,
-                     Characters(record->connectionName));
-    host_ = AddField(this, QStringLiteral("Host Name:"), 1001, Characters(record->hostName));
+    name_ = AddField(this, QStringLiteral("Connection Name:"), 1216, int(kPlaceEditorNameLimit));
+    host_ = AddField(this, QStringLiteral("Host Name:"), 1001, int(kPlaceEditorHostLimit));
     anonymous_ = AddBox(this, QStringLiteral("Anonymous"), 150);
-    user_ = AddField(this, QStringLiteral("User Name:"), 1002, Characters(record->userName));
-    password_ = AddField(this, QStringLiteral("Password:"), 1003, Characters(record->password));
+    user_ = AddField(this, QStringLiteral("User Name:"), 1002, int(kPlaceEditorLoginLimit));
+    password_ = AddField(this, QStringLiteral("Password:"), 1003, int(kPlaceEditorLoginLimit));
     password_->setEchoMode(QLineEdit::Password);
     AddLabel(QString::fromUtf16(LoadResourceString(kStringSecurityLabel)));
     security_ = new SpinnerList;
@@ -209,10 +205,10 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     Body()->addStretch(1);
     if (Keys()) Keys()->AddHelpItem(Keys()->RightCommand());
 
-    name_->setText(TextFromUnits(record->connectionName, int(std::size(record->connectionName))));
+    name_->setText(QString::fromStdU16String(record->connectionName));
     // Filling the host is no edit: a name is changed only by the user's typing, never by
     // opening the editor after another place's host was remembered.
-    host_->setText(TextFromUnits(record->hostName, int(std::size(record->hostName))));
+    host_->setText(QString::fromStdU16String(record->hostName));
     SetRememberedHost(host_->text());
     FollowHostIfDerived();
     connect(host_, &QLineEdit::textEdited, this, &PlaceEditorPage::HostEdited);
@@ -220,8 +216,8 @@ PlaceEditorPage::PlaceEditorPage(QWidget* owner, PlaceEditorRecord* record)
     connect(name_, &QLineEdit::textEdited, this, [this] { nameFollowsHost_ = false; });
     SelectHostPart(host_);
     host_->setFocus();
-    user_->setText(TextFromUnits(record->userName, int(std::size(record->userName))));
-    password_->setText(TextFromUnits(record->password, int(std::size(record->password))));
+    user_->setText(QString::fromStdU16String(record->userName));
+    password_->setText(QString::fromStdU16String(record->password));
     if (user_->text() == QLatin1String("anonymous")) {
         anonymous_->setChecked(true);
         AnonymousClicked();
@@ -233,9 +229,8 @@ void PlaceEditorPage::FollowHostIfDerived() {
     // The name a new place gets around its host ("My HOST Connection"), or the host alone.
     PlaceEditorRecord fresh{};
     FillNewPlaceDefaults(&fresh);
-    const QString freshName =
-        TextFromUnits(fresh.connectionName, int(std::size(fresh.connectionName)));
-    const QString freshHost = TextFromUnits(fresh.hostName, int(std::size(fresh.hostName)));
+    const QString freshName = QString::fromStdU16String(fresh.connectionName);
+    const QString freshHost = QString::fromStdU16String(fresh.hostName);
     const qsizetype at = freshHost.isEmpty() ? -1 : freshName.indexOf(freshHost);
     const QString name = name_->text(), host = host_->text();
     if (at >= 0) {
@@ -287,16 +282,17 @@ void PlaceEditorPage::Command(int command) {
 bool PlaceEditorPage::OnDone() {
     if (security_->currentIndex() >= 0)
         record_->security = static_cast<uint8_t>(security_->currentIndex());
-    TextToUnits(name_->text(), record_->connectionName, int(std::size(record_->connectionName)));
-    TextToUnits(host_->text(), record_->hostName, int(std::size(record_->hostName)));
+    record_->connectionName = TextToString(name_->text(), kPlaceEditorNameLimit);
+    record_->hostName = TextToString(host_->text(), kPlaceEditorHostLimit);
+    // The old password is wiped before its buffer is given up.
+    WipeEditorPassword(record_);
     if (anonymous_->isChecked()) {
-        TextToUnits(QStringLiteral("anonymous"), record_->userName,
-                    int(std::size(record_->userName)));
-        TextToUnits(QString::fromUtf16(AnonymousPassword()), record_->password,
-                    int(std::size(record_->password)));
+        record_->userName = u"anonymous";
+        record_->password =
+            TextToString(QString::fromUtf16(AnonymousPassword()), kPlaceEditorLoginLimit);
     } else {
-        TextToUnits(user_->text(), record_->userName, int(std::size(record_->userName)));
-        TextToUnits(password_->text(), record_->password, int(std::size(record_->password)));
+        record_->userName = TextToString(user_->text(), kPlaceEditorLoginLimit);
+        record_->password = TextToString(password_->text(), kPlaceEditorLoginLimit);
     }
     return true;
 }

@@ -293,7 +293,7 @@ struct EditorScript {
 int ScriptedEditor(FilterEditorRecord* record) {
     editor.seen = *record;
     ++editor.calls;
-    if (!editor.newName.empty()) WideCopy(record->name, editor.newName.c_str(), 128);
+    if (!editor.newName.empty()) record->name = editor.newName.c_str();
     return editor.result;
 }
 
@@ -325,6 +325,22 @@ TEST_F(DeviceDialogs, NewFilterStartsAsMyFilter) {
     EXPECT_EQ(0, f->isolatedFileSystem);
     // A gap after the last filter is not made.
     EXPECT_EQ(0, deviceSource->EditPlace(16));
+}
+
+// An editor may hand back texts of any length: the filter keeps a name and a pattern cut to
+// their limits.
+TEST_F(DeviceDialogs, EditorTextsPastTheirLimitsAreCut) {
+    Build();
+    Dialogs().filterEditor = [](FilterEditorRecord* record) {
+        record->name.assign(200, u'n');
+        record->pattern.assign(100, u'p');
+        return 1;
+    };
+    EXPECT_EQ(1, deviceSource->EditPlace(13));
+    FilterRecord* f = SharedDeviceFilters().At(13);
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(std::u16string(kFilterEditorNameLimit, u'n'), std::u16string(f->name));
+    EXPECT_EQ(std::u16string(kFilterEditorPatternLimit, u'p'), std::u16string(f->pattern));
 }
 
 TEST_F(DeviceDialogs, EditingAnIsolatedFilterKeepsItsFolder) {

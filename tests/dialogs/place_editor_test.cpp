@@ -124,6 +124,24 @@ private slots:
         QCOMPARE(Text(made->startFolder.c_str()), QStringLiteral("/"));
     }
 
+    void fieldsKeepTheirLimits() {
+        OnNextDialog([](DialogPage* page) {
+            auto* editor = qobject_cast<PlaceEditorPage*>(page);
+            editor->Field(1001)->setText(QString(200, u'h'));
+            editor->Field(1216)->setText(QString(200, u'n'));
+            editor->Field(1002)->setText(QString(1500, u'u'));
+            editor->Field(1003)->setText(QString(1500, u'p'));
+            page->Command(kCommandDone);
+        });
+        QCOMPARE(RemoteEditPlace(WindowDialogs(), 0), 1);
+        const PlaceRecord* made = SavedPlace(0);
+        QVERIFY(made);
+        QCOMPARE(Text(made->connectionName), QString(127, u'n'));
+        QCOMPARE(Text(made->hostName), QString(127, u'h'));
+        QCOMPARE(int(made->userName.size()), 1023);
+        QCOMPARE(int(made->password.size()), 1023);
+    }
+
     void nameWithoutTheHostIsNeverChanged() {
         MakePlace(QStringLiteral("Work"), QStringLiteral("ftp.a.org"), QStringLiteral("me"));
         // Another place's editor remembered "ftp.a.org"; opening a place whose name holds

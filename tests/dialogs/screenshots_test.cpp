@@ -128,8 +128,8 @@ private slots:
         }
         {
             FilterEditorRecord record{};
-            std::u16string(u"My Filter").copy(record.name, 9);
-            std::u16string(u"*;").copy(record.pattern, 2);
+            record.name = u"My Filter";
+            record.pattern = u"*;";
             record.trackLastFolder = 1;
             FilterEditorPage page(owner.get(), &record);
             Check(&page, QStringLiteral("filter-editor"));

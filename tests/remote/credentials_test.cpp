@@ -216,8 +216,8 @@ TEST(CredentialChild, UsesTheKeyring) {
 
     // A place's password, saved and loaded through the keyring.
     Dialogs().placeEditor = [](PlaceEditorRecord* r, int) {
-        WideCopy(r->userName, u"bob", 64);
-        WideCopy(r->password, u"keyring-secret", 64);
+        r->userName = u"bob";
+        r->password = u"keyring-secret";
         return 1;
     };
     ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);

@@ -93,7 +93,7 @@ TEST_F(PasswordQuestion, AnonymousAndUserlessPlacesAreNotAsked) {
 TEST_F(PasswordQuestion, APasswordStoredNowhereIsSaidSoAtSave) {
     ASSERT_EQ(RemoteSavePlaces(), 1);
     Dialogs().placeEditor = [](PlaceEditorRecord* r, int) {
-        WideCopy(r->password, u"new-secret", 64);
+        r->password = u"new-secret";
         return 1;
     };
     ASSERT_EQ(remoteSource->EditPlace(0), 1);

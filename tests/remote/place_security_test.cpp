@@ -123,7 +123,7 @@ TEST_F(PlaceSecurityStore, TheEditorSetsTheChoiceAndANewServerForgetsTheCertific
             EXPECT_EQ(e->security, kSecurityTlsIfOffered);
         }
         e->security = chosen;
-        if (host) WideCopy(e->hostName, host, std::size(e->hostName));
+        if (host) e->hostName = host;
         return 1;
     };
     chosen = kSecurityRequireTls;

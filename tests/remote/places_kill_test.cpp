@@ -28,8 +28,8 @@ std::u16string PasswordOf(const std::u16string& name) {
 
 const std::u16string* editedName = nullptr;
 int NamingEditor(PlaceEditorRecord* r, int) {
-    WideCopy(r->connectionName, editedName->c_str(), 128);
-    WideCopy(r->password, PasswordOf(*editedName).c_str(), 64);
+    r->connectionName = editedName->c_str();
+    r->password = PasswordOf(*editedName).c_str();
     return 1;
 }
 

@@ -201,7 +201,7 @@ TEST_F(PlacesTest, EditPlaceWithoutEditorOrCancelledChangesNothing) {
     EXPECT_EQ(RemoteEditPlace(Dialogs(), 0), 0);  // no editor installed
     Dialogs().placeEditor = ScriptedEditor;
     editorAnswer = 0;
-    editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->hostName, u"changed", 128); };
+    editorAction = [](PlaceEditorRecord* r, int) { r->hostName = u"changed"; };
     EXPECT_EQ(RemoteEditPlace(Dialogs(), 0), 0);
     EXPECT_EQ(editorCalls, 1);
     EXPECT_EQ(std::u16string(PlaceAt(0)->record.hostName), u"ftp.host.test");
@@ -254,8 +254,8 @@ TEST_F(PlacesTest, EditingChangesOnlyThatPlaceAndClosesItsConnection) {
     editorAction = [](PlaceEditorRecord* r, int isNew) {
         EXPECT_EQ(isNew, 0);
         EXPECT_EQ(std::u16string(r->connectionName), u"one");
-        WideCopy(r->hostName, u"new.host", 128);
-        WideCopy(r->startFolder, u"/new-start/", 260);
+        r->hostName = u"new.host";
+        r->startFolder = u"/new-start/";
         r->port = 70000;  // stored as typed
         r->rememberFolder = 0;
     };
@@ -302,8 +302,8 @@ TEST_F(PlacesTest, PasswordsNeverReachTheSettingsStore) {
     const std::u16string password = u"s3cret-P\u00e4ssw\u00f6rd";
     Dialogs().placeEditor = ScriptedEditor;
     editorAction = [&](PlaceEditorRecord* r, int) {
-        WideCopy(r->userName, u"carol", 64);
-        WideCopy(r->password, password.c_str(), 64);
+        r->userName = u"carol";
+        r->password = password.c_str();
     };
     ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
@@ -354,8 +354,8 @@ TEST_F(PlacesTest, PasswordsFollowTheirPlaceThroughDeletesAndRenames) {
     Dialogs().placeEditor = ScriptedEditor;
     for (const char16_t* name : {u"first", u"second", u"third"}) {
         editorAction = [name](PlaceEditorRecord* r, int) {
-            WideCopy(r->connectionName, name, 128);
-            WideCopy(r->password, (std::u16string(u"pw-") + name).c_str(), 64);
+            r->connectionName = name;
+            r->password = (std::u16string(u"pw-") + name).c_str();
         };
         ASSERT_EQ(RemoteEditPlace(Dialogs(), PlaceCount()), 1);
     }
@@ -364,7 +364,7 @@ TEST_F(PlacesTest, PasswordsFollowTheirPlaceThroughDeletesAndRenames) {
     // Delete the first: the others keep their own passwords at their new indexes.
     ASSERT_EQ(RemoteDeletePlace(0), 1);
     // Rename the (new) first.
-    editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->connectionName, u"renamed", 128); };
+    editorAction = [](PlaceEditorRecord* r, int) { r->connectionName = u"renamed"; };
     ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     RemoteLoadPlaces();
@@ -428,7 +428,7 @@ TEST_F(PlacesTest, EditDeleteAndShutdownQuitOpenConnections) {
 
 TEST_F(PlacesTest, StartingRemovesPasswordsWithoutPlacesAndStaleTemporaryFiles) {
     Dialogs().placeEditor = ScriptedEditor;
-    editorAction = [](PlaceEditorRecord* r, int) { WideCopy(r->password, u"kept", 64); };
+    editorAction = [](PlaceEditorRecord* r, int) { r->password = u"kept"; };
     ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);
     // Left by an older run: a password no place names, and a half-written file.
@@ -446,6 +446,34 @@ TEST_F(PlacesTest, StartingRemovesPasswordsWithoutPlacesAndStaleTemporaryFiles) 
     EXPECT_EQ(TempFolder::ReadFile(other), "the user's own");
 }
 
+// An editor may hand back texts of any length: each is cut to its limit where the place takes
+// it, as the place editor's own fields would have cut it.
+TEST_F(PlacesTest, EditorTextsPastTheirLimitsAreCut) {
+    Dialogs().placeEditor = ScriptedEditor;
+    editorAction = [](PlaceEditorRecord* r, int) {
+        r->connectionName.assign(200, u'n');
+        r->hostName.assign(200, u'h');
+        r->userName.assign(1500, u'u');
+        r->password.assign(1500, u'p');
+        r->startFolder = u"/" + std::u16string(5000, u's');
+    };
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
+    const PlaceRecord& r = PlaceAt(0)->record;
+    EXPECT_EQ(std::u16string(r.connectionName), std::u16string(kPlaceEditorNameLimit, u'n'));
+    EXPECT_EQ(std::u16string(r.hostName), std::u16string(kPlaceEditorHostLimit, u'h'));
+    EXPECT_EQ(r.userName, std::u16string(kPlaceEditorLoginLimit, u'u'));
+    EXPECT_EQ(r.password, std::u16string(kPlaceEditorLoginLimit, u'p'));
+    EXPECT_EQ(r.startFolder.size(), kPlaceEditorFolderLimit);
+
+    // What the editor is handed back is cut the same way.
+    PlaceEditorRecord seen{};
+    editorAction = [&seen](PlaceEditorRecord* e, int) { seen = *e; };
+    ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
+    EXPECT_EQ(seen.connectionName.size(), kPlaceEditorNameLimit);
+    EXPECT_EQ(seen.password.size(), kPlaceEditorLoginLimit);
+    WipeEditorPassword(&seen);
+}
+
 // A user name and password of 300 characters go through the editor, the store and a restart
 // whole: the name beside the record, the password in the credential store. A current folder
 // deeper than the record holds is kept in memory; saving refuses it with a box (once) and the
@@ -459,8 +487,8 @@ TEST_F(PlacesTest, LongLoginsAndFoldersAreKeptWholeOrRefused) {
     editPassword = &password;
     Dialogs().placeEditor = ScriptedEditor;
     editorAction = [](PlaceEditorRecord* r, int) {
-        WideCopy(r->userName, editUser->c_str(), std::size(r->userName));
-        WideCopy(r->password, editPassword->c_str(), std::size(r->password));
+        r->userName = editUser->c_str();
+        r->password = editPassword->c_str();
     };
     ASSERT_EQ(RemoteEditPlace(Dialogs(), 0), 1);
     ASSERT_EQ(RemoteSavePlaces(), 1);

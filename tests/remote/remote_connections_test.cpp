@@ -224,8 +224,8 @@ TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
     wanted = Settings();
     Dialogs().placeEditor = [](PlaceEditorRecord* r, int isNew) {
         EXPECT_EQ(isNew, 1);
-        WideCopy(r->connectionName, u"Fresh", 128);
-        WideCopy(r->hostName, u"127.0.0.1", 128);
+        r->connectionName = u"Fresh";
+        r->hostName = u"127.0.0.1";
         r->port = static_cast<uint32_t>(wanted.port);
         return 1;
     };

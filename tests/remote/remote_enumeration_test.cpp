@@ -263,10 +263,10 @@ TEST(RemoteFileInfo, DecidesByNameAndGivenAttributes) {
     uint32_t flags = kInfoDisplayName | kInfoTypeName | kInfoSmallIcon;
     RemoteGetFileInfo(u"/pub/readme.txt", 0, &info, sizeof info, flags);
     EXPECT_EQ(Narrow(info.displayName.c_str()), "readme");
-    EXPECT_EQ(Narrow(info.typeName), "File");
+    EXPECT_EQ(Narrow(info.typeName.c_str()), "File");
     RemoteGetFileInfo(u"/pub/sub", kAttrFolderMarker | kAttrFolder, &info, sizeof info, flags);
     EXPECT_EQ(Narrow(info.displayName.c_str()), "sub");
-    EXPECT_EQ(Narrow(info.typeName), "Folder");
+    EXPECT_EQ(Narrow(info.typeName.c_str()), "Folder");
 }
 
 }  // namespace

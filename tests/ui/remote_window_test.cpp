@@ -27,11 +27,11 @@ int serverPort = 0;
 uint8_t autoReconnect = 1;
 
 int TestPlaceEditor(PlaceEditorRecord* record, int) {
-    WideCopy(record->connectionName, u"Loopback", 128);
-    WideCopy(record->hostName, u"127.0.0.1", 128);
-    WideCopy(record->userName, u"tester", 64);
-    WideCopy(record->password, u"secret-pass", 64);
-    WideCopy(record->startFolder, u"/", 260);
+    record->connectionName = u"Loopback";
+    record->hostName = u"127.0.0.1";
+    record->userName = u"tester";
+    record->password = u"secret-pass";
+    record->startFolder = u"/";
     record->port = uint32_t(serverPort);
     record->passiveMode = 1;
     record->autoReconnect = autoReconnect;

@@ -30,13 +30,13 @@ int serverPort = 0;
 std::string serverUser, serverPassword;
 
 int LoopbackPlace(PlaceEditorRecord* record, int) {
-    WideCopy(record->connectionName, u"Loopback", 128);
-    WideCopy(record->hostName, u"127.0.0.1", 128);
+    record->connectionName = u"Loopback";
+    record->hostName = u"127.0.0.1";
     const std::u16string user = WideFromNarrow(serverUser);
     const std::u16string password = WideFromNarrow(serverPassword);
-    WideCopy(record->userName, user.c_str(), 64);
-    WideCopy(record->password, password.c_str(), 64);
-    WideCopy(record->startFolder, u"/", 260);
+    record->userName = user.c_str();
+    record->password = password.c_str();
+    record->startFolder = u"/";
     record->port = uint32_t(serverPort);
     record->passiveMode = 1;
     record->autoReconnect = 1;

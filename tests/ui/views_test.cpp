@@ -68,12 +68,12 @@ int serverPort = 0;
 QByteArray serverUser, serverPassword;
 
 int TestPlaceEditor(PlaceEditorRecord* record, int) {
-    WideCopy(record->connectionName, u"Loopback", 128);
-    WideCopy(record->hostName, u"127.0.0.1", 128);
+    record->connectionName = u"Loopback";
+    record->hostName = u"127.0.0.1";
     QString user = QString::fromUtf8(serverUser), password = QString::fromUtf8(serverPassword);
-    WideCopy(record->userName, reinterpret_cast<const char16_t*>(user.utf16()), 64);
-    WideCopy(record->password, reinterpret_cast<const char16_t*>(password.utf16()), 64);
-    WideCopy(record->startFolder, u"/", 260);
+    record->userName = reinterpret_cast<const char16_t*>(user.utf16());
+    record->password = reinterpret_cast<const char16_t*>(password.utf16());
+    record->startFolder = u"/";
     record->port = uint32_t(serverPort);
     record->passiveMode = 1;
     record->autoReconnect = 1;
