@@ -4,47 +4,56 @@
 #include "platform/device_files.h"
 #include "platform/last_error.h"
 
+namespace {
+
+// The slot's answer: 1 done, 0 failed, with the reason where the box reads it.
+int Answer(FileResult result) {
+    SetLastErrorNumber(result.error);
+    return result ? 1 : 0;
+}
+
+}  // namespace
+
 namespace device {
 
 int MoveFile(const char16_t* existing, const char16_t* newPath) {
-    return DeviceMoveFile(existing, newPath) ? 1 : 0;
+    return Answer(DeviceMoveFile(existing, newPath));
 }
 
 int DeleteFile(const char16_t* path) {
-    return DeviceDeleteFile(path) ? 1 : 0;
+    return Answer(DeviceDeleteFile(path));
 }
 
 int RemoveFolder(const char16_t* path) {
-    return DeviceRemoveFolder(path) ? 1 : 0;
+    return Answer(DeviceRemoveFolder(path));
 }
 
 int CopyFile(const char16_t* source, const char16_t* destination, int failIfExists) {
-    return DeviceCopyFile(source, destination, failIfExists != 0) ? 1 : 0;
+    return Answer(DeviceCopyFile(source, destination, failIfExists != 0));
 }
 
 int GetAttributes(const char16_t* path, int level, FindData* data) {
     // Only the standard level exists.
-    if (level != 0 || !data) {
-        SetLastErrorNumber(kErrorInvalidParameter);
-        return 0;
-    }
-    return DeviceGetAttributes(path, data) ? 1 : 0;
+    if (level != 0 || !data) return Answer(FileResult::Failed(kErrorInvalidParameter));
+    return Answer(DeviceGetAttributes(path, data));
 }
 
 int CreateFolder(const char16_t* path, void*) {
-    return DeviceCreateFolder(path) ? 1 : 0;
+    return Answer(DeviceCreateFolder(path));
 }
 
 FindHandle FindFirst(const char16_t* pattern, FindData* data) {
-    return DeviceFindFirst(pattern, data);
+    FindHandle handle = kInvalidFindHandle;
+    Answer(DeviceFindFirst(pattern, data, &handle));
+    return handle;
 }
 
 int FindNext(FindHandle handle, FindData* data) {
-    return DeviceFindNext(handle, data) ? 1 : 0;
+    return Answer(DeviceFindNext(handle, data));
 }
 
 int FindClose(FindHandle handle) {
-    return DeviceFindClose(handle) ? 1 : 0;
+    return Answer(DeviceFindClose(handle));
 }
 
 }  // namespace device

@@ -106,12 +106,12 @@ TEST_F(DeviceTest, EnumerationAttributesAreThoseOfTheAttributeQuery) {
 
     std::map<std::string, uint32_t> listed;
     FindData data{};
-    intptr_t h = DeviceFindFirst(u"\\m\\*", &data);
-    ASSERT_NE(h, -1);
+    intptr_t h = -1;
+    ASSERT_TRUE(DeviceFindFirst(u"\\m\\*", &data, &h));
     do {
         listed[NarrowFromWide(data.name)] = data.attributes;
     } while (DeviceFindNext(h, &data));
-    DeviceFindClose(h);
+    (void)DeviceFindClose(h);
     EXPECT_EQ(listed.size(), 9u);
     for (const auto& [name, attributes] : listed) {
         FindData one{};
@@ -134,10 +134,10 @@ TEST_F(DeviceTest, EnumerationAttributesAreThoseOfTheAttributeQuery) {
 
     // An empty folder has no more files; a name pattern that matches nothing found no file.
     root.MakeFolder("empty");
-    EXPECT_EQ(DeviceFindFirst(u"\\empty\\*", &data), -1);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
-    EXPECT_EQ(DeviceFindFirst(u"\\m\\*.none", &data), -1);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorFileNotFound);
+    intptr_t none = -1;
+    EXPECT_EQ(DeviceFindFirst(u"\\empty\\*", &data, &none).error, kErrorNoMoreFiles);
+    EXPECT_EQ(DeviceFindFirst(u"\\m\\*.none", &data, &none).error, kErrorFileNotFound);
+    EXPECT_EQ(none, -1);
 }
 
 // The icon service, recording what the Device source asks of it.

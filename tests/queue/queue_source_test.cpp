@@ -104,8 +104,8 @@ TEST_F(QueueSourceTest, UnknownAndClosedHandlesAreRefused) {
     TempFolder root;
     root.WriteFile("f.txt", "f");
     ASSERT_TRUE(SetDeviceRoot(root.path(), &error)) << error;
-    const FindHandle deviceHandle = DeviceFindFirst(u"\\*", &row);
-    ASSERT_NE(deviceHandle, kInvalidFindHandle);
+    FindHandle deviceHandle = kInvalidFindHandle;
+    ASSERT_TRUE(DeviceFindFirst(u"\\*", &row, &deviceHandle));
 
     for (const FindHandle handle : {closed, deviceHandle, FindHandle{0x7777}, kInvalidFindHandle}) {
         SetLastErrorNumber(0);
@@ -113,7 +113,7 @@ TEST_F(QueueSourceTest, UnknownAndClosedHandlesAreRefused) {
         EXPECT_EQ(GetLastErrorNumber(), kErrorInvalidHandle) << handle;
         EXPECT_EQ(queueSource->FindClose(handle), 0) << handle;
     }
-    EXPECT_TRUE(DeviceFindClose(deviceHandle));
+    EXPECT_TRUE(DeviceFindClose(deviceHandle).ok());
     EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
 }
 
