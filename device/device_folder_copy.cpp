@@ -5,7 +5,6 @@
 
 #include "device/device_file_ops.h"
 #include "platform/device_files.h"
-#include "platform/last_error.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -125,11 +124,9 @@ FileResult CopyTree(const char16_t* source, const char16_t* destination, int fai
 
 namespace device {
 
-int CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists,
-               FolderItemDone) {
-    const FileResult copied = CopyTree(source, destination, failIfExists);
-    SetLastErrorNumber(copied.error);
-    return copied ? 1 : 0;
+SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists,
+                        FolderItemDone) {
+    return Answer(CopyTree(source, destination, failIfExists));
 }
 
 }  // namespace device

@@ -238,22 +238,6 @@ void WarnTlsDropped(Place& place, PlaceLock* lock) {
     if (lock) lock->lock();
 }
 
-struct ErrorSnapshot {
-    std::u16string name;
-    std::u16string code;
-    std::string text;
-};
-
-bool SnapshotError(ErrorSnapshot* out) {
-    std::shared_ptr<Place> place = CurrentOrFirstPlace();
-    if (!place) return false;
-    std::lock_guard<std::mutex> hold(place->errorLock);
-    out->name = place->record.connectionName;
-    out->code = place->errorCode ? place->errorCode : u"";
-    out->text = place->errorText;
-    return true;
-}
-
 }  // namespace
 
 std::string ToServerPath(const char16_t* path) {
@@ -570,35 +554,7 @@ void SetCurrentPlaceErrorCode(const char16_t* code) {
     place->errorCode = code;
 }
 
-int RemoteReportError(int, const char16_t* operation) {
-    ErrorSnapshot e;
-    if (!SnapshotError(&e)) return -1;
-    char16_t text[kErrorTextUnits];
-    FormatWide(text, kErrorTextUnits, u"An error ocured with '{}'.\r\r{} {}\rDescription:\r{}",
-               e.name.c_str(), operation ? operation : u"", e.code.c_str(), e.text.c_str());
-    // The place's lock is not held here: the box may take a while.
-    Ui().beep(kBoxIconError);
-    return Ui().messageBox(text, u"Ftp Error", kBoxOk | kBoxIconError);
-}
-
-const char16_t* RemoteGetErrorText() {
-    // Per thread: the listing thread and the window thread may both ask.
-    thread_local char16_t buffer[kErrorTextUnits];
-    buffer[0] = 0;
-    ErrorSnapshot e;
-    if (!SnapshotError(&e) || e.code.empty()) return buffer;
-    FormatWide(buffer, kErrorTextUnits, u"{} {}", e.code.c_str(), e.text.c_str());
-    return buffer;
-}
-
 int CurrentPlaceLinkState() {
     std::shared_ptr<Place> place = CurrentPlace();
     return place ? place->linkState.load() : kLinkClosed;
-}
-
-std::string CurrentPlaceErrorText() {
-    std::shared_ptr<Place> place = CurrentPlace();
-    if (!place) return {};
-    std::lock_guard<std::mutex> hold(place->errorLock);
-    return place->errorText;
 }

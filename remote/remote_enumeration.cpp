@@ -24,10 +24,10 @@
 #include "platform/app_paths.h"
 #include "platform/device_files.h"
 #include "platform/handle_table.h"
-#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
 #include "remote/listing_folders.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
 
@@ -201,28 +201,28 @@ int RemoteFindNext(FindHandle handle, FindData* data) {
     return e ? ReadNextEntry(e.get(), data) : 0;
 }
 
-FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
+SourceResult RemoteFindFirst(const char16_t* pattern, FindData* data) {
     // Only an empty folder ends with "no more files"; every other way out is a failure.
-    SetLastErrorNumber(0);
     RemoteSession s;
     s.place = CurrentPlace();
-    // No current place: no question, nothing set.
+    // No current place: no question, no reason.
     if (!s.place) return kInvalidFindHandle;
-    if (!LockPlace(&s)) return kInvalidFindHandle;
-    if (!EnsureBrowsingConnection(s.place.get(), &s.lock)) return kInvalidFindHandle;
+    // These say why on the place.
+    if (!LockPlace(&s)) return PlaceFailure(*s.place, kInvalidFindHandle);
+    if (!EnsureBrowsingConnection(s.place.get(), &s.lock))
+        return PlaceFailure(*s.place, kInvalidFindHandle);
     FtpConnection& c = *s.connection();
 
     std::shared_ptr<RemoteEnumeration> e;
     try {
         e = std::make_shared<RemoteEnumeration>();
     } catch (const std::bad_alloc&) {
-        SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
-        return kInvalidFindHandle;
+        return FailPlace(*s.place, kCodeListFailed, "Out of memory error.", kInvalidFindHandle);
     }
     e->listingPath = NewListingPath();
     if (e->listingPath.empty()) {
-        SetPlaceError(*s.place, kCodeListFailed, "Unable to create the listing file.\n");
-        return kInvalidFindHandle;
+        return FailPlace(*s.place, kCodeListFailed, "Unable to create the listing file.\n",
+                         kInvalidFindHandle);
     }
 
     std::u16string wide(pattern ? pattern : u"");
@@ -232,13 +232,11 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
     // login folder would be listed in its place) or into a stale reply.
     const bool converted = !folder.empty() || wide.empty() || wide[0] == u'*';
     if (!converted || folder.size() > static_cast<size_t>(kFtpMaxFolderPath)) {
-        SetPlaceError(*s.place, kCodeListFailed, "Path too long.\n");
-        return kInvalidFindHandle;
+        return FailPlace(*s.place, kCodeListFailed, "Path too long.\n", kInvalidFindHandle);
     }
 
     if (FtpResult entered = c.ChangeFolder(folder); !entered) {
-        SetPlaceError(*s.place, kCodeListFailed, entered.message);
-        return kInvalidFindHandle;
+        return FailPlace(*s.place, kCodeListFailed, entered.message, kInvalidFindHandle);
     }
     const FtpResult listed = ListCurrentFolder(c, e->listingPath, &e->machine);
     if (listed) {
@@ -247,19 +245,16 @@ FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
             const FindHandle handle = enumerations.Add(e);
             if (handle != enumerations.kNoHandle) return handle;
             FinishListing(e.get());
-            SetPlaceError(*s.place, kCodeListFailed, "Out of memory error.");
-            return kInvalidFindHandle;
+            return FailPlace(*s.place, kCodeListFailed, "Out of memory error.", kInvalidFindHandle);
         }
         // The listing came whole and held nothing but ".": an empty folder, no failure.
         FinishListing(e.get());
-        SetLastErrorNumber(kErrorNoMoreFiles);
-        return kInvalidFindHandle;
+        return SourceResult::Failed(kErrorNoMoreFiles, kInvalidFindHandle);
     }
     FinishListing(e.get());
     // The listing's own failure is the reason, not the reply to the way back.
     (void)c.ChangeFolder("/");
-    SetPlaceError(*s.place, kCodeListFailed, listed.message);
-    return kInvalidFindHandle;
+    return FailPlace(*s.place, kCodeListFailed, listed.message, kInvalidFindHandle);
 }
 
 int RemoteFindClose(FindHandle handle) {

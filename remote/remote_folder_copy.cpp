@@ -4,7 +4,6 @@
 
 #include "browser/path_forms.h"
 #include "platform/device_files.h"
-#include "platform/last_error.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_enumeration.h"
 #include "remote/remote_operations.h"
@@ -26,8 +25,9 @@ struct FolderWalk {
             const FileResult first = DeviceFindFirst((folder + u"\\*").c_str(), data, &handle);
             empty = first.error == kErrorNoMoreFiles;
         } else {
-            handle = RemoteFindFirst((folder + u"/*").c_str(), data);
-            empty = handle == kInvalidFindHandle && GetLastErrorNumber() == kErrorNoMoreFiles;
+            const SourceResult first = RemoteFindFirst((folder + u"/*").c_str(), data);
+            handle = first.value;
+            empty = first.error == kErrorNoMoreFiles;
         }
         return handle != kInvalidFindHandle;
     }
@@ -94,12 +94,13 @@ bool MakeDestination(const std::u16string& destination, bool* madeOnServer) {
         return false;
     }
     std::u16string folder = destination + u"/";
-    if (RemoteCreateFolder(folder.c_str(), nullptr)) {
+    const SourceResult made = RemoteCreateFolder(folder.c_str(), nullptr);
+    if (made) {
         *madeOnServer = true;
         return true;
     }
     // "550": taken to mean that the folder is there already.
-    if (CurrentPlaceErrorText().rfind("550", 0) == 0) return true;
+    if (made.message.rfind("550", 0) == 0) return true;
     SetCurrentPlaceErrorCode(kCodeFolderCopyServerFolder);
     return false;
 }

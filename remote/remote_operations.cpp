@@ -9,6 +9,7 @@
 #include "ftp/ftp_commands.h"
 #include "ftp/ftp_features.h"
 #include "platform/device_files.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_enumeration.h"
@@ -31,19 +32,22 @@ bool Fits(const ServerPath& p, size_t limit) {
 
 constexpr char kPathTooLong[] = "Path too long.\n";
 
-int OneCommand(const char16_t* path, FtpResult (FtpConnection::*command)(const std::string&),
-               const char16_t* code, size_t limit) {
+// An operation that could not begin: the reason it left on the place (a refused login, a
+// cancel).
+SourceResult NotBegun(const RemoteSession& s) {
+    return s.place ? PlaceFailure(*s.place) : CurrentPlaceFailure();
+}
+
+SourceResult OneCommand(const char16_t* path,
+                        FtpResult (FtpConnection::*command)(const std::string&),
+                        const char16_t* code, size_t limit) {
     RemoteSession s;
-    if (!BeginRemoteOperation(&s)) return 0;
+    if (!BeginRemoteOperation(&s)) return NotBegun(s);
     ServerPath p(path);
-    if (!Fits(p, limit)) {
-        SetPlaceError(*s.place, code, kPathTooLong);
-        return 0;
-    }
+    if (!Fits(p, limit)) return FailPlace(*s.place, code, kPathTooLong);
     const FtpResult done = (s.connection()->*command)(p.text);
     if (done) return 1;
-    SetPlaceError(*s.place, code, done.message);
-    return 0;
+    return FailPlace(*s.place, code, done.message);
 }
 
 bool IsServerAbsolute(const char16_t* path) {
@@ -78,59 +82,59 @@ int FileFacts(const char16_t* path, FindData* data) {
 
 }  // namespace
 
-int RemoteDeleteFile(const char16_t* path) {
+SourceResult RemoteDeleteFile(const char16_t* path) {
     return OneCommand(path, &FtpConnection::DeleteFile, kCodeDeleteFailed, kFtpMaxFilePath);
 }
 
-int RemoveRemoteFolder(const char16_t* path) {
+SourceResult RemoveRemoteFolder(const char16_t* path) {
     return OneCommand(path, &FtpConnection::RemoveFolder, kCodeRemoveFolderFailed,
                       kFtpMaxFolderPath);
 }
 
-int RemoteCreateFolder(const char16_t* path, void*) {
+SourceResult RemoteCreateFolder(const char16_t* path, void*) {
     return OneCommand(path, &FtpConnection::MakeFolder, kCodeCreateOrUploadFailed,
                       kFtpMaxFolderPath);
 }
 
-int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
+SourceResult RemoteMoveFile(const char16_t* source, const char16_t* destination) {
     if (IsServerAbsolute(source) && IsServerAbsolute(destination)) {
         RemoteSession s;
-        if (!BeginRemoteOperation(&s)) return 0;
+        if (!BeginRemoteOperation(&s)) return NotBegun(s);
         ServerPath from(source);
         ServerPath to(destination);
-        if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath)) {
-            SetPlaceError(*s.place, kCodeMoveFailed, kPathTooLong);
-            return 0;
-        }
+        if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath))
+            return FailPlace(*s.place, kCodeMoveFailed, kPathTooLong);
         const FtpResult moved = s.connection()->Rename(from.text, to.text);
         if (moved) return 1;
-        SetPlaceError(*s.place, kCodeMoveFailed, moved.message);
-        return 0;
+        return FailPlace(*s.place, kCodeMoveFailed, moved.message);
     }
     // Between the device and the server: a copy, and the source goes only once it is copied.
     if (!RemoteCopyFile(source, destination, 1)) {
         SetCurrentPlaceErrorCode(kCodeMoveFailed);
-        return 0;
+        return CurrentPlaceFailure();
     }
     // A source that stays makes this a copy: the move is not reported as done.
     if (const char16_t* devicePath = DevicePathOf(source)) {
         if (!DeviceDeleteFile(devicePath)) {
             SetCurrentPlaceErrorCode(kCodeMoveFailed);
-            return 0;
+            return CurrentPlaceFailure();
         }
-    } else if (!RemoteDeleteFile(source)) {
-        return 0;  // the server's reply to the delete is the error
+        return 1;
     }
-    return 1;
+    return RemoteDeleteFile(source);  // the server's reply to the delete is the error
 }
 
-int RemoteGetAttributes(const char16_t* path, int level, FindData* data) {
+SourceResult RemoteGetAttributes(const char16_t* path, int level, FindData* data) {
     if (level == kAttributesFileFacts) return data ? FileFacts(path, data) : 0;
     FindData first{};
-    FindHandle handle = RemoteFindFirst(path, &first);
+    const SourceResult found = RemoteFindFirst(path, &first);
+    const FindHandle handle = found.value;
     if (handle == kInvalidFindHandle) {
         SetCurrentPlaceErrorCode(kCodeAttributesFailed);
-        return 0;
+        SourceResult failed = found;
+        failed.value = 0;
+        failed.code = kCodeAttributesFailed;
+        return failed;
     }
     RemoteFindClose(handle);
     if (data) {

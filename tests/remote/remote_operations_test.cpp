@@ -28,7 +28,7 @@ TEST_F(RemoteOperations, OneCommandOperationsAndTheirCodesOnRefusal) {
 
     struct Refusal {
         const char* code;
-        int (*run)(const std::u16string& area);
+        SourceResult (*run)(const std::u16string& area);
     };
     const Refusal refusals[] = {
         {"(QTX-DF-1)",

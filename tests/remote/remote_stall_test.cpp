@@ -61,7 +61,10 @@ protected:
     static void Login(ScriptedFtpServer& server) {
         server.Reply("331 password\r\n").Reply("230 in\r\n");
     }
-    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
+    // The current place's failure as its box and placeholder show it.
+    std::string ErrorText() const {
+        return Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()).c_str());
+    }
     std::string DeviceFile(const std::string& relative) const {
         return TempFolder::ReadFile(device_.path() + "/" + relative);
     }
