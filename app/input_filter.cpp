@@ -136,73 +136,29 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool InputFilter::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
-    Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    bool plain = modifiers == Qt::NoModifier;
-    bool shift = modifiers == Qt::ShiftModifier;
-    bool repeat = key->isAutoRepeat();
-    bool editing = IsTextField(target);
-    QLineEdit* renameEditor = window_->Renaming() ? window_->renamer_->Editor() : nullptr;
-
     switch (key->key()) {
         case Qt::Key_F1:
-            if (shift) {  // Shift+F1 is help, as on the dialog pages
-                if (press) MainWindow::PostCommand(kCmdHelp);
-                return true;
-            }
-            if (!plain) return false;
-            if (repeat) return true;
-            if (press) {
-                leftKeyDown_ = true;
-                if (window_->leftKeyNotify_) holdTimer_.start();
-            } else if (leftKeyDown_) {
-                leftKeyDown_ = false;
-                holdTimer_.stop();
-                if (SoftKeyBar* keys = window_->SoftKeys()) keys->PressLeft();
-            }
-            return true;
+            return LeftSoftKey(key, press);
         case Qt::Key_Help:
-            if (press && !repeat) MainWindow::PostCommand(kCmdHelp);
+            if (press && !key->isAutoRepeat()) MainWindow::PostCommand(kCmdHelp);
             return true;
         case Qt::Key_F2:
-            if (!plain) return false;
-            if (press && !repeat && window_->SoftKeys())
-                QTimer::singleShot(0, window_, [window = window_] {
-                    if (SoftKeyBar* keys = window->SoftKeys()) keys->PressRight();
-                });
-            return true;
+            return RightSoftKey(key, press);
         case Qt::Key_Menu:
         case Qt::Key_F10:  // Shift+F10, as the desktop's context-menu key
-            if (key->key() == Qt::Key_F10 && !shift) return false;
-            if (press && !repeat) MainWindow::PostCommand(kCmdContextMenu);
+            if (key->key() == Qt::Key_F10 && PlainModifiers(key) != Qt::ShiftModifier) return false;
+            if (press && !key->isAutoRepeat()) MainWindow::PostCommand(kCmdContextMenu);
             return true;
         case Qt::Key_Escape:
         case Qt::Key_Backspace:
-            if (renameEditor && target == renameEditor && key->key() == Qt::Key_Escape) {
-                // The rename bar took Back over: it deletes a character of the new name.
-                if (press) {
-                    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-                    QCoreApplication::sendEvent(target, &erase);
-                }
-                return true;
-            }
-            // In a text field Back edits the text.
-            if (editing || !plain) return false;
-            // Back acts on release, but only for a press seen here: the release of the
-            // Escape that closed a menu or a box is not a Back.
-            if (press) {
-                backKeyDown_ = true;
-            } else if (!repeat && backKeyDown_) {
-                backKeyDown_ = false;
-                window_->BackKey();
-            }
-            return true;
+            return BackKey(target, key, press);
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             // Leaving the row while renaming keeps the typed name, as Return does; the key
             // itself does not move (the edited row stays the focused one).
-            if (renameEditor && target == renameEditor) {
+            if (InRenameEditor(target)) {
                 if (press) window_->FinishRename(true);
                 return true;
             }
@@ -210,9 +166,71 @@ bool InputFilter::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
         default:
             break;
     }
+    return ListKey(target, key, press);
+}
 
+Qt::KeyboardModifiers InputFilter::PlainModifiers(const QKeyEvent* key) {
+    return key->modifiers() & ~Qt::KeypadModifier;
+}
+
+bool InputFilter::InRenameEditor(const QWidget* target) const {
+    QLineEdit* editor = window_->Renaming() ? window_->renamer_->Editor() : nullptr;
+    return editor && target == editor;
+}
+
+bool InputFilter::LeftSoftKey(QKeyEvent* key, bool press) {
+    const Qt::KeyboardModifiers modifiers = PlainModifiers(key);
+    if (modifiers == Qt::ShiftModifier) {  // Shift+F1 is help, as on the dialog pages
+        if (press) MainWindow::PostCommand(kCmdHelp);
+        return true;
+    }
+    if (modifiers != Qt::NoModifier) return false;
+    if (key->isAutoRepeat()) return true;
+    if (press) {
+        leftKeyDown_ = true;
+        if (window_->leftKeyNotify_) holdTimer_.start();
+    } else if (leftKeyDown_) {
+        leftKeyDown_ = false;
+        holdTimer_.stop();
+        if (SoftKeyBar* keys = window_->SoftKeys()) keys->PressLeft();
+    }
+    return true;
+}
+
+bool InputFilter::RightSoftKey(QKeyEvent* key, bool press) {
+    if (PlainModifiers(key) != Qt::NoModifier) return false;
+    if (press && !key->isAutoRepeat() && window_->SoftKeys())
+        QTimer::singleShot(0, window_, [window = window_] {
+            if (SoftKeyBar* keys = window->SoftKeys()) keys->PressRight();
+        });
+    return true;
+}
+
+bool InputFilter::BackKey(QWidget* target, QKeyEvent* key, bool press) {
+    if (InRenameEditor(target) && key->key() == Qt::Key_Escape) {
+        // The rename bar took Back over: it deletes a character of the new name.
+        if (press) {
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &erase);
+        }
+        return true;
+    }
+    // In a text field Back edits the text.
+    if (IsTextField(target) || PlainModifiers(key) != Qt::NoModifier) return false;
+    // Back acts on release, but only for a press seen here: the release of the Escape that
+    // closed a menu or a box is not a Back.
+    if (press) {
+        backKeyDown_ = true;
+    } else if (!key->isAutoRepeat() && backKeyDown_) {
+        backKeyDown_ = false;
+        window_->BackKey();
+    }
+    return true;
+}
+
+bool InputFilter::ListKey(QWidget* target, QKeyEvent* key, bool press) {
     QListView* list = window_->listView_;
-    if (!press || target != list || !plain) return false;
+    if (!press || target != list || PlainModifiers(key) != Qt::NoModifier) return false;
     switch (key->key()) {
         case Qt::Key_Up:
             // Up on the first row moves to the place list; the list still sees the key.

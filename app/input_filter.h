@@ -29,6 +29,15 @@ protected:
 
 private:
     bool HandleKey(QWidget* target, QKeyEvent* key, bool press);
+    // The steps of HandleKey, one per key group; each answers whether the key was used.
+    bool LeftSoftKey(QKeyEvent* key, bool press);
+    bool RightSoftKey(QKeyEvent* key, bool press);
+    bool BackKey(QWidget* target, QKeyEvent* key, bool press);
+    bool ListKey(QWidget* target, QKeyEvent* key, bool press);
+    // The key's modifiers without the keypad's.
+    static Qt::KeyboardModifiers PlainModifiers(const QKeyEvent* key);
+    // target is the open rename editor.
+    bool InRenameEditor(const QWidget* target) const;
     bool HandleTouch(QEvent* event);
     void LeftKeyHeld();
     void TapHeld();

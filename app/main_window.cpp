@@ -65,6 +65,29 @@ MainWindow* MainWindow::Instance() {
 MainWindow::MainWindow() : MainWindow(appDialogs_) {}
 
 MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
+    StartCore();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    placeList_ = new PlaceList(this);
+    layout->addWidget(placeList_);
+    MakeListView(layout);
+    MakeBusyStrip(layout);
+    StartTitleMarkTimer();
+    MakeViewBar();
+    ShowFirstView();
+    ConnectControls();
+    AddAccelerators();
+    input_ = new InputFilter(this);
+    StartQueueViewRefresh(this);
+
+    FitWindowToScreen(this, QSize(420, 560));
+    FillPlaceList();
+    PostCommand(kCmdRefresh);
+    FocusListView();
+}
+
+void MainWindow::StartCore() {
     instance = this;
     SetDialogFallbackOwner(this);
     InitResources();
@@ -77,14 +100,9 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
     core_ = std::make_unique<ProgramCore>(QtUiServices(), FocusedRowForBrowser, dialogs_);
     // The window never waits on a server: its server calls run on a thread of their own.
     remoteOffWindow_ = std::make_unique<OffWindowSource>(core_->Remote());
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    placeList_ = new PlaceList(this);
-    layout->addWidget(placeList_);
-
+void MainWindow::MakeListView(QVBoxLayout* layout) {
     listView_ = new QListView(this);
     listView_->setObjectName(QStringLiteral("listView"));
     model_ = new RowModel(listView_);
@@ -117,7 +135,9 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
     transferStatus_ = new TransferStatus(listView_);
     columns_ = new DetailsColumns(listView_);
     details->SetColumns(columns_);
+}
 
+void MainWindow::MakeBusyStrip(QVBoxLayout* layout) {
     busyStrip_ = new QWidget(this);
     busyStrip_->setObjectName(QStringLiteral("busyStrip"));
     auto* busyLayout = new QHBoxLayout(busyStrip_);
@@ -141,21 +161,25 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
         listingWait_ = true;
         busyStrip_->show();
     });
+}
 
+void MainWindow::StartTitleMarkTimer() {
     // The title's lock or "insecure" mark follows the connection as it stands: a connection
     // that ends while nothing is listed or asked loses its mark too.
     auto* markTimer = new QTimer(this);
     markTimer->setInterval(kMarkCheckMs);
     connect(markTimer, &QTimer::timeout, this, [] { RefreshTitleMark(); });
     markTimer->start();
+}
 
-    MakeViewBar();
-
+void MainWindow::ShowFirstView() {
     FileSource* source = currentSource.load();
     // The icon size the user chose last time (saved when it was changed).
     SetLargeIconMode(source->largeIcons.load() != 0);
     if (!KeepPlaceIndexValid(source)) PostCommand(kCmdNewPlace);
+}
 
+void MainWindow::ConnectControls() {
     connect(placeList_, &PlaceList::selectionChanged, this, &MainWindow::PlaceSelected);
     connect(placeList_, &PlaceList::downPressed, this, [this] {
         if (model_->rowCount() > 0) FocusListView();
@@ -169,15 +193,6 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
             });
     connect(qApp, &QApplication::focusChanged, this,
             [this] { placeListFocus_ = focusWidget() == placeList_; });
-
-    AddAccelerators();
-    input_ = new InputFilter(this);
-    StartQueueViewRefresh(this);
-
-    FitWindowToScreen(this, QSize(420, 560));
-    FillPlaceList();
-    PostCommand(kCmdRefresh);
-    FocusListView();
 }
 
 FileSource* MainWindow::RemoteView() const {

@@ -25,6 +25,7 @@ class DetailsColumns;
 class InputFilter;
 class QListView;
 class QTimer;
+class QVBoxLayout;
 class PlaceList;
 class RenameDelegate;
 class RowModel;
@@ -117,6 +118,13 @@ private:
     using CommandHandler = void (MainWindow::*)(int command);
     // The window's handler of command; null for the browser's commands.
     static CommandHandler HandlerOf(int command);
+    // The steps of the constructor, in their order.
+    void StartCore();
+    void MakeListView(QVBoxLayout* layout);
+    void MakeBusyStrip(QVBoxLayout* layout);
+    void StartTitleMarkTimer();
+    void ShowFirstView();  // the icon size and the place of the first view
+    void ConnectControls();
     void AddAccelerators();
     // The window's command handlers (app/window_commands.cpp).
     void ExitCommand(int command);
