@@ -11,8 +11,8 @@
 
 #include "app/main_window.h"
 #include "browser/file_source.h"
-#include "platform/last_error.h"
 #include "remote/connection_abort.h"
+#include "remote/place_failure.h"
 #include "remote/remote_connections.h"
 
 namespace {
@@ -24,15 +24,19 @@ bool OnWindowThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-template <class Result, class Call>
-Result OffWindow(Result failed, Call call) {
+// A cancelled call's answer: failed, and the reason says it was cancelled.
+SourceResult Cancelled(intptr_t failedValue) {
+    MarkCurrentPlaceCancelled();
+    return CurrentPlaceFailure(failedValue);
+}
+
+// The call's result, reason and all, comes back from the helper thread with the call.
+template <class Call>
+SourceResult OffWindow(intptr_t failedValue, Call call) {
     MainWindow* window = MainWindow::Instance();
     if (!window || !OnWindowThread() || window->Busy()) return call();
     // A command whose earlier server call was cancelled goes no further.
-    if (window->CommandCancelled()) {
-        MarkCurrentPlaceCancelled();
-        return failed;
-    }
+    if (window->CommandCancelled()) return Cancelled(failedValue);
 
     struct Shared {
         std::mutex mutex;
@@ -40,15 +44,12 @@ Result OffWindow(Result failed, Call call) {
         bool done = false;
     } shared;
     auto token = std::make_shared<CancelToken>();
-    Result result = failed;
-    uint32_t lastError = GetLastErrorNumber();
+    SourceResult result(failedValue);
     QEventLoop loop;
     std::thread helper([&] {
         {
             CancelScope scope(token);
-            SetLastErrorNumber(lastError);
             result = call();
-            lastError = GetLastErrorNumber();
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         std::lock_guard<std::mutex> hold(shared.mutex);
@@ -67,11 +68,9 @@ Result OffWindow(Result failed, Call call) {
         window->EndBusy();
     }
     helper.join();
-    SetLastErrorNumber(lastError);
     if (token->cancelled.load()) {
-        MarkCurrentPlaceCancelled();
         window->SetCommandCancelled();
-        return failed;
+        return Cancelled(failedValue);
     }
     return result;
 }
@@ -86,38 +85,39 @@ OffWindowSource::~OffWindowSource() {
     ReplaceSource(this, &wrapped_);
 }
 
-int OffWindowSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
+SourceResult OffWindowSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
     return OffWindow(0, [=, this] { return wrapped_.MoveFile(existing, newPath); });
 }
-int OffWindowSource::DeleteFile(const char16_t* path) {
+SourceResult OffWindowSource::DeleteFile(const char16_t* path) {
     return OffWindow(0, [=, this] { return wrapped_.DeleteFile(path); });
 }
-int OffWindowSource::RemoveFolder(const char16_t* path) {
+SourceResult OffWindowSource::RemoveFolder(const char16_t* path) {
     return OffWindow(0, [=, this] { return wrapped_.RemoveFolder(path); });
 }
-int OffWindowSource::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
+SourceResult OffWindowSource::CopyFile(const char16_t* source, const char16_t* destination,
+                                       int flag) {
     return OffWindow(0, [=, this] { return wrapped_.CopyFile(source, destination, flag); });
 }
-int OffWindowSource::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                                FolderItemDone itemDone) {
+SourceResult OffWindowSource::CopyFolder(const char16_t* source, const char16_t* destination,
+                                         int flag, FolderItemDone itemDone) {
     return OffWindow(
         0, [=, this] { return wrapped_.CopyFolder(source, destination, flag, itemDone); });
 }
-int OffWindowSource::GetAttributes(const char16_t* path, int level, FindData* data) {
+SourceResult OffWindowSource::GetAttributes(const char16_t* path, int level, FindData* data) {
     return OffWindow(0, [=, this] { return wrapped_.GetAttributes(path, level, data); });
 }
-int OffWindowSource::CreateFolder(const char16_t* path, void* reserved) {
+SourceResult OffWindowSource::CreateFolder(const char16_t* path, void* reserved) {
     return OffWindow(0, [=, this] { return wrapped_.CreateFolder(path, reserved); });
 }
-FindHandle OffWindowSource::FindFirst(const char16_t* pattern, FindData* data) {
+SourceResult OffWindowSource::FindFirst(const char16_t* pattern, FindData* data) {
     return OffWindow(kInvalidFindHandle, [=, this] { return wrapped_.FindFirst(pattern, data); });
 }
 
 // The rest needs no server, or reads what a listing left: straight through.
-int OffWindowSource::FindNext(FindHandle handle, FindData* data) {
+SourceResult OffWindowSource::FindNext(FindHandle handle, FindData* data) {
     return wrapped_.FindNext(handle, data);
 }
-int OffWindowSource::FindClose(FindHandle handle) {
+SourceResult OffWindowSource::FindClose(FindHandle handle) {
     return wrapped_.FindClose(handle);
 }
 uintptr_t OffWindowSource::GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
@@ -127,7 +127,7 @@ uintptr_t OffWindowSource::GetFileInfo(const char16_t* path, uint32_t attributes
 std::u16string OffWindowSource::GetCurrentFolder() {
     return wrapped_.GetCurrentFolder();
 }
-int OffWindowSource::SetCurrentFolder(const char16_t* path) {
+SourceResult OffWindowSource::SetCurrentFolder(const char16_t* path) {
     return wrapped_.SetCurrentFolder(path);
 }
 bool OffWindowSource::HasPlaces() const {
@@ -157,13 +157,13 @@ int OffWindowSource::ShowOptions(DialogRequest* request) {
 int OffWindowSource::LoadOptions() {
     return wrapped_.LoadOptions();
 }
-int OffWindowSource::ReportError(int reserved, const char16_t* operation) {
-    return wrapped_.ReportError(reserved, operation);
+int OffWindowSource::ReportError(const SourceResult& failure, const char16_t* operation) {
+    return wrapped_.ReportError(failure, operation);
 }
-const char16_t* OffWindowSource::GetErrorText() {
-    return wrapped_.GetErrorText();
+std::u16string OffWindowSource::GetErrorText(const SourceResult& failure) {
+    return wrapped_.GetErrorText(failure);
 }
-int OffWindowSource::MoveFolder(const char16_t* existing, const char16_t* newPath) {
+SourceResult OffWindowSource::MoveFolder(const char16_t* existing, const char16_t* newPath) {
     return wrapped_.MoveFolder(existing, newPath);
 }
 int OffWindowSource::ClearFinished() {

@@ -16,21 +16,21 @@ public:
     explicit OffWindowSource(FileSource& wrapped);
     ~OffWindowSource() override;
 
-    int MoveFile(const char16_t* existing, const char16_t* newPath) override;
-    int DeleteFile(const char16_t* path) override;
-    int RemoveFolder(const char16_t* path) override;
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override;
-    int GetAttributes(const char16_t* path, int level, FindData* data) override;
-    int CreateFolder(const char16_t* path, void* reserved) override;
-    FindHandle FindFirst(const char16_t* pattern, FindData* data) override;
-    int FindNext(FindHandle handle, FindData* data) override;
-    int FindClose(FindHandle handle) override;
+    SourceResult MoveFile(const char16_t* existing, const char16_t* newPath) override;
+    SourceResult DeleteFile(const char16_t* path) override;
+    SourceResult RemoveFolder(const char16_t* path) override;
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override;
+    SourceResult GetAttributes(const char16_t* path, int level, FindData* data) override;
+    SourceResult CreateFolder(const char16_t* path, void* reserved) override;
+    SourceResult FindFirst(const char16_t* pattern, FindData* data) override;
+    SourceResult FindNext(FindHandle handle, FindData* data) override;
+    SourceResult FindClose(FindHandle handle) override;
     uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                           uint32_t infoSize, uint32_t flags) override;
     std::u16string GetCurrentFolder() override;
-    int SetCurrentFolder(const char16_t* path) override;
+    SourceResult SetCurrentFolder(const char16_t* path) override;
     bool HasPlaces() const override;
     int LoadPlaces() override;
     int SavePlaces() override;
@@ -40,9 +40,9 @@ public:
     const char16_t* GetPlaceFilter(int index) override;
     int ShowOptions(DialogRequest* request) override;
     int LoadOptions() override;
-    int ReportError(int reserved, const char16_t* operation) override;
-    const char16_t* GetErrorText() override;
-    int MoveFolder(const char16_t* existing, const char16_t* newPath) override;
+    int ReportError(const SourceResult& failure, const char16_t* operation) override;
+    std::u16string GetErrorText(const SourceResult& failure) override;
+    SourceResult MoveFolder(const char16_t* existing, const char16_t* newPath) override;
     int ClearFinished() override;
     int RetryFailed(const char16_t* rowPath) override;
     // On the calling thread: it only wakes waits.

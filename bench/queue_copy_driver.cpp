@@ -27,6 +27,7 @@
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/queue_source.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/remote_source.h"
 
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
         if (!WaitForQueueIdle(3600 * 1000)) {
             std::fprintf(stderr, "queue_copy_driver: the queue did not finish\n");
         } else if (CountList(kListFailed) != 0) {
-            const char16_t* text = remoteSource->GetErrorText();
+            const std::u16string text = remoteSource->GetErrorText(CurrentPlaceFailure());
             std::fprintf(stderr, "queue_copy_driver: %d items failed: %s\n", CountList(kListFailed),
-                         NarrowFromWide(text).c_str());
+                         NarrowFromWide(text.c_str()).c_str());
         } else {
             std::printf("%d items copied\n", CountList(kListSuccessful) - 1);
             status = 0;

@@ -10,7 +10,6 @@
 #include "browser/copy_name.h"
 #include "browser/path_forms.h"
 #include "platform/device_files.h"
-#include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
@@ -109,8 +108,7 @@ bool KindClash(FileSource* source, const std::u16string& to, bool isFolder,
     FindData data{};
     if (!source->GetAttributes(to.c_str(), 0, &data)) return false;
     if (((data.attributes & kAttrFolder) != 0) == isFolder) return false;
-    SetLastErrorNumber(kErrorAlreadyExists);
-    ReportSourceError(source, operation);
+    ReportSourceError(source, SourceResult::Failed(kErrorAlreadyExists), operation);
     return true;
 }
 
@@ -120,13 +118,13 @@ Pasted ReplaceByMove(CommandMemory& memory, FileSource* source, const std::u16st
                      const std::u16string& to) {
     if (!ConfirmOverwrite(source, source, to.c_str(), false)) return Pasted::Nothing;
     if (KindClash(source, to, false, u"Move File Error")) return Pasted::Nothing;
-    if (!source->CopyFile(from.c_str(), to.c_str(), 0)) {
-        ReportSourceError(source, u"Move File Error");
+    if (const SourceResult copied = source->CopyFile(from.c_str(), to.c_str(), 0); !copied) {
+        ReportSourceError(source, copied, u"Move File Error");
         return Pasted::Nothing;
     }
-    if (!source->DeleteFile(from.c_str())) {
+    if (const SourceResult deleted = source->DeleteFile(from.c_str()); !deleted) {
         // The copy is in place; the cut file stays and the box says why.
-        ReportSourceError(source, u"Delete Error");
+        ReportSourceError(source, deleted, u"Delete Error");
         return Pasted::Done;
     }
     ForgetClipboard(memory);
@@ -160,8 +158,8 @@ Pasted MoveHere(CommandMemory& memory, FileSource* source, FileSource* side,
             return Pasted::Queued;
         }
         if (DestinationTaken(source, to, u"Move File Error")) return Pasted::Nothing;
-        if (!source->MoveFile(from.c_str(), to.c_str())) {
-            ReportSourceError(source, u"Move File Error");
+        if (const SourceResult moved = source->MoveFile(from.c_str(), to.c_str()); !moved) {
+            ReportSourceError(source, moved, u"Move File Error");
             return Pasted::Nothing;
         }
         ForgetClipboard(memory);
@@ -189,8 +187,8 @@ Pasted CopyHere(const ClipboardOrigin& origin, FileSource* source, FileSource* s
     if (side == source && SamePath(from, *to)) {
         // Never a copy onto itself (a server-side copy would truncate the file it reads).
         std::u16string copy;
-        if (!FreeCopyPath(source, *to, isFolder, &copy)) {
-            ReportSourceError(source, CopyError(isFolder));
+        if (const SourceResult named = FreeCopyPath(source, *to, isFolder, &copy); !named) {
+            ReportSourceError(source, named, CopyError(isFolder));
             return Pasted::Nothing;
         }
         *to = copy;
@@ -201,10 +199,11 @@ Pasted CopyHere(const ClipboardOrigin& origin, FileSource* source, FileSource* s
         if (KindClash(source, *to, isFolder, CopyError(isFolder))) return Pasted::Nothing;
         // Replacing: a file goes through a temporary file renamed over the old one only when
         // complete; a folder's files are each replaced that way.
-        const bool copied = isFolder ? source->CopyFolder(from.c_str(), to->c_str(), 0, nullptr)
-                                     : source->CopyFile(from.c_str(), to->c_str(), 0);
+        const SourceResult copied = isFolder
+                                        ? source->CopyFolder(from.c_str(), to->c_str(), 0, nullptr)
+                                        : source->CopyFile(from.c_str(), to->c_str(), 0);
         if (!copied) {
-            ReportSourceError(source, CopyError(isFolder));
+            ReportSourceError(source, copied, CopyError(isFolder));
             return Pasted::Nothing;
         }
         return Pasted::Done;

@@ -3,7 +3,6 @@
 
 #include "browser/browser_commands.h"
 #include "browser/command_internal.h"
-#include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
@@ -70,13 +69,18 @@ bool FitsPath(const std::u16string& path) {
     return path.size() < kPathLimitUnits;
 }
 
-void ReportSourceError(FileSource* source, const char16_t* operation) {
-    if (source) source->ReportError(0, operation);
+void ReportSourceError(FileSource* source, const SourceResult& failure, const char16_t* operation) {
+    if (source) source->ReportError(failure, operation);
+}
+
+SourceResult PathTooLong() {
+    SourceResult failure = SourceResult::Failed(kErrorFilenameTooLong);
+    failure.message = "Path too long.\n";
+    return failure;
 }
 
 void ReportPathTooLong(FileSource* source, const char16_t* operation) {
-    SetLastErrorNumber(kErrorFilenameTooLong);
-    ReportSourceError(source, operation);
+    ReportSourceError(source, PathTooLong(), operation);
 }
 
 bool DestinationTaken(FileSource* source, const std::u16string& destination,
@@ -89,7 +93,7 @@ bool DestinationTaken(FileSource* source, const std::u16string& destination,
     const std::u16string name = destination.substr(separator + 1);
     const std::u16string pattern = destination.substr(0, separator + 1) + u"*";
     FindData data{};
-    const FindHandle handle = source->FindFirst(pattern.c_str(), &data);
+    const FindHandle handle = source->FindFirst(pattern.c_str(), &data).value;
     if (handle == kInvalidFindHandle) return false;
     bool taken = false;
     do {
@@ -99,19 +103,19 @@ bool DestinationTaken(FileSource* source, const std::u16string& destination,
     source->FindClose(handle);
     if (!taken) return false;
     // A server's rename may replace what is there; the program never does.
-    SetLastErrorNumber(kErrorAlreadyExists);
-    ReportSourceError(deviceSource, operation);
+    ReportSourceError(deviceSource, SourceResult::Failed(kErrorAlreadyExists), operation);
     return true;
 }
 
 bool QueueCopy(bool isFolder, const std::u16string& from, const std::u16string& to) {
-    if (isFolder) return queueSource->CopyFolder(from.c_str(), to.c_str(), 0, nullptr);
-    return queueSource->CopyFile(from.c_str(), to.c_str(), 0);
+    if (isFolder)
+        return static_cast<bool>(queueSource->CopyFolder(from.c_str(), to.c_str(), 0, nullptr));
+    return static_cast<bool>(queueSource->CopyFile(from.c_str(), to.c_str(), 0));
 }
 
 bool QueueMove(bool isFolder, const std::u16string& from, const std::u16string& to) {
-    return isFolder ? queueSource->MoveFolder(from.c_str(), to.c_str())
-                    : queueSource->MoveFile(from.c_str(), to.c_str());
+    return static_cast<bool>(isFolder ? queueSource->MoveFolder(from.c_str(), to.c_str())
+                                      : queueSource->MoveFile(from.c_str(), to.c_str()));
 }
 
 void ErrorBeep() {

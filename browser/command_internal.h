@@ -66,8 +66,10 @@ bool FitsPath(const std::u16string& path);
 bool QueueCopy(bool isFolder, const std::u16string& from, const std::u16string& to);
 bool QueueMove(bool isFolder, const std::u16string& from, const std::u16string& to);
 
-// Shows the source's error box for its last failure (nothing when it reports none).
-void ReportSourceError(FileSource* source, const char16_t* operation);
+// Shows the source's error box for failure, the result of its failed operation.
+void ReportSourceError(FileSource* source, const SourceResult& failure, const char16_t* operation);
+// A path too long for the program's buffers, as a failure (error 206; the server side's text).
+SourceResult PathTooLong();
 // A path too long for the program's buffers: the source's error box with that reason.
 void ReportPathTooLong(FileSource* source, const char16_t* operation);
 // A move within a source other than the Device source (whose own move refuses an existing

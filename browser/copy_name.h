@@ -3,6 +3,8 @@
 // "NAME (copy 2).EXT" and on, as desktop file managers name them.
 #include <string>
 
+#include "browser/source_result.h"
+
 class FileSource;
 
 // The n-th candidate (n from 1) for a copy of name. A folder keeps its whole name in front;
@@ -10,7 +12,7 @@ class FileSource;
 std::u16string CopyCandidate(const std::u16string& name, bool isFolder, int n);
 
 // The first candidate that no entry of the folder of path (a full path on side) holds, as a
-// full path. False when the folder cannot be listed, or when every candidate up to a
-// limit is taken or too long.
-bool FreeCopyPath(FileSource* side, const std::u16string& path, bool isFolder,
-                  std::u16string* copy);
+// full path. Fails when the folder cannot be listed, or when every candidate up to a
+// limit is taken or too long, and says why.
+SourceResult FreeCopyPath(FileSource* side, const std::u16string& path, bool isFolder,
+                          std::u16string* copy);

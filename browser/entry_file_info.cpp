@@ -5,17 +5,11 @@
 
 #include "browser/split_path.h"
 #include "platform/device_files.h"
-#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/ui_services.h"
 #include "platform/wide_text.h"
 
 namespace {
-
-struct LastErrorKeeper {
-    uint32_t number = GetLastErrorNumber();
-    ~LastErrorKeeper() { SetLastErrorNumber(number); }
-};
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -36,8 +30,6 @@ std::u16string DisplayName(const char16_t* path, bool folder) {
 uintptr_t EntryFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info, uint32_t,
                         uint32_t flags) {
     if (!path || !info) return 0;
-    // Rows are drawn between a failed call and its error box: keep the failure's number.
-    LastErrorKeeper keep;
     if (!(attributes & kAttrFolderMarker)) flags |= kInfoUseGivenAttributes;
     bool useGiven = flags & kInfoUseGivenAttributes;
 

@@ -19,10 +19,10 @@ bool IsLink(FileSource* source, const char16_t* path) {
 }
 
 void DeleteAsFile(FileSource* source, const char16_t* path) {
-    if (source->DeleteFile(path))
+    if (const SourceResult deleted = source->DeleteFile(path))
         RequestListing(source);
     else
-        ReportSourceError(source, u"Delete Error");
+        ReportSourceError(source, deleted, u"Delete Error");
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void DeleteAsFile(FileSource* source, const char16_t* path) {
 void NewFolder(FileSource* source) {
     const std::u16string folder = CurrentFolderOf(source);
     std::u16string path;
-    bool made = false;
+    SourceResult made;
     for (int attempt = 0; attempt < kNewFolderAttempts && !made; ++attempt) {
         char16_t name[40];
         if (attempt == 0)
@@ -44,7 +44,7 @@ void NewFolder(FileSource* source) {
         made = source->CreateFolder(path.c_str(), nullptr);
     }
     if (!made) {
-        ReportSourceError(source, u"New Folder Error");
+        ReportSourceError(source, made, u"New Folder Error");
         return;
     }
     // The user names the new folder at once.
@@ -89,8 +89,8 @@ void DeleteFolderTree(CommandMemory& memory, FileSource* source) {
     EntryRow entry;
     if (!TakeFocusedEntry(memory, &entry) || !entry.isFolder) return;
     if (!ConfirmTreeDelete(entry.row.path.c_str())) return;
-    if (DeleteFolderRecursively(source, entry.row.path.c_str()))
+    if (const SourceResult deleted = DeleteFolderRecursively(source, entry.row.path.c_str()))
         RequestListing(source);
     else
-        ReportSourceError(source, u"Delete Error");
+        ReportSourceError(source, deleted, u"Delete Error");
 }

@@ -32,34 +32,34 @@ void ReplaceSource(const FileSource* old, FileSource* replacement) {
     }
 }
 
-int FileSource::MoveFile(const char16_t*, const char16_t*) {
+SourceResult FileSource::MoveFile(const char16_t*, const char16_t*) {
     return 0;
 }
-int FileSource::DeleteFile(const char16_t*) {
+SourceResult FileSource::DeleteFile(const char16_t*) {
     return 0;
 }
-int FileSource::RemoveFolder(const char16_t*) {
+SourceResult FileSource::RemoveFolder(const char16_t*) {
     return 0;
 }
-int FileSource::CopyFile(const char16_t*, const char16_t*, int) {
+SourceResult FileSource::CopyFile(const char16_t*, const char16_t*, int) {
     return 0;
 }
-int FileSource::CopyFolder(const char16_t*, const char16_t*, int, FolderItemDone) {
+SourceResult FileSource::CopyFolder(const char16_t*, const char16_t*, int, FolderItemDone) {
     return 0;
 }
-int FileSource::GetAttributes(const char16_t*, int, FindData*) {
+SourceResult FileSource::GetAttributes(const char16_t*, int, FindData*) {
     return 0;
 }
-int FileSource::CreateFolder(const char16_t*, void*) {
+SourceResult FileSource::CreateFolder(const char16_t*, void*) {
     return 0;
 }
-FindHandle FileSource::FindFirst(const char16_t*, FindData*) {
+SourceResult FileSource::FindFirst(const char16_t*, FindData*) {
     return kInvalidFindHandle;
 }
-int FileSource::FindNext(FindHandle, FindData*) {
+SourceResult FileSource::FindNext(FindHandle, FindData*) {
     return 0;
 }
-int FileSource::FindClose(FindHandle) {
+SourceResult FileSource::FindClose(FindHandle) {
     return 0;
 }
 uintptr_t FileSource::GetFileInfo(const char16_t*, uint32_t, FileInfo*, uint32_t, uint32_t) {
@@ -68,7 +68,7 @@ uintptr_t FileSource::GetFileInfo(const char16_t*, uint32_t, FileInfo*, uint32_t
 std::u16string FileSource::GetCurrentFolder() {
     return {};
 }
-int FileSource::SetCurrentFolder(const char16_t*) {
+SourceResult FileSource::SetCurrentFolder(const char16_t*) {
     return 0;
 }
 bool FileSource::HasPlaces() const {
@@ -98,13 +98,13 @@ int FileSource::ShowOptions(DialogRequest*) {
 int FileSource::LoadOptions() {
     return 0;
 }
-int FileSource::ReportError(int, const char16_t*) {
+int FileSource::ReportError(const SourceResult&, const char16_t*) {
     return 0;
 }
-const char16_t* FileSource::GetErrorText() {
-    return nullptr;
+std::u16string FileSource::GetErrorText(const SourceResult&) {
+    return {};
 }
-int FileSource::MoveFolder(const char16_t*, const char16_t*) {
+SourceResult FileSource::MoveFolder(const char16_t*, const char16_t*) {
     return 0;
 }
 int FileSource::ClearFinished() {

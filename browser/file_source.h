@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser/find_data.h"
+#include "browser/source_result.h"
 
 struct CancelToken;
 
@@ -71,8 +72,9 @@ struct SourceViewState {
     std::atomic<int32_t> sortKey{0};
 };
 
-// A file source: one member per operation. What a source does not override answers as
-// "nothing to do here": 0, kInvalidFindHandle, null or empty, and the last error untouched.
+// A file source: one member per operation. The file operations answer a SourceResult that
+// carries the reason of a failure. What a source does not override answers as "nothing to do
+// here": 0, kInvalidFindHandle, null or empty, with no reason.
 class FileSource {
 public:
     FileSource() : FileSource(ownView_) {}
@@ -80,21 +82,21 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    virtual int MoveFile(const char16_t* existing, const char16_t* newPath);
-    virtual int DeleteFile(const char16_t* path);
-    virtual int RemoveFolder(const char16_t* path);
-    virtual int CopyFile(const char16_t* source, const char16_t* destination, int flag);
-    virtual int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                           FolderItemDone itemDone);
-    virtual int GetAttributes(const char16_t* path, int level, FindData* data);
-    virtual int CreateFolder(const char16_t* path, void* reserved);
-    virtual FindHandle FindFirst(const char16_t* pattern, FindData* data);
-    virtual int FindNext(FindHandle handle, FindData* data);
-    virtual int FindClose(FindHandle handle);
+    virtual SourceResult MoveFile(const char16_t* existing, const char16_t* newPath);
+    virtual SourceResult DeleteFile(const char16_t* path);
+    virtual SourceResult RemoveFolder(const char16_t* path);
+    virtual SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag);
+    virtual SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                                    FolderItemDone itemDone);
+    virtual SourceResult GetAttributes(const char16_t* path, int level, FindData* data);
+    virtual SourceResult CreateFolder(const char16_t* path, void* reserved);
+    virtual SourceResult FindFirst(const char16_t* pattern, FindData* data);
+    virtual SourceResult FindNext(FindHandle handle, FindData* data);
+    virtual SourceResult FindClose(FindHandle handle);
     virtual uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                                   uint32_t infoSize, uint32_t flags);
     virtual std::u16string GetCurrentFolder();  // a copy: the owner may change it meanwhile
-    virtual int SetCurrentFolder(const char16_t* path);
+    virtual SourceResult SetCurrentFolder(const char16_t* path);
     // A source with places answers true here; then GetPlace names them, and the browser keeps
     // the view's place index on one of them.
     virtual bool HasPlaces() const;
@@ -106,10 +108,13 @@ public:
     virtual const char16_t* GetPlaceFilter(int index);
     virtual int ShowOptions(DialogRequest* request);
     virtual int LoadOptions();
-    virtual int ReportError(int reserved, const char16_t* operation);
-    virtual const char16_t* GetErrorText();
+    // The error box for failure, the result of a failed operation of this source; answers the
+    // box's result.
+    virtual int ReportError(const SourceResult& failure, const char16_t* operation);
+    // The one-line reason of failure for a placeholder row ("" when the source has none).
+    virtual std::u16string GetErrorText(const SourceResult& failure);
     // A folder move where MoveFile moves files only (the queue's copy, then delete).
-    virtual int MoveFolder(const char16_t* existing, const char16_t* newPath);
+    virtual SourceResult MoveFolder(const char16_t* existing, const char16_t* newPath);
     // Lets go of what is done (the queue's finished operations).
     virtual int ClearFinished();
     // Retry: puts the failed operation of the row with rowPath back to work; 1 when it did, 0

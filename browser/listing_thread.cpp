@@ -11,7 +11,6 @@
 #include "browser/listing_model.h"
 #include "platform/cancel_token.h"
 #include "platform/diagnostics.h"
-#include "platform/last_error.h"
 #include "platform/ui_services.h"
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
@@ -179,8 +178,8 @@ void SkipEntry(const std::u16string& name) {
 
 enum class Outcome { kListed, kEmpty, kFailed, kCancelled };
 
-// Produces the rows of the requested folder.
-Outcome Enumerate(const ListingRequest& request) {
+// Produces the rows of the requested folder; a failure's reason is left in failure.
+Outcome Enumerate(const ListingRequest& request, SourceResult* failure) {
     FileSource* source = request.source;
     const bool namesArePaths = SourceCan(source, kSourceRowsArePaths);
     const char16_t* pattern = request.pattern.c_str();
@@ -191,12 +190,12 @@ Outcome Enumerate(const ListingRequest& request) {
     if (length > 1 && showParent) AddParentRow(source, folder);
 
     FindData data{};
-    SetLastErrorNumber(0);
-    const FindHandle handle = source->FindFirst(pattern, &data);
+    const SourceResult first = source->FindFirst(pattern, &data);
+    const FindHandle handle = first.value;
     if (handle == kInvalidFindHandle) {
         // A folder with no entries at all ends its enumeration at once with "no more files";
         // any other reason is a failure.
-        if (GetLastErrorNumber() == kErrorNoMoreFiles) {
+        if (first.error == kErrorNoMoreFiles) {
             SetPlaceholderText(u".. (No Files)");
             Ui().setItemCount(1, false);
             return Outcome::kEmpty;
@@ -204,6 +203,7 @@ Outcome Enumerate(const ListingRequest& request) {
         // A failed folder still offers the way up.
         if (FolderCount() == 0 && length > 1) AddParentRow(source, folder);
         SetPlaceholderText(u".. (No Files Error)");
+        *failure = first;
         return Outcome::kFailed;
     }
 
@@ -265,7 +265,8 @@ void ListLatest() {
     UpdateTitle(source, request.folder.c_str(), request.filter.c_str());
 
     Ui().setWaitCursor(true);
-    const Outcome outcome = source ? Enumerate(request) : Outcome::kFailed;
+    SourceResult failure;
+    const Outcome outcome = source ? Enumerate(request, &failure) : Outcome::kFailed;
     SettleRowOrder(source);
     Ui().setWaitCursor(false);
 
@@ -274,9 +275,9 @@ void ListLatest() {
     if (FolderCount() == 0 && FileCount() == 0) {
         // Nothing at all, not even a ".." row: a failure shows the source's reason, if it has
         // one; an empty folder keeps its placeholder.
-        const char16_t* error =
-            outcome == Outcome::kFailed && source ? source->GetErrorText() : nullptr;
-        if (error && error[0]) SetPlaceholderText(error);
+        const std::u16string error =
+            outcome == Outcome::kFailed && source ? source->GetErrorText(failure) : u"";
+        if (!error.empty()) SetPlaceholderText(error.c_str());
         CountPlaceholderRow();
         Ui().setItemCount(1, false);
         // The move is posted: asking whether the place list has the focus now would read

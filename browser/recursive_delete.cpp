@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "browser/command_internal.h"
-#include "platform/last_error.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -28,51 +27,47 @@ bool IsChildName(const std::u16string& name) {
 
 // The folder's entries, read to the end before anything in it changes: a source whose
 // enumeration reads a listing made at FindFirst must not see the folder change under it.
-bool ListFolder(FileSource* source, const std::u16string& folder, std::vector<Entry>* entries) {
+SourceResult ListFolder(FileSource* source, const std::u16string& folder,
+                        std::vector<Entry>* entries) {
     const std::u16string pattern = folder + u"\\*";
-    if (!FitsPath(pattern)) {
-        SetLastErrorNumber(kErrorFilenameTooLong);
-        return false;
-    }
+    if (!FitsPath(pattern)) return PathTooLong();
     FindData data{};
-    const FindHandle handle = source->FindFirst(pattern.c_str(), &data);
-    if (handle == kInvalidFindHandle) return true;  // empty or unreadable: RemoveFolder tells
+    const FindHandle handle = source->FindFirst(pattern.c_str(), &data).value;
+    if (handle == kInvalidFindHandle) return 1;  // empty or unreadable: RemoveFolder tells
     do {
         entries->push_back({std::u16string(data.name), data.attributes});
         data = FindData{};
     } while (source->FindNext(handle, &data));
     source->FindClose(handle);
-    return true;
+    return 1;
 }
 
-bool DeleteFileEntry(FileSource* source, const std::u16string& path) {
+SourceResult DeleteFileEntry(FileSource* source, const std::u16string& path) {
     return source->DeleteFile(path.c_str());
 }
 
-bool DeleteTree(FileSource* source, const std::u16string& folder) {
+SourceResult DeleteTree(FileSource* source, const std::u16string& folder) {
     std::vector<Entry> entries;
-    if (!ListFolder(source, folder, &entries)) return false;
+    if (SourceResult listed = ListFolder(source, folder, &entries); !listed) return listed;
     for (const Entry& entry : entries) {
         if (!IsChildName(entry.name)) continue;  // the folder then stays; RemoveFolder says so
         const std::u16string child = folder + u"\\" + entry.name;
-        if (!FitsPath(child)) {
-            SetLastErrorNumber(kErrorFilenameTooLong);
-            return false;
-        }
+        if (!FitsPath(child)) return PathTooLong();
         const bool walk = (entry.attributes & kAttrFolder) && !IsLink(entry.attributes);
-        if (!(walk ? DeleteTree(source, child) : DeleteFileEntry(source, child))) return false;
+        SourceResult deleted = walk ? DeleteTree(source, child) : DeleteFileEntry(source, child);
+        if (!deleted) return deleted;
     }
     return source->RemoveFolder(folder.c_str());
 }
 
 }  // namespace
 
-int DeleteFolderRecursively(FileSource* source, const char16_t* path) {
+SourceResult DeleteFolderRecursively(FileSource* source, const char16_t* path) {
     if (!source || !path || !path[0]) return 0;
     std::u16string folder(path);
     while (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
     FindData data{};
     if (source->GetAttributes(folder.c_str(), 0, &data) && IsLink(data.attributes))
-        return DeleteFileEntry(source, folder) ? 1 : 0;
-    return DeleteTree(source, folder) ? 1 : 0;
+        return DeleteFileEntry(source, folder);
+    return DeleteTree(source, folder);
 }

@@ -76,11 +76,11 @@ void BrowserCommands::EndRenameEdit(FileSource* source, int listIndex, const cha
     // The text left as it was: nothing to move (a move onto itself would report that the
     // name exists).
     if (to == from || DestinationTaken(source, to, u"Rename Error")) return;
-    if (source->MoveFile(from.c_str(), to.c_str())) {
+    if (const SourceResult moved = source->MoveFile(from.c_str(), to.c_str())) {
         SetRememberedPath(to.c_str());
         RequestListing(source);
     } else {
-        ReportSourceError(source, u"Rename Error");
+        ReportSourceError(source, moved, u"Rename Error");
     }
 }
 

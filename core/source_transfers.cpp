@@ -1,16 +1,17 @@
 #include "core/source_transfers.h"
 
-int SourceTransfers::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
+SourceResult SourceTransfers::CopyFile(const char16_t* source, const char16_t* destination,
+                                       int flag) {
     return remote_.CopyFile(source, destination, flag);
 }
 
-int SourceTransfers::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                                FolderItemDone itemDone) {
+SourceResult SourceTransfers::CopyFolder(const char16_t* source, const char16_t* destination,
+                                         int flag, FolderItemDone itemDone) {
     return remote_.CopyFolder(source, destination, flag, itemDone);
 }
 
-int SourceTransfers::ReportError(const char16_t* operation) {
-    return remote_.ReportError(0, operation);
+int SourceTransfers::ReportError(const SourceResult& failure, const char16_t* operation) {
+    return remote_.ReportError(failure, operation);
 }
 
 FileSource& SourceTransfers::DeleteSide(bool onDevice) {

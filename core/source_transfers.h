@@ -7,10 +7,10 @@ class SourceTransfers : public QueueTransfers {
 public:
     SourceTransfers(FileSource& device, FileSource& remote) : device_(device), remote_(remote) {}
 
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override;
-    int ReportError(const char16_t* operation) override;
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override;
+    int ReportError(const SourceResult& failure, const char16_t* operation) override;
     FileSource& DeleteSide(bool onDevice) override;
     uintptr_t DeviceFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                              uint32_t infoSize, uint32_t flags) override;

@@ -59,7 +59,7 @@ std::u16string GetCurrentFolder(std::atomic<int32_t>& placeIndex) {
     return SharedDeviceFilters().CurrentFolder(placeIndex);
 }
 
-int SetCurrentFolder(std::atomic<int32_t>& placeIndex, const char16_t* path) {
+SourceResult SetCurrentFolder(std::atomic<int32_t>& placeIndex, const char16_t* path) {
     if (path) SharedDeviceFilters().SetCurrentFolder(placeIndex, path);
     return 1;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "browser/source_result.h"
+
 struct FilterRecord;
 
 class FilterFolders {
@@ -46,5 +48,5 @@ namespace device {
 // filter.
 std::u16string GetCurrentFolder(std::atomic<int32_t>& placeIndex);
 // SetCurrentFolder: path becomes the chosen folder, whole. Answers 1.
-int SetCurrentFolder(std::atomic<int32_t>& placeIndex, const char16_t* path);
+SourceResult SetCurrentFolder(std::atomic<int32_t>& placeIndex, const char16_t* path);
 }  // namespace device

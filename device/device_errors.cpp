@@ -1,6 +1,6 @@
 #include "device/device_errors.h"
 
-#include "platform/last_error.h"
+#include "platform/error_numbers.h"
 #include "platform/ui_services.h"
 #include "platform/wide_format.h"
 
@@ -48,9 +48,7 @@ const char16_t* DeviceErrorDescription(uint32_t number) {
 
 namespace device {
 
-int ReportError(int, const char16_t* operation) {
-    // Anything below may touch the last error, so it is taken first.
-    uint32_t number = GetLastErrorNumber();
+int ReportError(uint32_t number, const char16_t* operation) {
     char16_t text[kBoxTextUnits];
     FormatWide(text, kBoxTextUnits,
                u"An error ocured with the file operation.\r\r{} ({})\rDescription:\r{}",
@@ -58,10 +56,6 @@ int ReportError(int, const char16_t* operation) {
                DeviceErrorDescription(number));
     Ui().beep(kBoxIconError);
     return Ui().messageBox(text, u"File System Error", kBoxIconError);
-}
-
-const char16_t* GetErrorText() {
-    return DeviceErrorDescription(GetLastErrorNumber());
 }
 
 }  // namespace device

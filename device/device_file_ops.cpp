@@ -2,49 +2,51 @@
 #include "device/device_file_ops.h"
 
 #include "platform/device_files.h"
-#include "platform/last_error.h"
 
 namespace device {
 
-int MoveFile(const char16_t* existing, const char16_t* newPath) {
-    return DeviceMoveFile(existing, newPath) ? 1 : 0;
+SourceResult Answer(FileResult result) {
+    return result ? SourceResult(1) : SourceResult::Failed(result.error);
 }
 
-int DeleteFile(const char16_t* path) {
-    return DeviceDeleteFile(path) ? 1 : 0;
+SourceResult MoveFile(const char16_t* existing, const char16_t* newPath) {
+    return Answer(DeviceMoveFile(existing, newPath));
 }
 
-int RemoveFolder(const char16_t* path) {
-    return DeviceRemoveFolder(path) ? 1 : 0;
+SourceResult DeleteFile(const char16_t* path) {
+    return Answer(DeviceDeleteFile(path));
 }
 
-int CopyFile(const char16_t* source, const char16_t* destination, int failIfExists) {
-    return DeviceCopyFile(source, destination, failIfExists != 0) ? 1 : 0;
+SourceResult RemoveFolder(const char16_t* path) {
+    return Answer(DeviceRemoveFolder(path));
 }
 
-int GetAttributes(const char16_t* path, int level, FindData* data) {
+SourceResult CopyFile(const char16_t* source, const char16_t* destination, int failIfExists) {
+    return Answer(DeviceCopyFile(source, destination, failIfExists != 0));
+}
+
+SourceResult GetAttributes(const char16_t* path, int level, FindData* data) {
     // Only the standard level exists.
-    if (level != 0 || !data) {
-        SetLastErrorNumber(kErrorInvalidParameter);
-        return 0;
-    }
-    return DeviceGetAttributes(path, data) ? 1 : 0;
+    if (level != 0 || !data) return Answer(FileResult::Failed(kErrorInvalidParameter));
+    return Answer(DeviceGetAttributes(path, data));
 }
 
-int CreateFolder(const char16_t* path, void*) {
-    return DeviceCreateFolder(path) ? 1 : 0;
+SourceResult CreateFolder(const char16_t* path, void*) {
+    return Answer(DeviceCreateFolder(path));
 }
 
-FindHandle FindFirst(const char16_t* pattern, FindData* data) {
-    return DeviceFindFirst(pattern, data);
+SourceResult FindFirst(const char16_t* pattern, FindData* data) {
+    FindHandle handle = kInvalidFindHandle;
+    const FileResult first = DeviceFindFirst(pattern, data, &handle);
+    return first ? SourceResult(handle) : SourceResult::Failed(first.error, kInvalidFindHandle);
 }
 
-int FindNext(FindHandle handle, FindData* data) {
-    return DeviceFindNext(handle, data) ? 1 : 0;
+SourceResult FindNext(FindHandle handle, FindData* data) {
+    return Answer(DeviceFindNext(handle, data));
 }
 
-int FindClose(FindHandle handle) {
-    return DeviceFindClose(handle) ? 1 : 0;
+SourceResult FindClose(FindHandle handle) {
+    return Answer(DeviceFindClose(handle));
 }
 
 }  // namespace device

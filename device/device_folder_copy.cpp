@@ -5,7 +5,6 @@
 
 #include "device/device_file_ops.h"
 #include "platform/device_files.h"
-#include "platform/last_error.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -63,10 +62,11 @@ bool InsideSource(const char16_t* source, const char16_t* destination) {
 }
 
 void CopyOneFile(const std::u16string& from, const std::u16string& to, int* flag) {
-    if (DeviceCopyFile(from.c_str(), to.c_str(), *flag != 0)) return;
+    const FileResult copied = DeviceCopyFile(from.c_str(), to.c_str(), *flag != 0);
+    if (copied) return;
     // With fail-if-exists, access denied is how the device file calls say the file is there
     // already.
-    if (*flag == 0 || GetLastErrorNumber() != kErrorAccessDenied) return;
+    if (*flag == 0 || copied.error != kErrorAccessDenied) return;
     int answer = Ui().messageBox(u"The file already exists, would you like to overwrite?",
                                  u"Replace File?", kBoxYesNo | kBoxIconQuestion);
     if (answer != kAnswerYes) return;
@@ -76,48 +76,29 @@ void CopyOneFile(const std::u16string& from, const std::u16string& to, int* flag
     (void)DeviceCopyFile(from.c_str(), to.c_str(), false);
 }
 
-}  // namespace
-
-namespace device {
-
-int CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists,
-               FolderItemDone) {
-    if (!source || !destination) {
-        SetLastErrorNumber(kErrorInvalidParameter);
-        return 0;
-    }
-    if (InsideSource(source, destination)) {
-        SetLastErrorNumber(kErrorInvalidParameter);
-        return 0;
-    }
+FileResult CopyTree(const char16_t* source, const char16_t* destination, int failIfExists) {
+    if (!source || !destination) return FileResult::Failed(kErrorInvalidParameter);
+    if (InsideSource(source, destination)) return FileResult::Failed(kErrorInvalidParameter);
     std::u16string pattern;
-    if (!ItemPath(source, u"*", &pattern)) {
-        SetLastErrorNumber(kErrorFilenameTooLong);
-        return 0;
-    }
+    if (!ItemPath(source, u"*", &pattern)) return FileResult::Failed(kErrorFilenameTooLong);
     FindData entry{};
-    FindHandle handle = DeviceFindFirst(pattern.c_str(), &entry);
-    if (handle == kInvalidFindHandle) {
+    intptr_t handle = -1;
+    const FileResult first = DeviceFindFirst(pattern.c_str(), &entry, &handle);
+    if (!first) {
         // Enumeration hands out no "." and "..", so an empty folder has no first entry.
-        uint32_t error = GetLastErrorNumber();
-        bool empty =
-            (error == kErrorNoMoreFiles || error == kErrorFileNotFound) && IsFolder(source);
-        if (!empty) {
-            SetLastErrorNumber(error);
-            return 0;
-        }
+        bool empty = (first.error == kErrorNoMoreFiles || first.error == kErrorFileNotFound) &&
+                     IsFolder(source);
+        if (!empty) return first;
     }
 
-    if (!DeviceCreateFolder(destination)) {
-        uint32_t error = GetLastErrorNumber();
+    if (const FileResult made = DeviceCreateFolder(destination); !made) {
         // An existing file of that name is no folder to copy into.
-        if (error != kErrorAlreadyExists || !IsFolder(destination)) {
-            if (handle != kInvalidFindHandle) DeviceFindClose(handle);
-            SetLastErrorNumber(error);
-            return 0;
+        if (made.error != kErrorAlreadyExists || !IsFolder(destination)) {
+            if (first) (void)DeviceFindClose(handle);
+            return made;
         }
     }
-    if (handle == kInvalidFindHandle) return 1;
+    if (!first) return FileResult::Done();
 
     int flag = failIfExists;
     do {
@@ -130,13 +111,22 @@ int CopyFolder(const char16_t* source, const char16_t* destination, int failIfEx
         if (entry.attributes & kAttrReparsePoint) {
             if (LinkLeadsToFile(from)) CopyOneFile(from, to, &flag);
         } else if (entry.attributes & kAttrFolder) {
-            CopyFolder(from.c_str(), to.c_str(), flag, nullptr);
+            (void)CopyTree(from.c_str(), to.c_str(), flag);
         } else {
             CopyOneFile(from, to, &flag);
         }
     } while (DeviceFindNext(handle, &entry));
-    DeviceFindClose(handle);
-    return 1;
+    (void)DeviceFindClose(handle);
+    return FileResult::Done();
+}
+
+}  // namespace
+
+namespace device {
+
+SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int failIfExists,
+                        FolderItemDone) {
+    return Answer(CopyTree(source, destination, failIfExists));
 }
 
 }  // namespace device

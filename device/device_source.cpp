@@ -22,35 +22,35 @@ DeviceSource::~DeviceSource() {
     ForgetSource(this);
 }
 
-int DeviceSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
+SourceResult DeviceSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
     return device::MoveFile(existing, newPath);
 }
-int DeviceSource::DeleteFile(const char16_t* path) {
+SourceResult DeviceSource::DeleteFile(const char16_t* path) {
     return device::DeleteFile(path);
 }
-int DeviceSource::RemoveFolder(const char16_t* path) {
+SourceResult DeviceSource::RemoveFolder(const char16_t* path) {
     return device::RemoveFolder(path);
 }
-int DeviceSource::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
+SourceResult DeviceSource::CopyFile(const char16_t* source, const char16_t* destination, int flag) {
     return device::CopyFile(source, destination, flag);
 }
-int DeviceSource::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                             FolderItemDone itemDone) {
+SourceResult DeviceSource::CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                                      FolderItemDone itemDone) {
     return device::CopyFolder(source, destination, flag, itemDone);
 }
-int DeviceSource::GetAttributes(const char16_t* path, int level, FindData* data) {
+SourceResult DeviceSource::GetAttributes(const char16_t* path, int level, FindData* data) {
     return device::GetAttributes(path, level, data);
 }
-int DeviceSource::CreateFolder(const char16_t* path, void* reserved) {
+SourceResult DeviceSource::CreateFolder(const char16_t* path, void* reserved) {
     return device::CreateFolder(path, reserved);
 }
-FindHandle DeviceSource::FindFirst(const char16_t* pattern, FindData* data) {
+SourceResult DeviceSource::FindFirst(const char16_t* pattern, FindData* data) {
     return device::FindFirst(pattern, data);
 }
-int DeviceSource::FindNext(FindHandle handle, FindData* data) {
+SourceResult DeviceSource::FindNext(FindHandle handle, FindData* data) {
     return device::FindNext(handle, data);
 }
-int DeviceSource::FindClose(FindHandle handle) {
+SourceResult DeviceSource::FindClose(FindHandle handle) {
     return device::FindClose(handle);
 }
 uintptr_t DeviceSource::GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
@@ -60,7 +60,7 @@ uintptr_t DeviceSource::GetFileInfo(const char16_t* path, uint32_t attributes, F
 std::u16string DeviceSource::GetCurrentFolder() {
     return device::GetCurrentFolder(placeIndex);
 }
-int DeviceSource::SetCurrentFolder(const char16_t* path) {
+SourceResult DeviceSource::SetCurrentFolder(const char16_t* path) {
     return device::SetCurrentFolder(placeIndex, path);
 }
 bool DeviceSource::HasPlaces() const {
@@ -90,9 +90,9 @@ int DeviceSource::ShowOptions(DialogRequest* request) {
 int DeviceSource::LoadOptions() {
     return device::LoadOptions(*this);
 }
-int DeviceSource::ReportError(int reserved, const char16_t* operation) {
-    return device::ReportError(reserved, operation);
+int DeviceSource::ReportError(const SourceResult& failure, const char16_t* operation) {
+    return device::ReportError(failure.error, operation);
 }
-const char16_t* DeviceSource::GetErrorText() {
-    return device::GetErrorText();
+std::u16string DeviceSource::GetErrorText(const SourceResult& failure) {
+    return DeviceErrorDescription(failure.error);
 }

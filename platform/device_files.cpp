@@ -1,5 +1,5 @@
 // Move, delete, copy and folder calls on device paths, with the program's error numbers
-// (platform/last_error.h).
+// (platform/error_numbers.h).
 #include "platform/device_files.h"
 
 #include <fcntl.h>
@@ -11,26 +11,30 @@
 #include <string>
 
 #include "platform/device_host.h"
-#include "platform/last_error.h"
 #include "platform/unique_fd.h"
 
 namespace {
 
 constexpr uint32_t kErrorNotSameDevice = 17;
 
-bool Fail(uint32_t number) {
-    SetLastErrorNumber(number);
-    return false;
+FileResult Fail(uint32_t number) {
+    return FileResult::Failed(number);
 }
 
-bool FailErrno(int err, const std::string& hostPath) {
-    SetErrorForPath(err, hostPath);
-    return false;
+FileResult FailErrno(int err, const std::string& hostPath) {
+    return FileResult::Failed(ErrorForPath(err, hostPath));
 }
 
-bool Succeed() {
-    SetLastErrorNumber(0);
-    return true;
+FileResult Succeed() {
+    return FileResult::Done();
+}
+
+// Maps both paths of a two-path call; the first that fails says why.
+FileResult HostPaths(const char16_t* from, const char16_t* to, std::string* hostFrom,
+                     std::string* hostTo) {
+    FileResult mapped = DeviceToHostPath(from, hostFrom);
+    if (!mapped) return mapped;
+    return DeviceToHostPath(to, hostTo);
 }
 
 // Renames without ever replacing an existing destination.
@@ -82,7 +86,7 @@ bool CopyContent(int in, int out) {
 }
 
 // Copies one host file; see DeviceCopyFile.
-bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool failIfExists) {
+FileResult HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool failIfExists) {
     // Non-blocking, so a pipe as the source is refused below instead of waiting for a writer.
     UniqueFd in(open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in) return FailErrno(errno, hostFrom);
@@ -143,9 +147,9 @@ bool HostCopyFile(const std::string& hostFrom, const std::string& hostTo, bool f
 
 }  // namespace
 
-bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
+FileResult DeviceMoveFile(const char16_t* from, const char16_t* to) {
     std::string hostFrom, hostTo;
-    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
+    if (FileResult mapped = HostPaths(from, to, &hostFrom, &hostTo); !mapped) return mapped;
     struct stat st;
     if (lstat(hostFrom.c_str(), &st) != 0) return FailErrno(errno, hostFrom);
     // A folder cannot move into itself or below itself.
@@ -158,7 +162,7 @@ bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
         // move does across volumes; a folder cannot move there.
         if (!S_ISREG(st.st_mode)) return Fail(kErrorNotSameDevice);
         if (lstat(hostTo.c_str(), &st) == 0) return Fail(kErrorAlreadyExists);
-        if (!HostCopyFile(hostFrom, hostTo, true)) return false;
+        if (FileResult copied = HostCopyFile(hostFrom, hostTo, true); !copied) return copied;
         if (unlink(hostFrom.c_str()) != 0) {
             int unlinkErr = errno;
             unlink(hostTo.c_str());
@@ -169,9 +173,9 @@ bool DeviceMoveFile(const char16_t* from, const char16_t* to) {
     return FailErrno(err, hostTo);
 }
 
-bool DeviceDeleteFile(const char16_t* path) {
+FileResult DeviceDeleteFile(const char16_t* path) {
     std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
+    if (FileResult mapped = DeviceToHostPath(path, &host); !mapped) return mapped;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
     if (S_ISDIR(st.st_mode)) return Fail(kErrorAccessDenied);
@@ -179,9 +183,9 @@ bool DeviceDeleteFile(const char16_t* path) {
     return Succeed();
 }
 
-bool DeviceRemoveFolder(const char16_t* path) {
+FileResult DeviceRemoveFolder(const char16_t* path) {
     std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
+    if (FileResult mapped = DeviceToHostPath(path, &host); !mapped) return mapped;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return FailErrno(errno, host);
     // Only a real folder, and never the device root: a link to a folder is removed with
@@ -194,15 +198,15 @@ bool DeviceRemoveFolder(const char16_t* path) {
     return Succeed();
 }
 
-bool DeviceCreateFolder(const char16_t* path) {
+FileResult DeviceCreateFolder(const char16_t* path) {
     std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
+    if (FileResult mapped = DeviceToHostPath(path, &host); !mapped) return mapped;
     if (mkdir(host.c_str(), 0777) != 0) return FailErrno(errno, host);
     return Succeed();
 }
 
-bool DeviceCopyFile(const char16_t* from, const char16_t* to, bool failIfExists) {
+FileResult DeviceCopyFile(const char16_t* from, const char16_t* to, bool failIfExists) {
     std::string hostFrom, hostTo;
-    if (!DeviceToHostPath(from, &hostFrom) || !DeviceToHostPath(to, &hostTo)) return false;
+    if (FileResult mapped = HostPaths(from, to, &hostFrom, &hostTo); !mapped) return mapped;
     return HostCopyFile(hostFrom, hostTo, failIfExists);
 }

@@ -20,8 +20,8 @@
 
 #include "platform/device_files.h"
 #include "platform/device_host.h"
+#include "platform/error_numbers.h"
 #include "platform/handle_table.h"
-#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/unique_dir.h"
 
@@ -224,27 +224,22 @@ uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
            static_cast<uint64_t>(nanoseconds / 100);
 }
 
-bool HostGetAttributes(const std::string& hostPath, FindData* data) {
-    if (!FillAttributes(AT_FDCWD, hostPath.c_str(), ReadOnlyMount(-1, hostPath.c_str()), data)) {
-        SetErrorForPath(errno, hostPath);
-        return false;
-    }
+FileResult HostGetAttributes(const std::string& hostPath, FindData* data) {
+    if (!FillAttributes(AT_FDCWD, hostPath.c_str(), ReadOnlyMount(-1, hostPath.c_str()), data))
+        return FileResult::Failed(ErrorForPath(errno, hostPath));
     if (HiddenName(hostPath)) data->attributes |= kAttrHidden;
-    SetLastErrorNumber(0);
-    return true;
+    return FileResult::Done();
 }
 
-bool DeviceGetAttributes(const char16_t* path, FindData* data) {
+FileResult DeviceGetAttributes(const char16_t* path, FindData* data) {
     std::string host;
-    if (!DeviceToHostPath(path, &host)) return false;
+    if (FileResult mapped = DeviceToHostPath(path, &host); !mapped) return mapped;
     return HostGetAttributes(host, data);
 }
 
-intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
-    if (!pattern || !*pattern) {
-        SetLastErrorNumber(kErrorPathNotFound);
-        return -1;
-    }
+FileResult DeviceFindFirst(const char16_t* pattern, FindData* data, intptr_t* handle) {
+    *handle = -1;
+    if (!pattern || !*pattern) return FileResult::Failed(kErrorPathNotFound);
     // Split into the folder and the name pattern at the last separator.
     const char16_t* separator = nullptr;
     for (const char16_t* p = pattern; *p; ++p)
@@ -252,20 +247,16 @@ intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
     std::u16string folder = separator ? std::u16string(pattern, separator + 1) : u"\\";
     std::string namePattern = NarrowFromWide(separator ? separator + 1 : pattern);
     std::string hostFolder;
-    if (!DeviceToHostPath(folder.c_str(), &hostFolder)) return -1;
+    if (FileResult mapped = DeviceToHostPath(folder.c_str(), &hostFolder); !mapped) return mapped;
 
     auto record = std::make_shared<FindRecord>();
     if (namePattern != "*" && namePattern != "*.*") record->pattern = namePattern;
-    if (namePattern.empty()) {
-        SetLastErrorNumber(kErrorFileNotFound);
-        return -1;
-    }
+    if (namePattern.empty()) return FileResult::Failed(kErrorFileNotFound);
     record->dir.reset(opendir(hostFolder.c_str()));
     if (!record->dir) {
         int err = errno;
-        SetLastErrorNumber(err == ENOENT || err == ENOTDIR ? kErrorPathNotFound
-                                                           : ErrorNumberFromErrno(err));
-        return -1;
+        return FileResult::Failed(err == ENOENT || err == ENOTDIR ? kErrorPathNotFound
+                                                                  : ErrorNumberFromErrno(err));
     }
     record->inRom = ReadOnlyMount(dirfd(record->dir.get()), nullptr);
     if (!record->inRom) record->writeRule = FolderWriteRule(dirfd(record->dir.get()));
@@ -273,33 +264,24 @@ intptr_t DeviceFindFirst(const char16_t* pattern, FindData* data) {
         // A folder with no entries at all has no more files; a name pattern that matches
         // nothing found no file.
         const uint32_t end = record->pattern.empty() ? kErrorNoMoreFiles : kErrorFileNotFound;
-        SetLastErrorNumber(errno ? ErrorNumberFromErrno(errno) : end);
-        return -1;
+        return FileResult::Failed(errno ? ErrorNumberFromErrno(errno) : end);
     }
-    const intptr_t handle = findRecords.Add(std::move(record));
-    SetLastErrorNumber(handle == findRecords.kNoHandle ? kErrorNotEnoughMemory : 0);
-    return handle;
+    const intptr_t added = findRecords.Add(std::move(record));
+    if (added == findRecords.kNoHandle) return FileResult::Failed(kErrorNotEnoughMemory);
+    *handle = added;
+    return FileResult::Done();
 }
 
-bool DeviceFindNext(intptr_t handle, FindData* data) {
+FileResult DeviceFindNext(intptr_t handle, FindData* data) {
     std::shared_ptr<FindRecord> record = findRecords.Find(handle);
-    if (!record) {
-        SetLastErrorNumber(kErrorInvalidHandle);
-        return false;
-    }
+    if (!record) return FileResult::Failed(kErrorInvalidHandle);
     std::lock_guard<std::mutex> lock(record->mutex);
-    bool found = NextEntry(*record, data);
-    int err = errno;
-    SetLastErrorNumber(found ? 0 : err ? ErrorNumberFromErrno(err) : kErrorNoMoreFiles);
-    return found;
+    if (NextEntry(*record, data)) return FileResult::Done();
+    return FileResult::Failed(errno ? ErrorNumberFromErrno(errno) : kErrorNoMoreFiles);
 }
 
-bool DeviceFindClose(intptr_t handle) {
+FileResult DeviceFindClose(intptr_t handle) {
     // A FindNext still running on another thread keeps the record until it returns.
-    if (!findRecords.Remove(handle)) {
-        SetLastErrorNumber(kErrorInvalidHandle);
-        return false;
-    }
-    SetLastErrorNumber(0);
-    return true;
+    if (!findRecords.Remove(handle)) return FileResult::Failed(kErrorInvalidHandle);
+    return FileResult::Done();
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// Sets the last error number for errno value err on hostPath: ENOENT and ENOTDIR give 3 when
+// The program's error number for errno value err on hostPath: ENOENT and ENOTDIR give 3 when
 // the folder that should hold hostPath is missing, 2 otherwise.
-void SetErrorForPath(int err, const std::string& hostPath);
+uint32_t ErrorForPath(int err, const std::string& hostPath);
 
 // The folder part of a host path ("/" for entries of the root).
 std::string HostParentFolder(const std::string& hostPath);

@@ -11,7 +11,6 @@
 #include "platform/app_paths.h"
 #include "platform/device_files.h"
 #include "platform/device_host.h"
-#include "platform/last_error.h"
 #include "platform/text.h"
 
 namespace {
@@ -61,11 +60,8 @@ std::string DeviceRoot() {
     return SharedAppPaths().DeviceRoot();
 }
 
-bool DeviceToHostPath(const char16_t* devicePath, std::string* hostPath) {
-    if (!devicePath || !*devicePath) {
-        SetLastErrorNumber(kErrorPathNotFound);
-        return false;
-    }
+FileResult DeviceToHostPath(const char16_t* devicePath, std::string* hostPath) {
+    if (!devicePath || !*devicePath) return FileResult::Failed(kErrorPathNotFound);
     std::vector<std::string> parts = PathComponents(NarrowFromWide(devicePath), true);
     std::string host = DeviceRoot();
     for (const std::string& part : parts) {
@@ -73,12 +69,9 @@ bool DeviceToHostPath(const char16_t* devicePath, std::string* hostPath) {
         host += part;
     }
     // The system's own limit; ENAMETOOLONG would say the same a call later.
-    if (host.size() >= PATH_MAX) {
-        SetLastErrorNumber(kErrorFilenameTooLong);
-        return false;
-    }
+    if (host.size() >= PATH_MAX) return FileResult::Failed(kErrorFilenameTooLong);
     *hostPath = std::move(host);
-    return true;
+    return FileResult::Done();
 }
 
 bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath) {
@@ -115,12 +108,12 @@ std::string HostParentFolder(const std::string& hostPath) {
     return hostPath.substr(0, slash);
 }
 
-void SetErrorForPath(int err, const std::string& hostPath) {
+uint32_t ErrorForPath(int err, const std::string& hostPath) {
     bool missingParent = false;
     if (err == ENOENT || err == ENOTDIR) {
         struct stat st;
         std::string parent = HostParentFolder(hostPath);
         missingParent = stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
     }
-    SetLastErrorNumber(ErrorNumberFromErrno(err, missingParent));
+    return ErrorNumberFromErrno(err, missingParent);
 }

@@ -9,7 +9,6 @@
 
 #include "browser/browser_commands.h"
 #include "platform/handle_table.h"
-#include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/transfer_progress.h"
@@ -92,71 +91,62 @@ QueueSource::~QueueSource() {
 
 // Moves between the sides: the copy, then the delete of what was copied (see
 // EnqueueMoveOperation). Answers 0 when nothing could be queued.
-int QueueSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
+SourceResult QueueSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
     return EnqueueMoveOperation(kOperationCopyFile, existing, newPath);
 }
 
-int QueueSource::MoveFolder(const char16_t* existing, const char16_t* newPath) {
+SourceResult QueueSource::MoveFolder(const char16_t* existing, const char16_t* newPath) {
     return EnqueueMoveOperation(kOperationCopyFolder, existing, newPath);
 }
 
-int QueueSource::DeleteFile(const char16_t* path) {
+SourceResult QueueSource::DeleteFile(const char16_t* path) {
     return EnqueueOperation(kOperationDelete, u"", path, kListPending);
 }
 
-int QueueSource::CopyFile(const char16_t* source, const char16_t* destination, int) {
+SourceResult QueueSource::CopyFile(const char16_t* source, const char16_t* destination, int) {
     return EnqueueOperation(kOperationCopyFile, source, destination, kListPending);
 }
 
-int QueueSource::CopyFolder(const char16_t* source, const char16_t* destination, int,
-                            FolderItemDone) {
+SourceResult QueueSource::CopyFolder(const char16_t* source, const char16_t* destination, int,
+                                     FolderItemDone) {
     return EnqueueOperation(kOperationCopyFolder, source, destination, kListPending);
 }
 
-FindHandle QueueSource::FindFirst(const char16_t*, FindData* data) {
+SourceResult QueueSource::FindFirst(const char16_t*, FindData* data) {
     int place = placeIndex.load();
-    if (place < 0 || place >= kPlaceCount) {
-        SetLastErrorNumber(kErrorNoMoreFiles);
-        return kInvalidFindHandle;
-    }
+    if (place < 0 || place >= kPlaceCount)
+        return SourceResult::Failed(kErrorNoMoreFiles, kInvalidFindHandle);
     std::shared_ptr<QueueSnapshot> snapshot;
     try {
         snapshot = std::make_shared<QueueSnapshot>();
     } catch (const std::bad_alloc&) {
-        SetLastErrorNumber(kErrorNotEnoughMemory);
-        return kInvalidFindHandle;
+        return SourceResult::Failed(kErrorNotEnoughMemory, kInvalidFindHandle);
     }
     VisitQueueList(kListPending + place, AddRow, snapshot.get());
     if (snapshot->outOfMemory || snapshot->rows.empty()) {
-        SetLastErrorNumber(snapshot->outOfMemory ? kErrorNotEnoughMemory : kErrorNoMoreFiles);
-        return kInvalidFindHandle;
+        return SourceResult::Failed(
+            snapshot->outOfMemory ? kErrorNotEnoughMemory : kErrorNoMoreFiles, kInvalidFindHandle);
     }
     *data = snapshot->rows[0];
     const FindHandle handle = snapshots.Add(std::move(snapshot));
-    if (handle == snapshots.kNoHandle) SetLastErrorNumber(kErrorNotEnoughMemory);
+    if (handle == snapshots.kNoHandle)
+        return SourceResult::Failed(kErrorNotEnoughMemory, kInvalidFindHandle);
     return handle;
 }
 
-int QueueSource::FindNext(FindHandle handle, FindData* data) {
+SourceResult QueueSource::FindNext(FindHandle handle, FindData* data) {
     std::shared_ptr<QueueSnapshot> snapshot = snapshots.Find(handle);
-    if (!snapshot) {
-        SetLastErrorNumber(kErrorInvalidHandle);
-        return 0;
-    }
+    if (!snapshot) return SourceResult::Failed(kErrorInvalidHandle);
     if (snapshot->position + 1 >= snapshot->rows.size()) {
         snapshot->position = snapshot->rows.size();
-        SetLastErrorNumber(kErrorNoMoreFiles);
-        return 0;
+        return SourceResult::Failed(kErrorNoMoreFiles);
     }
     *data = snapshot->rows[++snapshot->position];
     return 1;
 }
 
-int QueueSource::FindClose(FindHandle handle) {
-    if (!snapshots.Remove(handle)) {
-        SetLastErrorNumber(kErrorInvalidHandle);
-        return 0;
-    }
+SourceResult QueueSource::FindClose(FindHandle handle) {
+    if (!snapshots.Remove(handle)) return SourceResult::Failed(kErrorInvalidHandle);
     return 1;
 }
 

@@ -16,14 +16,14 @@ public:
     explicit QueueSource(QueueTransfers& transfers);
     ~QueueSource() override;
 
-    int MoveFile(const char16_t* existing, const char16_t* newPath) override;
-    int DeleteFile(const char16_t* path) override;
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override;
-    FindHandle FindFirst(const char16_t* pattern, FindData* data) override;
-    int FindNext(FindHandle handle, FindData* data) override;
-    int FindClose(FindHandle handle) override;
+    SourceResult MoveFile(const char16_t* existing, const char16_t* newPath) override;
+    SourceResult DeleteFile(const char16_t* path) override;
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override;
+    SourceResult FindFirst(const char16_t* pattern, FindData* data) override;
+    SourceResult FindNext(FindHandle handle, FindData* data) override;
+    SourceResult FindClose(FindHandle handle) override;
     uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                           uint32_t infoSize, uint32_t flags) override;
     std::u16string GetCurrentFolder() override;
@@ -35,7 +35,7 @@ public:
     const char16_t* GetPlaceFilter(int index) override;
     int ShowOptions(DialogRequest* request) override;
     int LoadOptions() override;
-    int MoveFolder(const char16_t* existing, const char16_t* newPath) override;
+    SourceResult MoveFolder(const char16_t* existing, const char16_t* newPath) override;
     int ClearFinished() override;
     int RetryFailed(const char16_t* rowPath) override;
 

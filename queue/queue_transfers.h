@@ -11,12 +11,13 @@ public:
     virtual ~QueueTransfers() = default;
 
     // A transfer in either direction: the server's side runs every one (a device path
-    // carries the device marker). 1 done, 0 failed with the reason kept for ReportError.
-    virtual int CopyFile(const char16_t* source, const char16_t* destination, int flag) = 0;
-    virtual int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                           FolderItemDone itemDone) = 0;
-    // Shows the box of the last failed transfer, from the worker's thread.
-    virtual int ReportError(const char16_t* operation) = 0;
+    // carries the device marker). A failure's result carries its reason for ReportError.
+    virtual SourceResult CopyFile(const char16_t* source, const char16_t* destination,
+                                  int flag) = 0;
+    virtual SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                                    FolderItemDone itemDone) = 0;
+    // Shows the box of the failed transfer failure, from the worker's thread.
+    virtual int ReportError(const SourceResult& failure, const char16_t* operation) = 0;
     // The side a queued delete walks and deletes on (the second half of a move).
     virtual FileSource& DeleteSide(bool onDevice) = 0;
     // The icon and type of a queue row, as the Device side answers for its destination.

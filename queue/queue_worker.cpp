@@ -53,9 +53,10 @@ void FileFolderItem(const char16_t* from, const char16_t* to, bool copied) {
     EnqueueOperation(kOperationCopyFile, from, to, copied ? kListSuccessful : kListFailed);
 }
 
-int32_t CopyFailed(QueueTransfers* transfers, const char16_t* operationText) {
-    // The reason is the server side's last error; its box is shown from this thread.
-    if (transfers) transfers->ReportError(operationText);
+int32_t CopyFailed(QueueTransfers* transfers, const SourceResult& failure,
+                   const char16_t* operationText) {
+    // The box is shown from this thread.
+    if (transfers) transfers->ReportError(failure, operationText);
     return kOperationFailed;
 }
 
@@ -65,15 +66,18 @@ int32_t RunOperation(const TakenOperation& op, bool mayDelete) {
         case kOperationCopyFile: {
             // A retried copy goes on from the partial file an earlier try left.
             const int flag = 1 | (op.retried ? kCopyContinuePartial : 0);
-            if (transfers && transfers->CopyFile(op.source.c_str(), op.destination.c_str(), flag))
-                return kOperationSucceeded;
-            return CopyFailed(transfers, u"Copy File Error");
+            if (!transfers) return kOperationFailed;
+            const SourceResult copied =
+                transfers->CopyFile(op.source.c_str(), op.destination.c_str(), flag);
+            if (copied) return kOperationSucceeded;
+            return CopyFailed(transfers, copied, u"Copy File Error");
         }
         case kOperationCopyFolder: {
-            if (transfers &&
-                transfers->CopyFolder(op.source.c_str(), op.destination.c_str(), 1, FileFolderItem))
-                return kOperationSucceeded;
-            return CopyFailed(transfers, u"Copy Folder Error");
+            if (!transfers) return kOperationFailed;
+            const SourceResult copied =
+                transfers->CopyFolder(op.source.c_str(), op.destination.c_str(), 1, FileFolderItem);
+            if (copied) return kOperationSucceeded;
+            return CopyFailed(transfers, copied, u"Copy Folder Error");
         }
         case kOperationDelete:
             // A move whose copy failed keeps its source: that may be the only copy.

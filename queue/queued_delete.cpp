@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "browser/file_source.h"
-#include "platform/last_error.h"
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "queue/queue_transfers.h"
@@ -35,17 +34,13 @@ bool IsUsableName(const std::u16string& name) {
     return name.find_first_of(u"/\\") == std::u16string::npos;
 }
 
-// Joins folder, separator and name; false (last error 206) when it does not fit a path.
+// Joins folder, separator and name; false when it does not fit a path (error 206).
 bool Join(const std::u16string& folder, char16_t separator, const std::u16string& name,
           std::u16string* out) {
     *out = folder;
     out->push_back(separator);
     out->append(name);
-    if (out->size() >= kPathLimitUnits) {
-        SetLastErrorNumber(kErrorFilenameTooLong);
-        return false;
-    }
-    return true;
+    return out->size() < kPathLimitUnits;
 }
 
 // The folder's entries, read completely before anything in it changes.
@@ -54,7 +49,7 @@ std::vector<Entry> ListFolder(const DeleteSide& side, const std::u16string& fold
     std::u16string pattern;
     if (!Join(folder, side.separator, u"*", &pattern)) return entries;
     FindData data{};
-    FindHandle handle = side.source->FindFirst(pattern.c_str(), &data);
+    const FindHandle handle = side.source->FindFirst(pattern.c_str(), &data).value;
     if (handle == kInvalidFindHandle) return entries;  // empty or unreadable: RemoveFolder tells
     do {
         entries.push_back({std::u16string(data.name), data.attributes});
@@ -64,23 +59,24 @@ std::vector<Entry> ListFolder(const DeleteSide& side, const std::u16string& fold
     return entries;
 }
 
-bool DeleteOne(const DeleteSide& side, const std::u16string& path) {
+SourceResult DeleteOne(const DeleteSide& side, const std::u16string& path) {
     return side.source->DeleteFile(path.c_str());
 }
 
-bool RemoveOne(const DeleteSide& side, const std::u16string& path) {
+SourceResult RemoveOne(const DeleteSide& side, const std::u16string& path) {
     return side.source->RemoveFolder(path.c_str());
 }
 
-// Depth first; stops at the first failure so that the source's last error still names it.
-bool DeleteTree(const DeleteSide& side, const std::u16string& folder) {
+// Depth first; stops at the first failure, whose result says why.
+SourceResult DeleteTree(const DeleteSide& side, const std::u16string& folder) {
     for (const Entry& entry : ListFolder(side, folder)) {
         if (!IsUsableName(entry.name)) continue;  // then the folder stays, and RemoveFolder says so
         std::u16string child;
-        if (!Join(folder, side.separator, entry.name, &child)) return false;
-        bool done =
+        if (!Join(folder, side.separator, entry.name, &child))
+            return SourceResult::Failed(kErrorFilenameTooLong);
+        SourceResult done =
             IsWalkableFolder(entry.attributes) ? DeleteTree(side, child) : DeleteOne(side, child);
-        if (!done) return false;
+        if (!done) return done;
     }
     return RemoveOne(side, folder);
 }
@@ -91,17 +87,20 @@ std::u16string WithoutTrailingSeparators(const char16_t* path) {
     return text;
 }
 
-bool DeleteOnDevice(const DeleteSide& side, const std::u16string& path) {
+SourceResult DeleteOnDevice(const DeleteSide& side, const std::u16string& path) {
     FindData data{};
-    if (!side.source->GetAttributes(path.c_str(), 0, &data)) return false;
+    SourceResult found = side.source->GetAttributes(path.c_str(), 0, &data);
+    if (!found) return found;
     return IsWalkableFolder(data.attributes) ? DeleteTree(side, path) : DeleteOne(side, path);
 }
 
-bool DeleteOnServer(const DeleteSide& side, const std::u16string& path, int32_t copiedKind) {
+SourceResult DeleteOnServer(const DeleteSide& side, const std::u16string& path,
+                            int32_t copiedKind) {
     if (copiedKind == kOperationCopyFolder) return DeleteTree(side, path);
-    if (DeleteOne(side, path)) return true;
+    SourceResult deleted = DeleteOne(side, path);
     // A file copy's source is a file; a lone delete may name a folder.
-    return copiedKind != kOperationCopyFile && DeleteTree(side, path);
+    if (deleted || copiedKind == kOperationCopyFile) return deleted;
+    return DeleteTree(side, path);
 }
 
 }  // namespace
@@ -113,11 +112,9 @@ bool RunQueuedDelete(const char16_t* path, int32_t copiedKind) {
     DeleteSide side{&transfers->DeleteSide(onDevice), onDevice ? u'\\' : u'/'};
     std::u16string target = WithoutTrailingSeparators(onDevice ? path + kDeviceMarkerLength : path);
     // An empty path here is the root of one side: never deleted as a whole.
-    if (target.empty()) {
-        SetLastErrorNumber(kErrorAccessDenied);
-        return false;
-    }
-    bool done = onDevice ? DeleteOnDevice(side, target) : DeleteOnServer(side, target, copiedKind);
-    if (!done) side.source->ReportError(0, u"Delete Error");
-    return done;
+    if (target.empty()) return false;
+    const SourceResult done =
+        onDevice ? DeleteOnDevice(side, target) : DeleteOnServer(side, target, copiedKind);
+    if (!done) side.source->ReportError(done, u"Delete Error");
+    return static_cast<bool>(done);
 }

@@ -236,22 +236,6 @@ void WarnTlsDropped(Place& place) {
     Ui().messageBox(box.c_str(), u"Encryption Missing - Ftp Brisvane", kBoxOk | kBoxIconWarning);
 }
 
-struct ErrorSnapshot {
-    std::u16string name;
-    std::u16string code;
-    std::string text;
-};
-
-bool SnapshotError(ErrorSnapshot* out) {
-    std::shared_ptr<Place> place = CurrentOrFirstPlace();
-    if (!place) return false;
-    out->name = NamesOf(*place).name;
-    std::lock_guard<std::mutex> hold(place->errorLock);
-    out->code = place->errorCode ? place->errorCode : u"";
-    out->text = place->errorText;
-    return true;
-}
-
 }  // namespace
 
 std::string ToServerPath(const char16_t* path) {
@@ -551,35 +535,7 @@ void SetCurrentPlaceErrorCode(const char16_t* code) {
     place->errorCode = code;
 }
 
-int RemoteReportError(int, const char16_t* operation) {
-    ErrorSnapshot e;
-    if (!SnapshotError(&e)) return -1;
-    char16_t text[kErrorTextUnits];
-    FormatWide(text, kErrorTextUnits, u"An error ocured with '{}'.\r\r{} {}\rDescription:\r{}",
-               e.name.c_str(), operation ? operation : u"", e.code.c_str(), e.text.c_str());
-    // Nothing of the place is held here: the box may take a while.
-    Ui().beep(kBoxIconError);
-    return Ui().messageBox(text, u"Ftp Error", kBoxOk | kBoxIconError);
-}
-
-const char16_t* RemoteGetErrorText() {
-    // Per thread: the listing thread and the window thread may both ask.
-    thread_local char16_t buffer[kErrorTextUnits];
-    buffer[0] = 0;
-    ErrorSnapshot e;
-    if (!SnapshotError(&e) || e.code.empty()) return buffer;
-    FormatWide(buffer, kErrorTextUnits, u"{} {}", e.code.c_str(), e.text.c_str());
-    return buffer;
-}
-
 int CurrentPlaceLinkState() {
     std::shared_ptr<Place> place = CurrentPlace();
     return place ? place->linkState.load() : kLinkClosed;
-}
-
-std::string CurrentPlaceErrorText() {
-    std::shared_ptr<Place> place = CurrentPlace();
-    if (!place) return {};
-    std::lock_guard<std::mutex> hold(place->errorLock);
-    return place->errorText;
 }

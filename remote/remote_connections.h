@@ -120,19 +120,9 @@ void SetCurrentPlaceError(const char16_t* code, const std::string& text);
 // Sets only the code; the description stays.
 void SetCurrentPlaceErrorCode(const char16_t* code);
 
-// Slot ReportError: the "Ftp Error" box with the place's name, the operation text, the
-// reference code and the description. The box's answer; -1 (nothing shown) with no place.
-int RemoteReportError(int reserved, const char16_t* operation);
-// Slot GetErrorText: "code description" of the current place, or the empty text. The text
-// stays valid on the calling thread until its next call.
-const char16_t* RemoteGetErrorText();
-
 // How the current place's browsing connection stands (PlaceLinkState): the lock or
 // "insecure" mark of the Remote view.
 int CurrentPlaceLinkState();
-
-// The current place's description of its last failure (empty without a place).
-std::string CurrentPlaceErrorText();
 
 // The description of an operation the user cancelled.
 inline constexpr char kCancelledText[] = "The operation was cancelled.\n";

@@ -24,10 +24,10 @@
 #include "platform/app_paths.h"
 #include "platform/device_files.h"
 #include "platform/handle_table.h"
-#include "platform/last_error.h"
 #include "platform/text.h"
 #include "platform/wide_text.h"
 #include "remote/listing_folders.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
 
@@ -200,21 +200,18 @@ namespace {
 
 // FindFirst's work on the place's worker: the folder of pattern listed over c into a listing
 // file of its own, and its first entry read.
-FindHandle ListIntoEnumeration(Place& place, FtpConnection& c, const char16_t* pattern,
-                               FindData* data) {
-    SetLastErrorNumber(0);
-
+SourceResult ListIntoEnumeration(Place& place, FtpConnection& c, const char16_t* pattern,
+                                 FindData* data) {
     std::shared_ptr<RemoteEnumeration> e;
     try {
         e = std::make_shared<RemoteEnumeration>();
     } catch (const std::bad_alloc&) {
-        SetPlaceError(place, kCodeListFailed, "Out of memory error.");
-        return kInvalidFindHandle;
+        return FailPlace(place, kCodeListFailed, "Out of memory error.", kInvalidFindHandle);
     }
     e->listingPath = NewListingPath();
     if (e->listingPath.empty()) {
-        SetPlaceError(place, kCodeListFailed, "Unable to create the listing file.\n");
-        return kInvalidFindHandle;
+        return FailPlace(place, kCodeListFailed, "Unable to create the listing file.\n",
+                         kInvalidFindHandle);
     }
 
     std::u16string wide(pattern ? pattern : u"");
@@ -224,13 +221,11 @@ FindHandle ListIntoEnumeration(Place& place, FtpConnection& c, const char16_t* p
     // login folder would be listed in its place) or into a stale reply.
     const bool converted = !folder.empty() || wide.empty() || wide[0] == u'*';
     if (!converted || folder.size() > static_cast<size_t>(kFtpMaxFolderPath)) {
-        SetPlaceError(place, kCodeListFailed, "Path too long.\n");
-        return kInvalidFindHandle;
+        return FailPlace(place, kCodeListFailed, "Path too long.\n", kInvalidFindHandle);
     }
 
     if (FtpResult entered = c.ChangeFolder(folder); !entered) {
-        SetPlaceError(place, kCodeListFailed, entered.message);
-        return kInvalidFindHandle;
+        return FailPlace(place, kCodeListFailed, entered.message, kInvalidFindHandle);
     }
     const FtpResult listed = ListCurrentFolder(c, e->listingPath, &e->machine);
     if (listed) {
@@ -239,19 +234,16 @@ FindHandle ListIntoEnumeration(Place& place, FtpConnection& c, const char16_t* p
             const FindHandle handle = enumerations.Add(e);
             if (handle != enumerations.kNoHandle) return handle;
             FinishListing(e.get());
-            SetPlaceError(place, kCodeListFailed, "Out of memory error.");
-            return kInvalidFindHandle;
+            return FailPlace(place, kCodeListFailed, "Out of memory error.", kInvalidFindHandle);
         }
         // The listing came whole and held nothing but ".": an empty folder, no failure.
         FinishListing(e.get());
-        SetLastErrorNumber(kErrorNoMoreFiles);
-        return kInvalidFindHandle;
+        return SourceResult::Failed(kErrorNoMoreFiles, kInvalidFindHandle);
     }
     FinishListing(e.get());
     // The listing's own failure is the reason, not the reply to the way back.
     (void)c.ChangeFolder("/");
-    SetPlaceError(place, kCodeListFailed, listed.message);
-    return kInvalidFindHandle;
+    return FailPlace(place, kCodeListFailed, listed.message, kInvalidFindHandle);
 }
 
 }  // namespace
@@ -261,22 +253,21 @@ int RemoteFindNext(FindHandle handle, FindData* data) {
     return e ? ReadNextEntry(e.get(), data) : 0;
 }
 
-FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data) {
+SourceResult RemoteFindFirst(const char16_t* pattern, FindData* data) {
     // Only an empty folder ends with "no more files"; every other way out is a failure.
-    SetLastErrorNumber(0);
-    // No current place: no question, nothing set.
+    // No current place: no question, no reason.
     std::shared_ptr<Place> place = CurrentPlace();
     if (!place) return kInvalidFindHandle;
-    // The listing is fetched on the place's worker; its last-error number comes back here.
-    FindHandle handle = kInvalidFindHandle;
-    uint32_t lastError = 0;
+    // The listing is fetched on the place's worker; its result comes back with the call.
+    SourceResult result(kInvalidFindHandle);
+    bool ran = false;
     RunOnBrowsingConnection(*place, [&](RemoteSession& s) {
-        handle = ListIntoEnumeration(*s.place, *s.connection(), pattern, data);
-        lastError = GetLastErrorNumber();
+        ran = true;
+        result = ListIntoEnumeration(*s.place, *s.connection(), pattern, data);
         return 1;
     });
-    SetLastErrorNumber(lastError);
-    return handle;
+    // A connection that did not come, or a cancel, said why on the place.
+    return ran ? result : PlaceFailure(*place, kInvalidFindHandle);
 }
 
 int RemoteFindClose(FindHandle handle) {

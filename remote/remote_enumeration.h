@@ -13,7 +13,7 @@
 
 // Slot FindFirst: pattern is a server folder followed by "*" (only the part before the first
 // '*' is used). The handle with the first entry filled in, or kInvalidFindHandle.
-FindHandle RemoteFindFirst(const char16_t* pattern, FindData* data);
+SourceResult RemoteFindFirst(const char16_t* pattern, FindData* data);
 // Slot FindNext: 1 an entry was filled in; 0 no more (the listing file is gone then).
 int RemoteFindNext(FindHandle handle, FindData* data);
 // Slot FindClose: removes the unread rest and frees the enumeration. Answers 1.

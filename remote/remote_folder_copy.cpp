@@ -4,8 +4,6 @@
 
 #include "browser/path_forms.h"
 #include "platform/device_files.h"
-#include "platform/last_error.h"
-#include "platform/ui_services.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_enumeration.h"
 #include "remote/remote_operations.h"
@@ -19,22 +17,26 @@ constexpr size_t kMaxDestinationUnits = kPathLimitUnits - 2;    // room for "/" 
 struct FolderWalk {
     bool onDevice = false;
     FindHandle handle = kInvalidFindHandle;
+    bool empty = false;  // First found the folder with nothing in it
 
     bool First(const std::u16string& folder, FindData* data) {
         if (folder.size() > kMaxPatternFolderUnits) return false;
         if (onDevice) {
-            handle = DeviceFindFirst((folder + u"\\*").c_str(), data);
+            const FileResult first = DeviceFindFirst((folder + u"\\*").c_str(), data, &handle);
+            empty = first.error == kErrorNoMoreFiles;
         } else {
-            handle = RemoteFindFirst((folder + u"/*").c_str(), data);
+            const SourceResult first = RemoteFindFirst((folder + u"/*").c_str(), data);
+            handle = first.value;
+            empty = first.error == kErrorNoMoreFiles;
         }
         return handle != kInvalidFindHandle;
     }
     bool Next(FindData* data) {
-        return onDevice ? DeviceFindNext(handle, data) : RemoteFindNext(handle, data) != 0;
+        return onDevice ? DeviceFindNext(handle, data).ok() : RemoteFindNext(handle, data) != 0;
     }
     void Close() {
         if (onDevice)
-            DeviceFindClose(handle);
+            (void)DeviceFindClose(handle);
         else
             RemoteFindClose(handle);
     }
@@ -80,8 +82,8 @@ bool MakeDestination(const std::u16string& destination, bool* madeOnServer) {
         std::u16string folder(devicePath);
         if (folder.size() <= kMaxDestinationUnits) {
             folder.push_back(u'/');
-            if (DeviceCreateFolder(folder.c_str()) || GetLastErrorNumber() == kErrorAlreadyExists)
-                return true;
+            const FileResult made = DeviceCreateFolder(folder.c_str());
+            if (made || made.error == kErrorAlreadyExists) return true;
         }
         SetCurrentPlaceError(kCodeFolderCopyDeviceFolder,
                              "Unable to create the destination folder.");
@@ -92,12 +94,13 @@ bool MakeDestination(const std::u16string& destination, bool* madeOnServer) {
         return false;
     }
     std::u16string folder = destination + u"/";
-    if (RemoteCreateFolder(folder.c_str(), nullptr)) {
+    const SourceResult made = RemoteCreateFolder(folder.c_str(), nullptr);
+    if (made) {
         *madeOnServer = true;
         return true;
     }
     // "550": taken to mean that the folder is there already.
-    if (CurrentPlaceErrorText().rfind("550", 0) == 0) return true;
+    if (made.message.rfind("550", 0) == 0) return true;
     SetCurrentPlaceErrorCode(kCodeFolderCopyServerFolder);
     return false;
 }
@@ -121,7 +124,7 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
     FindData entry{};
     if (!walk.First(sourceFolder, &entry)) {
         // An empty folder is copied as the empty folder just made (so a move of it can end).
-        if (GetLastErrorNumber() == kErrorNoMoreFiles) return 1;
+        if (walk.empty) return 1;
         SetCurrentPlaceError(kCodeFolderCopyNothingFound,
                              "Unable to find files in the source folder.");
         return 0;
@@ -146,22 +149,13 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
             // A device link to a folder is never walked into and not copied.
         } else {
             // Files, and server links (copied as what they lead to; RETR fails on a folder).
-            SetLastErrorNumber(0);
+            // A remote copy replaces an existing destination, so there is nothing to ask here.
             const int64_t listedSize = walk.ListedSize();
             // An upload into the folder just made need not ask whether it replaces a file.
             copied =
                 RemoteCopyFileOfSize(itemFrom.c_str(), itemTo.c_str(),
                                      flag | (madeOnServer ? kCopyNewTarget : 0), listedSize) != 0;
-            if (!copied && GetLastErrorNumber() == kErrorAccessDenied) {
-                int answer =
-                    Ui().messageBox(u"The file already exists, would you like to overwrite?",
-                                    u"Replace File?", kBoxYesNo | kBoxIconQuestion);
-                if (answer == kAnswerYes) {
-                    flag = 0;
-                    copied = RemoteCopyFileOfSize(itemFrom.c_str(), itemTo.c_str(), flag,
-                                                  listedSize) != 0;
-                }
-            } else if (!copied) {
+            if (!copied) {
                 SetCurrentPlaceErrorCode(kCodeFolderCopyFileFailed);
                 failed = true;
             }

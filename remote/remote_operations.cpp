@@ -3,12 +3,14 @@
 #include "remote/remote_operations.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "browser/path_forms.h"
 #include "ftp/ftp_commands.h"
 #include "ftp/ftp_features.h"
 #include "platform/device_files.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/remote_connections.h"
 #include "remote/remote_enumeration.h"
@@ -31,18 +33,28 @@ bool Fits(const ServerPath& p, size_t limit) {
 
 constexpr char kPathTooLong[] = "Path too long.\n";
 
-int OneCommand(const char16_t* path, FtpResult (FtpConnection::*command)(const std::string&),
-               const char16_t* code, size_t limit) {
+// Runs op on the current place's worker and answers its own result; when it could not
+// begin (no place, a refused login, a cancel), the reason that left on the place.
+SourceResult RunForResult(const std::function<SourceResult(RemoteSession&)>& op) {
+    SourceResult result;
+    bool ran = false;
+    RunRemoteOperation([&](RemoteSession& s) {
+        ran = true;
+        result = op(s);
+        return result.value ? 1 : 0;
+    });
+    return ran ? result : CurrentPlaceFailure();
+}
+
+SourceResult OneCommand(const char16_t* path,
+                        FtpResult (FtpConnection::*command)(const std::string&),
+                        const char16_t* code, size_t limit) {
     ServerPath p(path);
-    return RunRemoteOperation([&](RemoteSession& s) {
-        if (!Fits(p, limit)) {
-            SetPlaceError(*s.place, code, kPathTooLong);
-            return 0;
-        }
+    return RunForResult([&](RemoteSession& s) -> SourceResult {
+        if (!Fits(p, limit)) return FailPlace(*s.place, code, kPathTooLong);
         const FtpResult done = (s.connection()->*command)(p.text);
         if (done) return 1;
-        SetPlaceError(*s.place, code, done.message);
-        return 0;
+        return FailPlace(*s.place, code, done.message);
     });
 }
 
@@ -81,59 +93,59 @@ int FileFacts(const char16_t* path, FindData* data) {
 
 }  // namespace
 
-int RemoteDeleteFile(const char16_t* path) {
+SourceResult RemoteDeleteFile(const char16_t* path) {
     return OneCommand(path, &FtpConnection::DeleteFile, kCodeDeleteFailed, kFtpMaxFilePath);
 }
 
-int RemoveRemoteFolder(const char16_t* path) {
+SourceResult RemoveRemoteFolder(const char16_t* path) {
     return OneCommand(path, &FtpConnection::RemoveFolder, kCodeRemoveFolderFailed,
                       kFtpMaxFolderPath);
 }
 
-int RemoteCreateFolder(const char16_t* path, void*) {
+SourceResult RemoteCreateFolder(const char16_t* path, void*) {
     return OneCommand(path, &FtpConnection::MakeFolder, kCodeCreateOrUploadFailed,
                       kFtpMaxFolderPath);
 }
 
-int RemoteMoveFile(const char16_t* source, const char16_t* destination) {
+SourceResult RemoteMoveFile(const char16_t* source, const char16_t* destination) {
     if (IsServerAbsolute(source) && IsServerAbsolute(destination)) {
         ServerPath from(source);
         ServerPath to(destination);
-        return RunRemoteOperation([&](RemoteSession& s) {
-            if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath)) {
-                SetPlaceError(*s.place, kCodeMoveFailed, kPathTooLong);
-                return 0;
-            }
+        return RunForResult([&](RemoteSession& s) -> SourceResult {
+            if (!Fits(from, kFtpMaxFilePath) || !Fits(to, kFtpMaxFilePath))
+                return FailPlace(*s.place, kCodeMoveFailed, kPathTooLong);
             const FtpResult moved = s.connection()->Rename(from.text, to.text);
             if (moved) return 1;
-            SetPlaceError(*s.place, kCodeMoveFailed, moved.message);
-            return 0;
+            return FailPlace(*s.place, kCodeMoveFailed, moved.message);
         });
     }
     // Between the device and the server: a copy, and the source goes only once it is copied.
     if (!RemoteCopyFile(source, destination, 1)) {
         SetCurrentPlaceErrorCode(kCodeMoveFailed);
-        return 0;
+        return CurrentPlaceFailure();
     }
     // A source that stays makes this a copy: the move is not reported as done.
     if (const char16_t* devicePath = DevicePathOf(source)) {
         if (!DeviceDeleteFile(devicePath)) {
             SetCurrentPlaceErrorCode(kCodeMoveFailed);
-            return 0;
+            return CurrentPlaceFailure();
         }
-    } else if (!RemoteDeleteFile(source)) {
-        return 0;  // the server's reply to the delete is the error
+        return 1;
     }
-    return 1;
+    return RemoteDeleteFile(source);  // the server's reply to the delete is the error
 }
 
-int RemoteGetAttributes(const char16_t* path, int level, FindData* data) {
+SourceResult RemoteGetAttributes(const char16_t* path, int level, FindData* data) {
     if (level == kAttributesFileFacts) return data ? FileFacts(path, data) : 0;
     FindData first{};
-    FindHandle handle = RemoteFindFirst(path, &first);
+    const SourceResult found = RemoteFindFirst(path, &first);
+    const FindHandle handle = found.value;
     if (handle == kInvalidFindHandle) {
         SetCurrentPlaceErrorCode(kCodeAttributesFailed);
-        return 0;
+        SourceResult failed = found;
+        failed.value = 0;
+        failed.code = kCodeAttributesFailed;
+        return failed;
     }
     RemoteFindClose(handle);
     if (data) {

@@ -1,6 +1,7 @@
 #pragma once
-// The Remote source's server operations (enumeration, file operations and transfers, error
-// report): what RemoteSource's MoveFile to GetFileInfo, ReportError and GetErrorText call.
+// The Remote source's server operations (enumeration, file operations and transfers): what
+// RemoteSource's MoveFile to GetFileInfo call. A failure's result carries its reference code
+// and the server's reason.
 //
 // Paths: server paths are absolute with '/' or '\' separators; a device path carries the
 // device marker "file://" at its start (and only there) followed by the device path. A copy
@@ -14,9 +15,9 @@
 // server folder made just now, so the server is not asked whether it holds one.
 constexpr int kCopyNewTarget = 4;
 
-int RemoteMoveFile(const char16_t* source, const char16_t* destination);
-int RemoteDeleteFile(const char16_t* path);
-int RemoveRemoteFolder(const char16_t* path);
+SourceResult RemoteMoveFile(const char16_t* source, const char16_t* destination);
+SourceResult RemoteDeleteFile(const char16_t* path);
+SourceResult RemoveRemoteFolder(const char16_t* path);
 // flag: kCopyContinuePartial (queue/operation_queue.h) lets a download go on from the partial
 // file that a failed attempt left, and an upload from what its failed attempt left on the
 // server (remote/partial_uploads.h); kCopyNewTarget tells that an upload's target cannot exist
@@ -33,5 +34,5 @@ int RemoteCopyFolder(const char16_t* source, const char16_t* destination, int fl
 // Fills data up to sizeLow from the first entry that a listing of path gives. At level
 // kAttributesFileFacts: a file's SIZE and MDTM where the server lists without MLSD, whose
 // listing is exact already (the kFileFact* bits of what the server answered).
-int RemoteGetAttributes(const char16_t* path, int level, FindData* data);
-int RemoteCreateFolder(const char16_t* path, void* reserved);
+SourceResult RemoteGetAttributes(const char16_t* path, int level, FindData* data);
+SourceResult RemoteCreateFolder(const char16_t* path, void* reserved);

@@ -15,22 +15,22 @@ public:
     explicit RemoteSource(PlaceDialogs& dialogs);
     ~RemoteSource() override;
 
-    int MoveFile(const char16_t* existing, const char16_t* newPath) override;
-    int DeleteFile(const char16_t* path) override;
-    int RemoveFolder(const char16_t* path) override;
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override;
-    int GetAttributes(const char16_t* path, int level, FindData* data) override;
-    int CreateFolder(const char16_t* path, void* reserved) override;
-    FindHandle FindFirst(const char16_t* pattern, FindData* data) override;
-    int FindNext(FindHandle handle, FindData* data) override;
-    int FindClose(FindHandle handle) override;
+    SourceResult MoveFile(const char16_t* existing, const char16_t* newPath) override;
+    SourceResult DeleteFile(const char16_t* path) override;
+    SourceResult RemoveFolder(const char16_t* path) override;
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override;
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override;
+    SourceResult GetAttributes(const char16_t* path, int level, FindData* data) override;
+    SourceResult CreateFolder(const char16_t* path, void* reserved) override;
+    SourceResult FindFirst(const char16_t* pattern, FindData* data) override;
+    SourceResult FindNext(FindHandle handle, FindData* data) override;
+    SourceResult FindClose(FindHandle handle) override;
     uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                           uint32_t infoSize, uint32_t flags) override;
     // The place keeps its folder in its record; the browser gets a copy.
     std::u16string GetCurrentFolder() override;
-    int SetCurrentFolder(const char16_t* path) override;
+    SourceResult SetCurrentFolder(const char16_t* path) override;
     bool HasPlaces() const override;
     int LoadPlaces() override;
     int SavePlaces() override;
@@ -41,8 +41,10 @@ public:
     // The options dialog; "Done" saves the options.
     int ShowOptions(DialogRequest* request) override;
     int LoadOptions() override;
-    int ReportError(int reserved, const char16_t* operation) override;
-    const char16_t* GetErrorText() override;
+    // The "Ftp Error" box: the place's name, the operation, failure's code and reason.
+    int ReportError(const SourceResult& failure, const char16_t* operation) override;
+    // "code reason" of failure; "" when it has no code.
+    std::u16string GetErrorText(const SourceResult& failure) override;
     // Also aborts the connections the listing uses.
     void CancelListing(CancelToken& listing) override;
 

@@ -107,9 +107,10 @@ bool SelectPage::ShowFolder(const std::u16string& folder) {
     if (base.size() + 1 >= kPathLimitUnits) return false;
     std::u16string search = base + u"*";
     FindData data{};
-    intptr_t handle = DeviceFindFirst(search.c_str(), &data);
+    intptr_t handle = -1;
+    const FileResult first = DeviceFindFirst(search.c_str(), &data, &handle);
     std::vector<Entry> entries;
-    if (handle == -1) {
+    if (!first) {
         // An empty folder ends its enumeration at once; anything else cannot be read.
         FindData probe{};
         std::u16string bare = base.size() > 1 ? base.substr(0, base.size() - 1) : base;
@@ -123,7 +124,7 @@ bool SelectPage::ShowFolder(const std::u16string& folder) {
             if (!isFolder && !PatternMatches(pattern_, name)) continue;
             entries.push_back({name, isFolder});
         } while (DeviceFindNext(handle, &data));
-        DeviceFindClose(handle);
+        (void)DeviceFindClose(handle);
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.folder != b.folder) return a.folder;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/last_error.h"
-
 namespace {
 
 // A wrapper as the window's off-window source is one: it shares the wrapped view state.
@@ -13,12 +11,12 @@ struct Wrapper : FileSource {
     explicit Wrapper(FileSource& wrapped) : FileSource(wrapped) {}
 };
 
-TEST(FileSource, AnOperationNotOverriddenAnswersNothingToDoAndLeavesTheLastError) {
+TEST(FileSource, AnOperationNotOverriddenAnswersNothingToDoWithNoReason) {
     FileSource none;
     FindData data{};
     FileInfo info{};
-    SetLastErrorNumber(kErrorAccessDenied);
     EXPECT_EQ(none.MoveFile(u"\\a", u"\\b"), 0);
+    EXPECT_EQ(none.MoveFile(u"\\a", u"\\b").error, 0u);
     EXPECT_EQ(none.DeleteFile(u"\\a"), 0);
     EXPECT_EQ(none.CopyFolder(u"\\a", u"/b", 1, nullptr), 0);
     EXPECT_EQ(none.GetAttributes(u"\\a", 0, &data), 0);
@@ -27,10 +25,10 @@ TEST(FileSource, AnOperationNotOverriddenAnswersNothingToDoAndLeavesTheLastError
     EXPECT_EQ(none.GetCurrentFolder(), u"");
     EXPECT_FALSE(none.HasPlaces());
     EXPECT_EQ(none.GetPlace(0), nullptr);
-    EXPECT_EQ(none.GetErrorText(), nullptr);
-    EXPECT_EQ(none.ReportError(0, u"Delete Error"), 0);
+    const SourceResult failure = SourceResult::Failed(kErrorAccessDenied);
+    EXPECT_EQ(none.GetErrorText(failure), u"");
+    EXPECT_EQ(none.ReportError(failure, u"Delete Error"), 0);
     EXPECT_EQ(none.ClearFinished(), 0);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
 }
 
 TEST(FileSource, AWrapperAndItsSourceShowOneViewState) {

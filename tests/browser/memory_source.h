@@ -12,7 +12,6 @@
 #include "browser/file_source.h"
 #include "browser/split_path.h"
 #include "device/device_source.h"
-#include "platform/last_error.h"
 #include "platform/wide_text.h"
 
 struct MemoryEntry {
@@ -106,7 +105,7 @@ inline void Fill(const MemoryEntry& entry, FindData* data) {
     data->name = entry.name;
 }
 
-inline FindHandle FindFirst(const char16_t* pattern, FindData* data) {
+inline SourceResult FindFirst(const char16_t* pattern, FindData* data) {
     MemoryFolders& m = Memory();
     std::lock_guard<std::mutex> lock(m.mutex);
     std::u16string folder = pattern;
@@ -115,13 +114,13 @@ inline FindHandle FindFirst(const char16_t* pattern, FindData* data) {
     auto found = m.folders.find(folder);
     if (found == m.folders.end() || found->second.empty()) {
         // As the device source does it: an empty folder has no more files, a missing one no path.
-        SetLastErrorNumber(found == m.folders.end() ? kErrorPathNotFound : kErrorNoMoreFiles);
-        return kInvalidFindHandle;
+        return SourceResult::Failed(
+            found == m.folders.end() ? kErrorPathNotFound : kErrorNoMoreFiles, kInvalidFindHandle);
     }
     auto* e = new Enumeration{found->second, 1};
     Fill(e->entries[0], data);
     ++m.openEnumerations;
-    return reinterpret_cast<FindHandle>(e);
+    return SourceResult(reinterpret_cast<FindHandle>(e));
 }
 
 inline int FindNext(FindHandle handle, FindData* data) {
@@ -208,23 +207,25 @@ public:
         showParent = 1;
         ascending = 1;
     }
-    FindHandle FindFirst(const char16_t* pattern, FindData* data) override {
+    SourceResult FindFirst(const char16_t* pattern, FindData* data) override {
         return memory_source::FindFirst(pattern, data);
     }
-    int FindNext(FindHandle handle, FindData* data) override {
+    SourceResult FindNext(FindHandle handle, FindData* data) override {
         return memory_source::FindNext(handle, data);
     }
-    int FindClose(FindHandle handle) override { return memory_source::FindClose(handle); }
+    SourceResult FindClose(FindHandle handle) override { return memory_source::FindClose(handle); }
     uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                           uint32_t infoSize, uint32_t flags) override {
         return memory_source::GetFileInfo(path, attributes, info, infoSize, flags);
     }
     std::u16string GetCurrentFolder() override { return memory_source::GetCurrentFolder(); }
-    int SetCurrentFolder(const char16_t* path) override {
+    SourceResult SetCurrentFolder(const char16_t* path) override {
         return memory_source::SetCurrentFolder(path);
     }
     const char16_t* GetPlaceFilter(int index) override {
         return memory_source::GetPlaceFilter(index);
     }
-    const char16_t* GetErrorText() override { return memory_source::GetErrorText(); }
+    std::u16string GetErrorText(const SourceResult&) override {
+        return memory_source::GetErrorText();
+    }
 };

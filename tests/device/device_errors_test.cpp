@@ -1,11 +1,10 @@
 #include "device/device_errors.h"
 
-#include "platform/last_error.h"
 #include "tests/device/device_fixture.h"
 
 namespace {
 
-TEST_F(DeviceTest, ErrorTextDescribesTheLastErrorNumber) {
+TEST_F(DeviceTest, ErrorTextDescribesTheFailuresErrorNumber) {
     Build();
     struct Case {
         uint32_t number;
@@ -31,17 +30,21 @@ TEST_F(DeviceTest, ErrorTextDescribesTheLastErrorNumber) {
         {99999, u"No description available."},
     };
     for (const Case& c : cases) {
-        SetLastErrorNumber(c.number);
-        EXPECT_EQ(std::u16string(c.text), std::u16string(deviceSource->GetErrorText())) << c.number;
+        EXPECT_EQ(std::u16string(c.text),
+                  deviceSource->GetErrorText(SourceResult::Failed(c.number)))
+            << c.number;
     }
 }
 
 TEST_F(DeviceTest, ErrorBoxBeepsThenShowsTheOperationNumberAndDescription) {
     Build();
-    // The error of the failed call, not of anything the box does afterwards.
-    EXPECT_EQ(0, deviceSource->DeleteFile(u"\\nothing-here"));
+    // The error of the failed call, not of anything done in between.
+    const SourceResult failed = deviceSource->DeleteFile(u"\\nothing-here");
+    EXPECT_EQ(0, failed);
+    FindData data{};
+    EXPECT_EQ(kErrorPathNotFound, deviceSource->GetAttributes(u"\\no\\such", 0, &data).error);
     ui.Answer(kAnswerOk);
-    EXPECT_EQ(kAnswerOk, deviceSource->ReportError(0, u"Delete Error"));
+    EXPECT_EQ(kAnswerOk, deviceSource->ReportError(failed, u"Delete Error"));
 
     ASSERT_EQ(1u, ui.beeps.size());
     EXPECT_EQ(kBoxIconError, ui.beeps[0]);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/last_error.h"
+#include "platform/error_numbers.h"
 #include "platform/wide_text.h"
 #include "tests/device/device_fixture.h"
 
@@ -21,29 +21,22 @@ TEST_F(DeviceTest, FileSlotsAnswerWithThePlatformsErrorNumbers) {
     root.WriteFile("a.txt", "hello");
 
     EXPECT_EQ(1, s.CopyFile(u"\\a.txt", u"\\b.txt", 1));
-    EXPECT_EQ(0, s.CopyFile(u"\\a.txt", u"\\b.txt", 1));
-    EXPECT_EQ(kErrorAccessDenied, GetLastErrorNumber());
+    EXPECT_EQ(kErrorAccessDenied, s.CopyFile(u"\\a.txt", u"\\b.txt", 1).error);
     EXPECT_EQ(1, s.MoveFile(u"\\b.txt", u"\\c.txt"));
-    EXPECT_EQ(0, s.MoveFile(u"\\a.txt", u"\\c.txt"));
-    EXPECT_EQ(kErrorAlreadyExists, GetLastErrorNumber());
+    EXPECT_EQ(kErrorAlreadyExists, s.MoveFile(u"\\a.txt", u"\\c.txt").error);
 
     FindData data{};
     EXPECT_EQ(1, s.GetAttributes(u"\\c.txt", 0, &data));
     EXPECT_EQ(5u, data.sizeLow);
-    EXPECT_EQ(0, s.GetAttributes(u"\\c.txt", 1, &data));
-    EXPECT_EQ(kErrorInvalidParameter, GetLastErrorNumber());
-    EXPECT_EQ(0, s.GetAttributes(u"\\none", 0, &data));
-    EXPECT_EQ(kErrorFileNotFound, GetLastErrorNumber());
+    EXPECT_EQ(kErrorInvalidParameter, s.GetAttributes(u"\\c.txt", 1, &data).error);
+    EXPECT_EQ(kErrorFileNotFound, s.GetAttributes(u"\\none", 0, &data).error);
 
     EXPECT_EQ(1, s.CreateFolder(u"\\f", nullptr));
-    EXPECT_EQ(0, s.CreateFolder(u"\\f", nullptr));
-    EXPECT_EQ(kErrorAlreadyExists, GetLastErrorNumber());
+    EXPECT_EQ(kErrorAlreadyExists, s.CreateFolder(u"\\f", nullptr).error);
     EXPECT_EQ(1, s.MoveFile(u"\\c.txt", u"\\f\\c.txt"));
-    EXPECT_EQ(0, s.RemoveFolder(u"\\f"));
-    EXPECT_EQ(kErrorDirNotEmpty, GetLastErrorNumber());
+    EXPECT_EQ(kErrorDirNotEmpty, s.RemoveFolder(u"\\f").error);
     EXPECT_EQ(1, s.DeleteFile(u"\\f\\c.txt"));
-    EXPECT_EQ(0, s.DeleteFile(u"\\f\\c.txt"));
-    EXPECT_EQ(kErrorFileNotFound, GetLastErrorNumber());
+    EXPECT_EQ(kErrorFileNotFound, s.DeleteFile(u"\\f\\c.txt").error);
     EXPECT_EQ(1, s.RemoveFolder(u"\\f"));
     EXPECT_FALSE(Exists("f"));
 }
@@ -59,6 +52,7 @@ TEST_F(DeviceTest, EnumerationHandsOutEveryEntryThenEndsWithNoMoreFiles) {
     FindHandle h = s.FindFirst(u"\\d\\*", &data);
     ASSERT_NE(kInvalidFindHandle, h);
     std::vector<std::string> names;
+    SourceResult next;
     do {
         names.push_back(NarrowFromWide(data.name));
         if (names.back() == "sub") {
@@ -67,13 +61,15 @@ TEST_F(DeviceTest, EnumerationHandsOutEveryEntryThenEndsWithNoMoreFiles) {
         if (names.back() == ".hidden") {
             EXPECT_TRUE(data.attributes & kAttrHidden);
         }
-    } while (s.FindNext(h, &data));
-    EXPECT_EQ(kErrorNoMoreFiles, GetLastErrorNumber());
+        next = s.FindNext(h, &data);
+    } while (next);
+    EXPECT_EQ(kErrorNoMoreFiles, next.error);
     EXPECT_EQ(1, s.FindClose(h));
     EXPECT_EQ(3u, names.size());
 
-    EXPECT_EQ(kInvalidFindHandle, s.FindFirst(u"\\missing\\*", &data));
-    EXPECT_EQ(kErrorPathNotFound, GetLastErrorNumber());
+    const SourceResult missing = s.FindFirst(u"\\missing\\*", &data);
+    EXPECT_EQ(kInvalidFindHandle, missing);
+    EXPECT_EQ(kErrorPathNotFound, missing.error);
 }
 
 // The enumeration works out the read-only bit without asking the kernel per entry where it
@@ -106,12 +102,12 @@ TEST_F(DeviceTest, EnumerationAttributesAreThoseOfTheAttributeQuery) {
 
     std::map<std::string, uint32_t> listed;
     FindData data{};
-    intptr_t h = DeviceFindFirst(u"\\m\\*", &data);
-    ASSERT_NE(h, -1);
+    intptr_t h = -1;
+    ASSERT_TRUE(DeviceFindFirst(u"\\m\\*", &data, &h));
     do {
         listed[NarrowFromWide(data.name)] = data.attributes;
     } while (DeviceFindNext(h, &data));
-    DeviceFindClose(h);
+    (void)DeviceFindClose(h);
     EXPECT_EQ(listed.size(), 9u);
     for (const auto& [name, attributes] : listed) {
         FindData one{};
@@ -134,10 +130,10 @@ TEST_F(DeviceTest, EnumerationAttributesAreThoseOfTheAttributeQuery) {
 
     // An empty folder has no more files; a name pattern that matches nothing found no file.
     root.MakeFolder("empty");
-    EXPECT_EQ(DeviceFindFirst(u"\\empty\\*", &data), -1);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
-    EXPECT_EQ(DeviceFindFirst(u"\\m\\*.none", &data), -1);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorFileNotFound);
+    intptr_t none = -1;
+    EXPECT_EQ(DeviceFindFirst(u"\\empty\\*", &data, &none).error, kErrorNoMoreFiles);
+    EXPECT_EQ(DeviceFindFirst(u"\\m\\*.none", &data, &none).error, kErrorFileNotFound);
+    EXPECT_EQ(none, -1);
 }
 
 // The icon service, recording what the Device source asks of it.
@@ -228,14 +224,11 @@ TEST_F(DeviceFileInfo, FillsIconTypeAndDisplayName) {
     EXPECT_TRUE(iconCalls.back().small == false);
     EXPECT_EQ(1u, deviceSource->GetFileInfo(u"\\x.txt", 0, &info, kFileInfoSize, kInfoDisplayName));
 
-    // A folder row that is not on this computer is decided by its attributes; the last
-    // error of an earlier failed call survives.
-    SetLastErrorNumber(kErrorAccessDenied);
+    // A folder row that is not on this computer is decided by its attributes.
     deviceSource->GetFileInfo(u"\\pub\\remote", 0x20000010, &info, kFileInfoSize,
                               kInfoSystemIconIndex);
     EXPECT_TRUE(iconCalls.back().useGiven);
     EXPECT_TRUE(iconCalls.back().attributes & kAttrFolder);
-    EXPECT_EQ(kErrorAccessDenied, GetLastErrorNumber());
 
     iconAnswer = -1;
     EXPECT_EQ(0u,

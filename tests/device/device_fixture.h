@@ -57,12 +57,12 @@ protected:
         std::vector<std::string> names;
         FindData data{};
         std::u16string pattern = folder + u"\\*";
-        intptr_t h = DeviceFindFirst(pattern.c_str(), &data);
-        if (h == -1) return names;
+        intptr_t h = -1;
+        if (!DeviceFindFirst(pattern.c_str(), &data, &h)) return names;
         do {
             names.push_back(NarrowFromWide(data.name));
         } while (DeviceFindNext(h, &data));
-        DeviceFindClose(h);
+        (void)DeviceFindClose(h);
         return names;
     }
 

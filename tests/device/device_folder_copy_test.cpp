@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/last_error.h"
+#include "platform/error_numbers.h"
 #include "tests/device/device_fixture.h"
 
 namespace {
@@ -47,7 +47,7 @@ protected:
         return {};
     }
 
-    int Copy(const std::string& from, const std::string& to, int flag = 1) {
+    SourceResult Copy(const std::string& from, const std::string& to, int flag = 1) {
         return deviceSource->CopyFolder(WideFromNarrow("\\" + from).c_str(),
                                         WideFromNarrow("\\" + to).c_str(), flag, nullptr);
     }
@@ -109,8 +109,7 @@ TEST_F(DeviceFolderCopy, EmptyMissingAndBlockedFolders) {
     // A file where the destination folder should be: nothing can be copied into it.
     root.WriteFile("src/a.txt", "a");
     root.WriteFile("taken", "file");
-    EXPECT_EQ(0, Copy("src", "taken"));
-    EXPECT_EQ(kErrorAlreadyExists, GetLastErrorNumber());
+    EXPECT_EQ(kErrorAlreadyExists, Copy("src", "taken").error);
     EXPECT_EQ("file", Read("taken"));
 
     // Into its own subtree, the copy would feed on itself.

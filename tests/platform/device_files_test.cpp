@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "platform/last_error.h"
+#include "platform/error_numbers.h"
 #include "platform/text.h"
 #include "tests/support/temp_folder.h"
 
@@ -51,14 +51,24 @@ protected:
 std::set<std::string> Enumerate(const char16_t* pattern, uint32_t* endError = nullptr) {
     std::set<std::string> names;
     FindData data;
-    intptr_t h = DeviceFindFirst(pattern, &data);
-    if (h == -1) return names;
+    intptr_t h = -1;
+    if (!DeviceFindFirst(pattern, &data, &h)) return names;
+    FileResult next;
     do {
         names.insert(NarrowFromWide(data.name));
-    } while (DeviceFindNext(h, &data));
-    if (endError) *endError = GetLastErrorNumber();
+        next = DeviceFindNext(h, &data);
+    } while (next);
+    if (endError) *endError = next.error;
     EXPECT_TRUE(DeviceFindClose(h));
     return names;
+}
+
+// FindFirst for a case that looks only at the result.
+FileResult FindFirst(const char16_t* pattern, FindData* data) {
+    intptr_t h = -1;
+    const FileResult first = DeviceFindFirst(pattern, data, &h);
+    if (first) (void)DeviceFindClose(h);
+    return first;
 }
 
 }  // namespace
@@ -83,8 +93,7 @@ TEST_F(DeviceFiles, DevicePathsMapUnderTheRootAndNeverLeaveIt) {
         EXPECT_EQ(host, c.host) << NarrowFromWide(c.device);
     }
     std::string host;
-    EXPECT_FALSE(DeviceToHostPath(u"", &host));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorPathNotFound);
+    EXPECT_EQ(DeviceToHostPath(u"", &host).error, kErrorPathNotFound);
 
     std::u16string device;
     ASSERT_TRUE(HostToDevicePath(root + "/a/b", &device));
@@ -111,8 +120,7 @@ TEST_F(DeviceFiles, TheEmptyRootCannotBeRemovedOrMoved) {
     ASSERT_TRUE(SetDeviceRoot(temp.MakeFolder("empty-root"), &error)) << error;
     EXPECT_FALSE(DeviceRemoveFolder(u"\\"));
     EXPECT_FALSE(DeviceRemoveFolder(u"\\..\\"));
-    EXPECT_FALSE(DeviceMoveFile(u"\\", u"\\elsewhere"));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
+    EXPECT_EQ(DeviceMoveFile(u"\\", u"\\elsewhere").error, kErrorAccessDenied);
     EXPECT_TRUE(Exists(Host("empty-root")));
 }
 
@@ -124,7 +132,7 @@ TEST_F(DeviceFiles, FailuresGiveThePlatformErrorNumbers) {
     FindData data;
     const struct {
         const char* what;
-        std::function<bool()> call;
+        std::function<FileResult()> call;
         uint32_t error;
     } cases[] = {
         {"delete missing file", [] { return DeviceDeleteFile(u"\\nothing.txt"); },
@@ -161,23 +169,22 @@ TEST_F(DeviceFiles, FailuresGiveThePlatformErrorNumbers) {
          kErrorFileNotFound},
         {"attributes in missing folder", [&] { return DeviceGetAttributes(u"\\none\\x", &data); },
          kErrorPathNotFound},
-        {"find in missing folder", [&] { return DeviceFindFirst(u"\\none\\*", &data) != -1; },
+        {"find in missing folder", [&] { return FindFirst(u"\\none\\*", &data); },
          kErrorPathNotFound},
-        {"find in a file", [&] { return DeviceFindFirst(u"\\file.txt\\*", &data) != -1; },
-         kErrorPathNotFound},
+        {"find in a file", [&] { return FindFirst(u"\\file.txt\\*", &data); }, kErrorPathNotFound},
         // An empty folder is no failure: its enumeration has no more files at once.
-        {"find in an empty folder", [&] { return DeviceFindFirst(u"\\folder\\*", &data) != -1; },
+        {"find in an empty folder", [&] { return FindFirst(u"\\folder\\*", &data); },
          kErrorNoMoreFiles},
-        {"find matching nothing", [&] { return DeviceFindFirst(u"\\folder\\*.none", &data) != -1; },
+        {"find matching nothing", [&] { return FindFirst(u"\\folder\\*.none", &data); },
          kErrorFileNotFound},
         {"close unknown handle", [] { return DeviceFindClose(12345); }, kErrorInvalidHandle},
         {"next on unknown handle", [&] { return DeviceFindNext(12345, &data); },
          kErrorInvalidHandle},
     };
     for (const auto& c : cases) {
-        SetLastErrorNumber(0);
-        EXPECT_FALSE(c.call()) << c.what;
-        EXPECT_EQ(GetLastErrorNumber(), c.error) << c.what;
+        const FileResult result = c.call();
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error, c.error) << c.what;
     }
     // Nothing was lost on the way.
     EXPECT_TRUE(Exists(Host("full/file.txt")));
@@ -190,10 +197,8 @@ TEST_F(DeviceFiles, MoveNeverReplacesAnExistingDestination) {
     temp.WriteFile("b.txt", "second");
     temp.MakeFolder("d1");
     temp.MakeFolder("d2");
-    EXPECT_FALSE(DeviceMoveFile(u"\\a.txt", u"\\b.txt"));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAlreadyExists);
-    EXPECT_FALSE(DeviceMoveFile(u"\\d1", u"\\d2"));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAlreadyExists);
+    EXPECT_EQ(DeviceMoveFile(u"\\a.txt", u"\\b.txt").error, kErrorAlreadyExists);
+    EXPECT_EQ(DeviceMoveFile(u"\\d1", u"\\d2").error, kErrorAlreadyExists);
     EXPECT_EQ(TempFolder::ReadFile(Host("a.txt")), "first");
     EXPECT_EQ(TempFolder::ReadFile(Host("b.txt")), "second");
 
@@ -222,12 +227,10 @@ TEST_F(DeviceFiles, MoveAcrossFileSystemsCopiesFilesOnly) {
     EXPECT_TRUE(DeviceMoveFile(u"\\file.txt", u"\\other\\file.txt"));
     EXPECT_FALSE(Exists(Host("file.txt")));
     EXPECT_EQ(TempFolder::ReadFile(other + "/file.txt"), "content");
-    EXPECT_FALSE(DeviceMoveFile(u"\\taken.txt", u"\\other\\taken.txt"));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAlreadyExists);
+    EXPECT_EQ(DeviceMoveFile(u"\\taken.txt", u"\\other\\taken.txt").error, kErrorAlreadyExists);
     EXPECT_EQ(TempFolder::ReadFile(other + "/taken.txt"), "second");
     EXPECT_EQ(TempFolder::ReadFile(Host("taken.txt")), "first");
-    EXPECT_FALSE(DeviceMoveFile(u"\\folder", u"\\other\\folder"));
-    EXPECT_EQ(GetLastErrorNumber(), 17u);
+    EXPECT_EQ(DeviceMoveFile(u"\\folder", u"\\other\\folder").error, 17u);
     EXPECT_TRUE(Exists(Host("folder")));
     fs::remove_all(other);
 }
@@ -239,8 +242,7 @@ TEST_F(DeviceFiles, CopyRespectsFailIfExistsAndKeepsModeAndTime) {
     utimensat(AT_FDCWD, src.c_str(), times, 0);
     temp.WriteFile("old.txt", "old content");
 
-    EXPECT_FALSE(DeviceCopyFile(u"\\src.sh", u"\\old.txt", true));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
+    EXPECT_EQ(DeviceCopyFile(u"\\src.sh", u"\\old.txt", true).error, kErrorAccessDenied);
     EXPECT_EQ(TempFolder::ReadFile(Host("old.txt")), "old content");
 
     EXPECT_TRUE(DeviceCopyFile(u"\\src.sh", u"\\new.sh", true));
@@ -269,13 +271,12 @@ TEST_F(DeviceFiles, FailedCopyLeavesTheOldDestinationWhole) {
     small.rlim_cur = 64 * 1024;
     auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    bool copied = DeviceCopyFile(u"\\big.bin", u"\\dest.bin", false);
-    uint32_t error = GetLastErrorNumber();
+    const FileResult copied = DeviceCopyFile(u"\\big.bin", u"\\dest.bin", false);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(copied);
-    EXPECT_NE(error, 0u);
+    EXPECT_NE(copied.error, 0u);
     EXPECT_EQ(TempFolder::ReadFile(Host("dest.bin")), "precious");
     EXPECT_EQ(Names(root), (std::set<std::string>{"big.bin", "dest.bin"}));
 }
@@ -288,12 +289,9 @@ TEST_F(DeviceFiles, PermissionsGiveAccessDenied) {
     temp.WriteFile("src.txt", "new");
     chmod(Host("locked").c_str(), 0555);
 
-    EXPECT_FALSE(DeviceDeleteFile(u"\\locked\\file.txt"));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
-    EXPECT_FALSE(DeviceCreateFolder(u"\\locked\\sub"));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
-    EXPECT_FALSE(DeviceCopyFile(u"\\src.txt", u"\\readonly.txt", false));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorAccessDenied);
+    EXPECT_EQ(DeviceDeleteFile(u"\\locked\\file.txt").error, kErrorAccessDenied);
+    EXPECT_EQ(DeviceCreateFolder(u"\\locked\\sub").error, kErrorAccessDenied);
+    EXPECT_EQ(DeviceCopyFile(u"\\src.txt", u"\\readonly.txt", false).error, kErrorAccessDenied);
     EXPECT_EQ(TempFolder::ReadFile(readOnly), "keep");
 
     FindData data;
@@ -388,12 +386,11 @@ TEST_F(DeviceFiles, EnumerationFiltersAndEnds) {
     }
 
     FindData data;
-    intptr_t h = DeviceFindFirst(u"\\list\\sub*", &data);
-    ASSERT_NE(h, -1);
+    intptr_t h = -1;
+    ASSERT_TRUE(DeviceFindFirst(u"\\list\\sub*", &data, &h));
     EXPECT_EQ(data.attributes, kAttrFolder);
     EXPECT_TRUE(DeviceFindClose(h));
-    EXPECT_FALSE(DeviceFindClose(h));
-    EXPECT_EQ(GetLastErrorNumber(), kErrorInvalidHandle);
+    EXPECT_EQ(DeviceFindClose(h).error, kErrorInvalidHandle);
     EXPECT_FALSE(DeviceFindNext(h, &data));
 }
 
@@ -402,9 +399,9 @@ TEST_F(DeviceFiles, NamesThatAreNotUtf8RoundTrip) {
     std::set<std::string> names = Enumerate(u"\\raw\\*");
     ASSERT_EQ(names, std::set<std::string>{"\xff\xfe.txt"});
     FindData data;
-    intptr_t h = DeviceFindFirst(u"\\raw\\*", &data);
-    ASSERT_NE(h, -1);
-    DeviceFindClose(h);
+    intptr_t h = -1;
+    ASSERT_TRUE(DeviceFindFirst(u"\\raw\\*", &data, &h));
+    (void)DeviceFindClose(h);
     std::u16string path = u"\\raw\\" + std::u16string(data.name);
     std::u16string copy = u"\\raw\\copy-" + std::u16string(data.name);
     EXPECT_TRUE(DeviceCopyFile(path.c_str(), copy.c_str(), true));

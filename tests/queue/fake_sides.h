@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "browser/file_source.h"
-#include "platform/last_error.h"
 #include "queue/operation_queue.h"
 #include "tests/support/slot_source.h"
 #include "tests/support/test_sources.h"
@@ -180,12 +179,9 @@ inline FindHandle FindFirstIn(const char16_t* pattern, FindData* data, bool serv
     return reinterpret_cast<FindHandle>(listing);
 }
 
-inline int FindNextIn(FindHandle handle, FindData* data) {
+inline SourceResult FindNextIn(FindHandle handle, FindData* data) {
     auto* listing = reinterpret_cast<Listing*>(handle);
-    if (++listing->at >= listing->rows.size()) {
-        SetLastErrorNumber(kErrorNoMoreFiles);
-        return 0;
-    }
+    if (++listing->at >= listing->rows.size()) return SourceResult::Failed(kErrorNoMoreFiles);
     *data = listing->rows[listing->at];
     return 1;
 }
@@ -195,25 +191,21 @@ inline int FindCloseIn(FindHandle handle) {
     return 1;
 }
 
-inline int DeleteEntry(const char16_t* path, const char* what) {
+inline SourceResult DeleteEntry(const char16_t* path, const char* what) {
     world->Record(what, path, nullptr, 0);
     std::error_code error;
     fs::path host = HostPath(path);
-    if (fs::is_directory(fs::symlink_status(host, error)) || !fs::remove(host, error)) {
-        SetLastErrorNumber(kErrorFileNotFound);
-        return 0;
-    }
+    if (fs::is_directory(fs::symlink_status(host, error)) || !fs::remove(host, error))
+        return SourceResult::Failed(kErrorFileNotFound);
     return 1;
 }
 
-inline int RemoveEntry(const char16_t* path, const char* what) {
+inline SourceResult RemoveEntry(const char16_t* path, const char* what) {
     world->Record(what, path, nullptr, 0);
     std::error_code error;
     fs::path host = HostPath(path);
-    if (!fs::is_directory(fs::symlink_status(host, error)) || !fs::remove(host, error)) {
-        SetLastErrorNumber(kErrorDirNotEmpty);
-        return 0;
-    }
+    if (!fs::is_directory(fs::symlink_status(host, error)) || !fs::remove(host, error))
+        return SourceResult::Failed(kErrorDirNotEmpty);
     return 1;
 }
 
@@ -262,25 +254,23 @@ inline int RemoteCopyFolder(const char16_t* source, const char16_t* destination,
     return failed ? 0 : 1;
 }
 
-inline int RemoteReportError(int, const char16_t* operation) {
+inline int RemoteReportError(const SourceResult&, const char16_t* operation) {
     std::lock_guard<std::mutex> guard(world->mutex);
     world->remoteReports.push_back({operation, std::this_thread::get_id()});
     return 1;
 }
 
 // The Device side.
-inline int DeviceGetAttributes(const char16_t* path, int, FindData* data) {
+inline SourceResult DeviceGetAttributes(const char16_t* path, int, FindData* data) {
     std::error_code error;
     fs::path host = HostPath(path);
-    if (!fs::exists(fs::symlink_status(host, error))) {
-        SetLastErrorNumber(kErrorFileNotFound);
-        return 0;
-    }
+    if (!fs::exists(fs::symlink_status(host, error)))
+        return SourceResult::Failed(kErrorFileNotFound);
     data->attributes = AttributesOf(host, false);
     return 1;
 }
 
-inline int DeviceReportError(int, const char16_t* operation) {
+inline int DeviceReportError(const SourceResult&, const char16_t* operation) {
     std::lock_guard<std::mutex> guard(world->mutex);
     world->deviceReports.push_back({operation, std::this_thread::get_id()});
     return 1;
@@ -380,11 +370,14 @@ protected:
         queueSource->placeIndex = place;
         std::vector<FindData> rows;
         FindData data{};
-        FindHandle handle = queueSource->FindFirst(u"*", &data);
+        const FindHandle handle = queueSource->FindFirst(u"*", &data).value;
         if (handle == kInvalidFindHandle) return rows;
-        do rows.push_back(data);
-        while (queueSource->FindNext(handle, &data));
-        EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
+        SourceResult next;
+        do {
+            rows.push_back(data);
+            next = queueSource->FindNext(handle, &data);
+        } while (next);
+        EXPECT_EQ(next.error, kErrorNoMoreFiles);
         queueSource->FindClose(handle);
         return rows;
     }

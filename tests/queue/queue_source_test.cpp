@@ -21,8 +21,9 @@ TEST_F(QueueSourceTest, BuildsTheQueueView) {
     EXPECT_EQ(queueSource->saveFolder, 1);
     EXPECT_EQ(queueSource->showParent, 0);
     EXPECT_EQ(queueSource->showFiles, 0u);
-    EXPECT_EQ(queueSource->ReportError(0, u"Copy File Error"), 0);
-    EXPECT_EQ(queueSource->GetErrorText(), nullptr);
+    EXPECT_EQ(
+        queueSource->ReportError(SourceResult::Failed(kErrorAccessDenied), u"Copy File Error"), 0);
+    EXPECT_EQ(queueSource->GetErrorText(SourceResult::Failed(kErrorAccessDenied)), u"");
 
     const char* places[] = {"Pending Operations", "Active Operations", "Successful Operations",
                             "Failed Operations"};
@@ -70,8 +71,9 @@ TEST_F(QueueSourceTest, ARowIsTheOperationsDestinationWithItsTimes) {
     EXPECT_EQ(row.lastWriteTime, op.startedTime);
     EXPECT_EQ(row.sizeLow, 0u);
     EXPECT_EQ(fake::Narrow(row.name), "/up/a.txt");
-    EXPECT_EQ(queueSource->FindNext(handle, &row), 0);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
+    const SourceResult end = queueSource->FindNext(handle, &row);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(end.error, kErrorNoMoreFiles);
     EXPECT_EQ(queueSource->FindClose(handle), 1);
 }
 
@@ -104,16 +106,16 @@ TEST_F(QueueSourceTest, UnknownAndClosedHandlesAreRefused) {
     TempFolder root;
     root.WriteFile("f.txt", "f");
     ASSERT_TRUE(SetDeviceRoot(root.path(), &error)) << error;
-    const FindHandle deviceHandle = DeviceFindFirst(u"\\*", &row);
-    ASSERT_NE(deviceHandle, kInvalidFindHandle);
+    FindHandle deviceHandle = kInvalidFindHandle;
+    ASSERT_TRUE(DeviceFindFirst(u"\\*", &row, &deviceHandle));
 
     for (const FindHandle handle : {closed, deviceHandle, FindHandle{0x7777}, kInvalidFindHandle}) {
-        SetLastErrorNumber(0);
-        EXPECT_EQ(queueSource->FindNext(handle, &row), 0) << handle;
-        EXPECT_EQ(GetLastErrorNumber(), kErrorInvalidHandle) << handle;
+        const SourceResult next = queueSource->FindNext(handle, &row);
+        EXPECT_EQ(next, 0) << handle;
+        EXPECT_EQ(next.error, kErrorInvalidHandle) << handle;
         EXPECT_EQ(queueSource->FindClose(handle), 0) << handle;
     }
-    EXPECT_TRUE(DeviceFindClose(deviceHandle));
+    EXPECT_TRUE(DeviceFindClose(deviceHandle).ok());
     EXPECT_TRUE(SetDeviceRoot("/", &error)) << error;
 }
 

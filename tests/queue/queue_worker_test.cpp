@@ -72,7 +72,7 @@ TEST_F(WorkerTest, TheWorkerRunsOneStepBelowTheCallersPriority) {
 
 TEST_F(WorkerTest, FailedCopiesAreReportedFromTheWorkerThread) {
     struct Case {
-        int (*slot)(const char16_t*, const char16_t*, int);
+        SourceResult (*slot)(const char16_t*, const char16_t*, int);
         const char16_t* operation;
     };
     const Case cases[] = {{[](const char16_t* from, const char16_t* to, int flag) {

@@ -77,7 +77,11 @@ TEST_F(MoveTest, TheDeviceTreeDeleteHoldsWithThePlatformsOwnFileCalls) {
     fake::deviceSide.slots.GetAttributes = [](const char16_t* p, int, FindData* d) {
         return DeviceGetAttributes(p, d) ? 1 : 0;
     };
-    fake::deviceSide.slots.FindFirst = DeviceFindFirst;
+    fake::deviceSide.slots.FindFirst = [](const char16_t* p, FindData* d) {
+        FindHandle h = kInvalidFindHandle;
+        (void)DeviceFindFirst(p, d, &h);
+        return h;
+    };
     fake::deviceSide.slots.FindNext = [](FindHandle h, FindData* d) {
         return DeviceFindNext(h, d) ? 1 : 0;
     };

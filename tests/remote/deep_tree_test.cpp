@@ -34,7 +34,7 @@ void CopyFolderThroughQueue(const std::u16string& from, const std::u16string& to
     ASSERT_EQ(EnqueueOperation(kOperationCopyFolder, from.c_str(), to.c_str(), kListPending), 1);
     ASSERT_TRUE(WaitForQueueIdle(120000));
     const std::vector<QueueLine> failed = QueueList(kListFailed);
-    EXPECT_TRUE(failed.empty()) << Narrow(remoteSource->GetErrorText()) << " "
+    EXPECT_TRUE(failed.empty()) << Narrow(remoteSource->GetErrorText(CurrentPlaceFailure())) << " "
                                 << (failed.empty() ? "" : Narrow(failed[0].destination));
 }
 
@@ -65,7 +65,7 @@ TEST_F(DeepTreeTest, ListsDeletesAndMovesInADeepServerFolder) {
 
     // Listed whole.
     FindData data{};
-    FindHandle handle = RemoteFindFirst((folder + u"*").c_str(), &data);
+    const FindHandle handle = RemoteFindFirst((folder + u"*").c_str(), &data);
     ASSERT_NE(handle, kInvalidFindHandle) << ErrorText();
     std::vector<std::u16string> names;
     do {

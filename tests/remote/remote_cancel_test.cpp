@@ -32,7 +32,7 @@ protected:
     }
 
     // Runs a listing of "/" on a thread of its own under token.
-    std::future<FindHandle> StartListing(std::shared_ptr<CancelToken> token) {
+    std::future<SourceResult> StartListing(std::shared_ptr<CancelToken> token) {
         return std::async(std::launch::async, [token] {
             CancelScope scope(token);
             FindData data{};
@@ -52,8 +52,8 @@ TEST_F(RemoteCancel, ACancelEndsTheNetworkWaitAndSaysSo) {
     Cancel(*token);
     ASSERT_EQ(listing.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(listing.get(), kInvalidFindHandle);
-    EXPECT_NE(Narrow(remoteSource->GetErrorText()).find("cancelled"), std::string::npos)
-        << Narrow(remoteSource->GetErrorText());
+    const std::string text = Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()));
+    EXPECT_NE(text.find("cancelled"), std::string::npos) << text;
     // Only the one conversation: the cancelled operation did not connect again.
     EXPECT_EQ(server_.Connections(), 1);
 }

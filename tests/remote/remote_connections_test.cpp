@@ -73,8 +73,9 @@ TEST_F(RemoteConnections, PasswordsNeverReachDiagnosticsOrErrorTexts) {
     PlaceSettings s = Settings();
     s.password = "wrong-Pa55word";
     place_ = InstallPlace(s);
-    EXPECT_EQ(remoteSource->CreateFolder(W(area + "/x").c_str(), nullptr), 0);
-    EXPECT_EQ(remoteSource->ReportError(0, u"New Folder Error"), kAnswerOk);
+    const SourceResult failed = remoteSource->CreateFolder(W(area + "/x").c_str(), nullptr);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(remoteSource->ReportError(failed, u"New Folder Error"), kAnswerOk);
     SetDiagnosticsHook({});
     EXPECT_NE(captured.find("localfile"), std::string::npos);  // the hook did hear the client
 
@@ -252,12 +253,14 @@ TEST_F(RemoteConnections, NoPlacesAsksToAddOneAndTheNewPlaceIsSaved) {
 }
 
 TEST_F(RemoteConnections, ErrorBoxAndErrorText) {
-    EXPECT_EQ(remoteSource->DeleteFile(u"/no-such-file"), 0);
+    const SourceResult failed = remoteSource->DeleteFile(u"/no-such-file");
+    EXPECT_EQ(failed, 0);
     std::string reply = place_->errorText;
     EXPECT_EQ(reply.rfind("550", 0), 0u) << reply;
     EXPECT_EQ(ErrorText(), "(QTX-DF-1) " + reply);
+    EXPECT_EQ(Narrow(remoteSource->GetErrorText(failed).c_str()), "(QTX-DF-1) " + reply);
 
-    EXPECT_EQ(remoteSource->ReportError(0, u"Delete Error"), kAnswerOk);
+    EXPECT_EQ(remoteSource->ReportError(failed, u"Delete Error"), kAnswerOk);
     auto boxes = ui_.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
@@ -276,9 +279,38 @@ TEST_F(RemoteConnections, ErrorBoxAndErrorText) {
     place_.reset();
     while (RemoteDeletePlace(0)) {
     }
-    EXPECT_EQ(remoteSource->ReportError(0, u"Delete Error"), -1);
+    EXPECT_EQ(remoteSource->ReportError(failed, u"Delete Error"), -1);
     EXPECT_EQ(ErrorText(), "");
     EXPECT_EQ(ui_.Boxes().size(), 1u);
+}
+
+// A failure's box shows that failure, even after another thread's operation on the same place
+// failed for another reason in between (the box used to read the place's latest failure).
+TEST_F(RemoteConnections, AFailuresBoxShowsItsOwnReasonAfterAnotherThreadFailed) {
+    const SourceResult deleted = remoteSource->DeleteFile(u"/no-such-file");
+    ASSERT_EQ(deleted, 0);
+    const std::string deleteReply = place_->errorText;
+
+    const std::u16string missing = W(Area() + "/missing/*");
+    SourceResult listed;
+    std::thread other([&] {
+        FindData data{};
+        listed = remoteSource->FindFirst(missing.c_str(), &data);
+    });
+    other.join();
+    ASSERT_EQ(listed, kInvalidFindHandle);
+    EXPECT_EQ(CodeOf(*place_), "(QTX-FFF-1)");  // the place now holds the listing's failure
+
+    EXPECT_EQ(Narrow(remoteSource->GetErrorText(deleted).c_str()), "(QTX-DF-1) " + deleteReply);
+    EXPECT_EQ(Narrow(remoteSource->GetErrorText(listed).c_str()),
+              "(QTX-FFF-1) " + place_->errorText);
+    EXPECT_EQ(remoteSource->ReportError(deleted, u"Delete Error"), kAnswerOk);
+    auto boxes = ui_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              u"An error ocured with 'Test Place'.\r\rDelete Error (QTX-DF-1)\r"
+              u"Description:\r" +
+                  W(deleteReply));
 }
 
 }  // namespace

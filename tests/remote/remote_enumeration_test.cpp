@@ -11,7 +11,6 @@
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_commands.h"
 #include "ftp/listing_parser.h"
-#include "platform/last_error.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/scripted_ftp_server.h"
 #include "tests/support/test_sources.h"
@@ -31,7 +30,8 @@ TEST_F(RemoteEnumeration, ListsAFolderAndReturnsToTheRoot) {
         if (c == u'/') c = u'\\';
     FindData data{};
     FindHandle handle = remoteSource->FindFirst(pattern.c_str(), &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << ErrorText();
+    ASSERT_NE(handle, kInvalidFindHandle)
+        << Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()));
 
     // The connection is back in the server's root after the listing.
     const FtpResult where = place_->browsingConnection->Command("PWD");
@@ -100,13 +100,15 @@ TEST_F(RemoteEnumeration, AnEmptyFolderHasNoMoreFilesAndAMissingOneFails) {
     std::string area = Area();
     Mkdir(area + "/empty");
     FindData data{};
-    EXPECT_EQ(remoteSource->FindFirst(W(area + "/empty/*").c_str(), &data), kInvalidFindHandle);
-    EXPECT_EQ(GetLastErrorNumber(), kErrorNoMoreFiles);
+    const SourceResult empty = remoteSource->FindFirst(W(area + "/empty/*").c_str(), &data);
+    EXPECT_EQ(empty, kInvalidFindHandle);
+    EXPECT_EQ(empty.error, kErrorNoMoreFiles);
     EXPECT_EQ(CodeOf(*place_), "");  // no failure to describe
     EXPECT_EQ(ErrorText(), "");
 
-    EXPECT_EQ(remoteSource->FindFirst(W(area + "/missing/*").c_str(), &data), kInvalidFindHandle);
-    EXPECT_NE(GetLastErrorNumber(), kErrorNoMoreFiles);
+    const SourceResult missing = remoteSource->FindFirst(W(area + "/missing/*").c_str(), &data);
+    EXPECT_EQ(missing, kInvalidFindHandle);
+    EXPECT_NE(missing.error, kErrorNoMoreFiles);
     EXPECT_EQ(CodeOf(*place_), "(QTX-FFF-1)");
     EXPECT_EQ(place_->errorText.rfind("550", 0), 0u) << place_->errorText;
     EXPECT_EQ(ErrorText(), "(QTX-FFF-1) " + place_->errorText);
@@ -178,7 +180,8 @@ TEST_F(ScriptedListing, RecordsFromListingLines) {
 
     FindData data{};
     FindHandle handle = remoteSource->FindFirst(u"\\pub\\*", &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource->GetErrorText());
+    ASSERT_NE(handle, kInvalidFindHandle)
+        << Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()));
     std::vector<FindData> entries{data};
     while (remoteSource->FindNext(handle, &data)) entries.push_back(data);
     remoteSource->FindClose(handle);
@@ -216,7 +219,8 @@ TEST_F(ScriptedListing, LongListingComesOutWholeAndInOrder) {
 
     FindData data{};
     FindHandle handle = remoteSource->FindFirst(u"/big/*", &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource->GetErrorText());
+    ASSERT_NE(handle, kInvalidFindHandle)
+        << Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()));
     int n = 0;
     bool inOrder = true;
     do {
@@ -243,7 +247,8 @@ TEST_F(ScriptedListing, NamesWithNulCrOrSlashAreLeftOutNeverCut) {
 
     FindData data{};
     FindHandle handle = remoteSource->FindFirst(u"/pub/*", &data);
-    ASSERT_NE(handle, kInvalidFindHandle) << Narrow(remoteSource->GetErrorText());
+    ASSERT_NE(handle, kInvalidFindHandle)
+        << Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()));
     std::vector<std::string> names{Narrow(data.name)};
     std::vector<uint64_t> times{data.lastWriteTime};
     while (remoteSource->FindNext(handle, &data)) {

@@ -20,6 +20,7 @@
 #include "platform/wide_text.h"
 #include "queue/operation_queue.h"
 #include "remote/place_editor_hook.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/places.h"
 #include "remote/remote_connections.h"
@@ -163,7 +164,10 @@ protected:
     std::string DeviceFile(const std::string& relative) const {
         return TempFolder::ReadFile(device_.path() + "/" + relative);
     }
-    std::string ErrorText() const { return Narrow(remoteSource->GetErrorText()); }
+    // The current place's failure as its box and placeholder show it.
+    std::string ErrorText() const {
+        return Narrow(remoteSource->GetErrorText(CurrentPlaceFailure()).c_str());
+    }
 
     TempFolder config_;
     TempFolder device_;

@@ -28,7 +28,7 @@ TEST_F(RemoteOperations, OneCommandOperationsAndTheirCodesOnRefusal) {
 
     struct Refusal {
         const char* code;
-        int (*run)(const std::u16string& area);
+        SourceResult (*run)(const std::u16string& area);
     };
     const Refusal refusals[] = {
         {"(QTX-DF-1)",
@@ -148,11 +148,11 @@ TEST_F(RemoteOperations, FailedCopiesSetTheirCodesAndLoseNothing) {
     EXPECT_EQ(DeviceFile("keep.txt"), "precious");
     // Nothing of the failed download stays on the device.
     FindData entry{};
-    intptr_t walk = DeviceFindFirst(u"\\*", &entry);
-    ASSERT_NE(walk, -1);
+    intptr_t walk = -1;
+    ASSERT_TRUE(DeviceFindFirst(u"\\*", &entry, &walk));
     std::vector<std::string> names{Narrow(entry.name)};
     while (DeviceFindNext(walk, &entry)) names.push_back(Narrow(entry.name));
-    DeviceFindClose(walk);
+    (void)DeviceFindClose(walk);
     EXPECT_EQ(names, std::vector<std::string>{"keep.txt"});
 }
 

@@ -9,20 +9,21 @@
 class SlotSource : public FileSource {
 public:
     struct Slots {
-        std::function<int(const char16_t*, const char16_t*)> MoveFile;
-        std::function<int(const char16_t*)> DeleteFile;
-        std::function<int(const char16_t*)> RemoveFolder;
-        std::function<int(const char16_t*, const char16_t*, int)> CopyFile;
-        std::function<int(const char16_t*, const char16_t*, int, FolderItemDone)> CopyFolder;
-        std::function<int(const char16_t*, int, FindData*)> GetAttributes;
-        std::function<int(const char16_t*, void*)> CreateFolder;
-        std::function<FindHandle(const char16_t*, FindData*)> FindFirst;
-        std::function<int(FindHandle, FindData*)> FindNext;
-        std::function<int(FindHandle)> FindClose;
+        std::function<SourceResult(const char16_t*, const char16_t*)> MoveFile;
+        std::function<SourceResult(const char16_t*)> DeleteFile;
+        std::function<SourceResult(const char16_t*)> RemoveFolder;
+        std::function<SourceResult(const char16_t*, const char16_t*, int)> CopyFile;
+        std::function<SourceResult(const char16_t*, const char16_t*, int, FolderItemDone)>
+            CopyFolder;
+        std::function<SourceResult(const char16_t*, int, FindData*)> GetAttributes;
+        std::function<SourceResult(const char16_t*, void*)> CreateFolder;
+        std::function<SourceResult(const char16_t*, FindData*)> FindFirst;
+        std::function<SourceResult(FindHandle, FindData*)> FindNext;
+        std::function<SourceResult(FindHandle)> FindClose;
         std::function<uintptr_t(const char16_t*, uint32_t, FileInfo*, uint32_t, uint32_t)>
             GetFileInfo;
         std::function<std::u16string()> GetCurrentFolder;
-        std::function<int(const char16_t*)> SetCurrentFolder;
+        std::function<SourceResult(const char16_t*)> SetCurrentFolder;
         std::function<int()> LoadPlaces;
         std::function<int()> SavePlaces;
         std::function<int(int)> EditPlace;
@@ -31,48 +32,48 @@ public:
         std::function<const char16_t*(int)> GetPlaceFilter;
         std::function<int(DialogRequest*)> ShowOptions;
         std::function<int()> LoadOptions;
-        std::function<int(int, const char16_t*)> ReportError;
-        std::function<const char16_t*()> GetErrorText;
-        std::function<int(const char16_t*, const char16_t*)> MoveFolder;
+        std::function<int(const SourceResult&, const char16_t*)> ReportError;
+        std::function<std::u16string(const SourceResult&)> GetErrorText;
+        std::function<SourceResult(const char16_t*, const char16_t*)> MoveFolder;
         std::function<int()> ClearFinished;
     };
     Slots slots;
 
-    int MoveFile(const char16_t* existing, const char16_t* newPath) override {
+    SourceResult MoveFile(const char16_t* existing, const char16_t* newPath) override {
         return slots.MoveFile ? slots.MoveFile(existing, newPath)
                               : FileSource::MoveFile(existing, newPath);
     }
-    int DeleteFile(const char16_t* path) override {
+    SourceResult DeleteFile(const char16_t* path) override {
         return slots.DeleteFile ? slots.DeleteFile(path) : FileSource::DeleteFile(path);
     }
-    int RemoveFolder(const char16_t* path) override {
+    SourceResult RemoveFolder(const char16_t* path) override {
         return slots.RemoveFolder ? slots.RemoveFolder(path) : FileSource::RemoveFolder(path);
     }
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
         return slots.CopyFile ? slots.CopyFile(source, destination, flag)
                               : FileSource::CopyFile(source, destination, flag);
     }
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override {
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override {
         return slots.CopyFolder ? slots.CopyFolder(source, destination, flag, itemDone)
                                 : FileSource::CopyFolder(source, destination, flag, itemDone);
     }
-    int GetAttributes(const char16_t* path, int level, FindData* data) override {
+    SourceResult GetAttributes(const char16_t* path, int level, FindData* data) override {
         return slots.GetAttributes ? slots.GetAttributes(path, level, data)
                                    : FileSource::GetAttributes(path, level, data);
     }
-    int CreateFolder(const char16_t* path, void* reserved) override {
+    SourceResult CreateFolder(const char16_t* path, void* reserved) override {
         return slots.CreateFolder ? slots.CreateFolder(path, reserved)
                                   : FileSource::CreateFolder(path, reserved);
     }
-    FindHandle FindFirst(const char16_t* pattern, FindData* data) override {
+    SourceResult FindFirst(const char16_t* pattern, FindData* data) override {
         return slots.FindFirst ? slots.FindFirst(pattern, data)
                                : FileSource::FindFirst(pattern, data);
     }
-    int FindNext(FindHandle handle, FindData* data) override {
+    SourceResult FindNext(FindHandle handle, FindData* data) override {
         return slots.FindNext ? slots.FindNext(handle, data) : FileSource::FindNext(handle, data);
     }
-    int FindClose(FindHandle handle) override {
+    SourceResult FindClose(FindHandle handle) override {
         return slots.FindClose ? slots.FindClose(handle) : FileSource::FindClose(handle);
     }
     uintptr_t GetFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
@@ -83,7 +84,7 @@ public:
     std::u16string GetCurrentFolder() override {
         return slots.GetCurrentFolder ? slots.GetCurrentFolder() : FileSource::GetCurrentFolder();
     }
-    int SetCurrentFolder(const char16_t* path) override {
+    SourceResult SetCurrentFolder(const char16_t* path) override {
         return slots.SetCurrentFolder ? slots.SetCurrentFolder(path)
                                       : FileSource::SetCurrentFolder(path);
     }
@@ -112,14 +113,14 @@ public:
     int LoadOptions() override {
         return slots.LoadOptions ? slots.LoadOptions() : FileSource::LoadOptions();
     }
-    int ReportError(int reserved, const char16_t* operation) override {
-        return slots.ReportError ? slots.ReportError(reserved, operation)
-                                 : FileSource::ReportError(reserved, operation);
+    int ReportError(const SourceResult& failure, const char16_t* operation) override {
+        return slots.ReportError ? slots.ReportError(failure, operation)
+                                 : FileSource::ReportError(failure, operation);
     }
-    const char16_t* GetErrorText() override {
-        return slots.GetErrorText ? slots.GetErrorText() : FileSource::GetErrorText();
+    std::u16string GetErrorText(const SourceResult& failure) override {
+        return slots.GetErrorText ? slots.GetErrorText(failure) : FileSource::GetErrorText(failure);
     }
-    int MoveFolder(const char16_t* existing, const char16_t* newPath) override {
+    SourceResult MoveFolder(const char16_t* existing, const char16_t* newPath) override {
         return slots.MoveFolder ? slots.MoveFolder(existing, newPath)
                                 : FileSource::MoveFolder(existing, newPath);
     }

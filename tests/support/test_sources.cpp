@@ -10,15 +10,15 @@ namespace {
 // at each call.
 class NamedTransfers : public QueueTransfers {
 public:
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
         return remoteSource->CopyFile(source, destination, flag);
     }
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override {
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override {
         return remoteSource->CopyFolder(source, destination, flag, itemDone);
     }
-    int ReportError(const char16_t* operation) override {
-        return remoteSource->ReportError(0, operation);
+    int ReportError(const SourceResult& failure, const char16_t* operation) override {
+        return remoteSource->ReportError(failure, operation);
     }
     FileSource& DeleteSide(bool onDevice) override {
         return onDevice ? *deviceSource : *remoteSource;

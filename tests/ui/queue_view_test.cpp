@@ -34,14 +34,16 @@ int HeldCopy(const char16_t*, const char16_t*, int) {
 class HeldTransfers : public QueueTransfers {
 public:
     explicit HeldTransfers(QueueTransfers& real) : real_(real) {}
-    int CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
+    SourceResult CopyFile(const char16_t* source, const char16_t* destination, int flag) override {
         return HeldCopy(source, destination, flag);
     }
-    int CopyFolder(const char16_t* source, const char16_t* destination, int flag,
-                   FolderItemDone itemDone) override {
+    SourceResult CopyFolder(const char16_t* source, const char16_t* destination, int flag,
+                            FolderItemDone itemDone) override {
         return real_.CopyFolder(source, destination, flag, itemDone);
     }
-    int ReportError(const char16_t* operation) override { return real_.ReportError(operation); }
+    int ReportError(const SourceResult& failure, const char16_t* operation) override {
+        return real_.ReportError(failure, operation);
+    }
     FileSource& DeleteSide(bool onDevice) override { return real_.DeleteSide(onDevice); }
     uintptr_t DeviceFileInfo(const char16_t* path, uint32_t attributes, FileInfo* info,
                              uint32_t infoSize, uint32_t flags) override {

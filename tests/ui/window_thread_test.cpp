@@ -19,6 +19,7 @@
 #include "browser/listing_model.h"
 #include "queue/operation_queue.h"
 #include "remote/place_editor_hook.h"
+#include "remote/place_failure.h"
 #include "remote/place_table.h"
 #include "remote/places.h"
 #include "remote/remote_connections.h"
@@ -147,7 +148,7 @@ private slots:
             format = label->textFormat();
             box->button(QMessageBox::Ok)->click();
         }});
-        remoteSource->ReportError(0, u"Delete Error");
+        remoteSource->ReportError(CurrentPlaceFailure(), u"Delete Error");
         QCOMPARE(script.done, 1);
         QVERIFY2(shown.contains(QStringLiteral("550 <b>x</b> refused")), qPrintable(shown));
         QCOMPARE(format, Qt::PlainText);

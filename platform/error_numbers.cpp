@@ -1,17 +1,6 @@
-#include "platform/last_error.h"
+#include "platform/error_numbers.h"
 
 #include <cerrno>
-
-namespace {
-thread_local uint32_t lastError = 0;
-}
-
-uint32_t GetLastErrorNumber() {
-    return lastError;
-}
-void SetLastErrorNumber(uint32_t number) {
-    lastError = number;
-}
 
 uint32_t ErrorNumberFromErrno(int err, bool missingParent) {
     switch (err) {

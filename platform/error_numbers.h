@@ -1,10 +1,8 @@
 #pragma once
-// The program's last error number, per thread. Device file calls set it with these
-// numbers (2 file not found, 3 path not found, 5 access denied, 183 already exists, ...).
+// The program's error numbers. The device file calls answer them in their results, and they
+// choose the sentence of the "File System Error" box (2 file not found, 3 path not found,
+// 5 access denied, 183 already exists, ...).
 #include <cstdint>
-
-uint32_t GetLastErrorNumber();
-void SetLastErrorNumber(uint32_t number);
 
 // Maps an errno value to the program's error number. missingParent picks 3 for ENOENT.
 uint32_t ErrorNumberFromErrno(int err, bool missingParent = false);
