@@ -24,10 +24,12 @@ bool OnWindowThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+}  // namespace
+
 template <class Result, class Call>
-Result OffWindow(Result failed, Call call) {
-    MainWindow* window = MainWindow::Instance();
-    if (!window || !OnWindowThread() || window->Busy()) return call();
+Result OffWindowSource::OffWindow(Result failed, Call call) {
+    MainWindow* window = &window_;
+    if (!OnWindowThread() || window->Busy()) return call();
     // A command whose earlier server call was cancelled goes no further.
     if (window->CommandCancelled()) {
         MarkCurrentPlaceCancelled();
@@ -76,9 +78,8 @@ Result OffWindow(Result failed, Call call) {
     return result;
 }
 
-}  // namespace
-
-OffWindowSource::OffWindowSource(FileSource& wrapped) : FileSource(wrapped), wrapped_(wrapped) {
+OffWindowSource::OffWindowSource(FileSource& wrapped, MainWindow& window)
+    : FileSource(wrapped), wrapped_(wrapped), window_(window) {
     ReplaceSource(&wrapped_, this);
 }
 

@@ -114,7 +114,7 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     Ui().setWaitCursor(false);
     // As with every question: the window thread may be waiting for this place.
     lock->unlock();
-    int answer = Ui().askCertificateTrust ? Ui().askCertificateTrust(question) : kTrustCancel;
+    int answer = Ui().askCertificateTrust(question);
     bool trusted = answer == kTrustOnce || answer == kTrustAlways;
     {
         std::lock_guard<std::mutex> hold(place.trustLock);
@@ -373,7 +373,7 @@ bool HavePassword(Place& place, PlaceLock* lock) {
     }
     PasswordAnswer answer;
     bool given = false;
-    if (lock && Ui().askPassword) {
+    if (lock) {
         PasswordQuestion question{name.c_str(), host.c_str(), user.c_str()};
         Ui().setWaitCursor(false);
         lock->unlock();

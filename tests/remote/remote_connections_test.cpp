@@ -162,17 +162,17 @@ TEST_F(RemoteConnections, PlaceIsUsableWhileTheReconnectQuestionIsOpen) {
     static bool lockFree;
     shared = place_;
     lockFree = false;
-    UiServices services = Ui();
-    static const UiServices* scripted = &Ui();
-    services.messageBox = [](const char16_t* text, const char16_t* caption, uint32_t type) {
-        std::unique_lock<PlaceMutex> probe(shared->lock, std::try_to_lock);
-        lockFree = probe.owns_lock();
-        scripted->messageBox(text, caption, type);
-        return kAnswerYes;
-    };
-    InstallUiServices(&services);
+    // The reconnect question is asked with the place's lock free.
+    struct LockProbe : ScriptedUi {
+        int messageBox(const char16_t* text, const char16_t* caption, uint32_t type) override {
+            std::unique_lock<PlaceMutex> probe(shared->lock, std::try_to_lock);
+            lockFree = probe.owns_lock();
+            ScriptedUi::messageBox(text, caption, type);
+            return kAnswerYes;
+        }
+    } probe;
     int result = remoteSource->CreateFolder(u"/b", nullptr);
-    InstallUiServices(scripted);
+    InstallUiServices(&ui_);
     shared.reset();
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(lockFree);
