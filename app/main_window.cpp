@@ -279,7 +279,7 @@ void MainWindow::FillPlaceList() {
 }
 
 void MainWindow::PlaceSelected(int index) {
-    ViewChoicesGuard saveChoices;
+    ViewChoicesGuard saveChoices(core_->Device(), core_->Remote());
     currentSource.load()->placeIndex = index;
     PostCommand(kCmdRefresh);
 }

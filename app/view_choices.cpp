@@ -16,13 +16,9 @@ ViewChoicesGuard::Choices Take(const FileSource& source) {
     return choices;
 }
 
-std::u16string DeviceFolder() {
-    return deviceSource ? deviceSource->GetCurrentFolder() : std::u16string();
-}
-
 // The current filter keeps its own folder (isolated) and asks to start there next time.
-bool FilterTracksItsFolder() {
-    const int index = deviceSource->placeIndex.load();
+bool FilterTracksItsFolder(const FileSource& device) {
+    const int index = device.placeIndex.load();
     if (index < 0 || index >= kFilterTableSlots) return false;
     const FilterRecord* filter = SharedDeviceFilters().At(index);
     return filter && filter->isolatedFileSystem && filter->trackLastFolder;
@@ -30,12 +26,17 @@ bool FilterTracksItsFolder() {
 
 }  // namespace
 
-ViewChoicesGuard::ViewChoicesGuard()
-    : device_(Take(*deviceSource)), remote_(Take(*remoteSource)), deviceFolder_(DeviceFolder()) {}
+ViewChoicesGuard::ViewChoicesGuard(FileSource& device, FileSource& remote)
+    : deviceSource_(device),
+      remoteSource_(remote),
+      device_(Take(device)),
+      remote_(Take(remote)),
+      deviceFolder_(device.GetCurrentFolder()) {}
 
 ViewChoicesGuard::~ViewChoicesGuard() {
-    if (!(Take(*deviceSource) == device_)) SaveDeviceOptions();
-    if (!(Take(*remoteSource) == remote_)) SaveFtpOptions();
+    if (!(Take(deviceSource_) == device_)) SaveDeviceOptions(deviceSource_);
+    if (!(Take(remoteSource_) == remote_)) SaveFtpOptions(remoteSource_);
     // A server folder is saved by the place itself when it remembers its folder.
-    if (DeviceFolder() != deviceFolder_ && FilterTracksItsFolder()) deviceSource->SavePlaces();
+    if (deviceSource_.GetCurrentFolder() != deviceFolder_ && FilterTracksItsFolder(deviceSource_))
+        deviceSource_.SavePlaces();
 }

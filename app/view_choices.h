@@ -11,7 +11,7 @@ class FileSource;
 // Taken before a command runs; its destructor saves what the command changed (window thread).
 class ViewChoicesGuard {
 public:
-    ViewChoicesGuard();
+    ViewChoicesGuard(FileSource& device, FileSource& remote);
     ~ViewChoicesGuard();
     ViewChoicesGuard(const ViewChoicesGuard&) = delete;
     ViewChoicesGuard& operator=(const ViewChoicesGuard&) = delete;
@@ -25,6 +25,8 @@ public:
     };
 
 private:
+    FileSource& deviceSource_;
+    FileSource& remoteSource_;
     Choices device_;
     Choices remote_;
     std::u16string deviceFolder_;

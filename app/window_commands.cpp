@@ -88,7 +88,7 @@ void MainWindow::RunCommand(int command) {
         // Only what keeps the view current runs while a server call is under way; Exit
         // cancels it and closes once it has ended.
         if (command == kCmdRefresh) {
-            RequestListing();
+            RequestListing(currentSource.load());
         } else if (command == kCmdExit && !Renaming()) {
             close();
         } else {
@@ -96,7 +96,8 @@ void MainWindow::RunCommand(int command) {
         }
         return;
     }
-    ViewChoicesGuard saveChoices;  // what the command changes in the view is saved at once
+    ViewChoicesGuard saveChoices(
+        core_->Device(), core_->Remote());  // what the command changes in the view is saved at once
     if (commandDepth_ == 0) commandCancelled_ = false;
     ++commandDepth_;
     if (CommandHandler handler = HandlerOf(command))
@@ -120,7 +121,7 @@ void MainWindow::RenameBarCommand(int command) {
 
 void MainWindow::RefreshCommand(int) {
     FocusListAfterListing();
-    RequestListing();
+    RequestListing(currentSource.load());
 }
 
 bool MainWindow::SwallowedSoftKeyCommand() {
@@ -146,7 +147,7 @@ void MainWindow::ViewCommand(int command) {
 }
 
 void MainWindow::SettingsCommand(int) {
-    if (ShowSettings()) RequestListing();
+    if (ShowSettings()) RequestListing(currentSource.load());
 }
 
 void MainWindow::HelpCommand(int) {

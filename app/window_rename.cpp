@@ -9,6 +9,7 @@
 #include "app/rename_editor.h"
 #include "app/row_model.h"
 #include "browser/browser_commands.h"
+#include "browser/file_source.h"
 #include "platform/find_data.h"
 #include "resources/command_ids.h"
 
@@ -27,10 +28,11 @@ void MainWindow::StartRename(int row) {
     if (Renaming() || !model_ || row < 0 || row >= model_->rowCount()) return;
     std::u16string text(kRenameCapacity, u'\0');
     int start = 0, end = 0;
-    if (!BeginRenameEdit(row, text.data(), kRenameCapacity, &start, &end)) return;
+    if (!BeginRenameEdit(currentSource.load(), row, text.data(), kRenameCapacity, &start, &end))
+        return;
     // The rename bar takes Back (it edits the text) and leaves the left key to itself.
     if (!SwitchBar(kBarRename, true, false)) {
-        EndRenameEdit(row, nullptr);
+        EndRenameEdit(currentSource.load(), row, nullptr);
         return;
     }
     input_->ForgetLeftKey();
@@ -42,7 +44,7 @@ void MainWindow::StartRename(int row) {
     QLineEdit* editor = renamer_->Editor();
     if (!editor) {
         renamer_->Release();
-        EndRenameEdit(row, nullptr);
+        EndRenameEdit(currentSource.load(), row, nullptr);
         MakeViewBar();
         return;
     }
@@ -67,5 +69,5 @@ void MainWindow::RenameEditorClosed(const QString& typed, bool discard) {
     else
         FocusPlaceList();
     MakeViewBar();
-    EndRenameEdit(row, reinterpret_cast<const char16_t*>(text.utf16()));
+    EndRenameEdit(currentSource.load(), row, reinterpret_cast<const char16_t*>(text.utf16()));
 }

@@ -91,7 +91,7 @@ double ProcessCpuMs() {
 }
 
 void ListOnce() {
-    RequestListing();
+    RequestListing(currentSource.load());
     WaitForListingsToEnd();
 }
 

@@ -30,7 +30,7 @@ void UpFolder(FileSource* source) {
     std::u16string folder = source->GetCurrentFolder();
     const size_t length = folder.size();
     if (length == 0) {
-        RequestListing();
+        RequestListing(source);
         return;
     }
     // The folder being left, without its final separator, is selected in its parent.
@@ -38,14 +38,14 @@ void UpFolder(FileSource* source) {
     size_t separator = folder.find_last_of(u"\\/");
     if (separator == std::u16string::npos) {
         SetRememberedPath(left.c_str());
-        RequestListing();
+        RequestListing(source);
         return;
     }
     if (separator == length - 1 && length > 1) {
         const size_t parent = folder.find_last_of(u"\\/", separator - 1);
         if (parent == std::u16string::npos) {
             // A relative folder such as "pub\" has no parent to cut back to: stay.
-            RequestListing();
+            RequestListing(source);
             return;
         }
         separator = parent;
@@ -53,7 +53,7 @@ void UpFolder(FileSource* source) {
     folder.resize(separator + 1);
     SetRememberedPath(left.c_str());
     source->SetCurrentFolder(folder.c_str());
-    RequestListing();
+    RequestListing(source);
 }
 
 void OpenFile(FileSource* source, const char16_t* path) {
@@ -94,25 +94,25 @@ void Open(FileSource* source) {
         Ui().beep(kBoxIconError);
     } else {
         source->SetCurrentFolder(row.path.c_str());
-        RequestListing();
+        RequestListing(source);
     }
 }
 
 void SetSortKey(FileSource* source, int key) {
     source->sortKey = key;
-    RequestListing();
+    RequestListing(source);
 }
 
 void SetAscending(FileSource* source, bool ascending) {
     source->ascending = ascending ? 1 : 0;
-    RequestListing();
+    RequestListing(source);
 }
 
 void SetIconSize(FileSource* source, bool large) {
     source->largeIcons = large ? 1 : 0;
     ResetImageList();  // the next listing makes one of the new size
     Ui().setLargeIconMode(large);
-    RequestListing();
+    RequestListing(source);
 }
 
 }  // namespace
@@ -138,10 +138,10 @@ bool RunBrowserCommand(int command, BrowserDialogs& dialogs) {
             return true;
         case kCmdRootFolder:
             source->SetCurrentFolder(u"\\");
-            RequestListing();
+            RequestListing(source);
             return true;
         case kCmdRefresh:
-            RequestListing();
+            RequestListing(source);
             return true;
         case kCmdSortNone:
             SetSortKey(source, 0);
@@ -211,7 +211,7 @@ bool RunBrowserCommand(int command, BrowserDialogs& dialogs) {
             ShowSourceSettings(source);
             return true;
         case kCmdClear:
-            ClearFinishedQueue();
+            ClearFinishedQueue(source);
             return true;
         case kCmdRetry:
             RetryQueuedEntry(source, dialogs);

@@ -258,7 +258,7 @@ void PasteEntry(FileSource* source) {
         // it).
         if (pasted == Pasted::Done) {
             SetRememberedPath(to.c_str());
-            RequestListing();
+            RequestListing(source);
         }
         return;
     }
@@ -271,7 +271,7 @@ void PasteEntry(FileSource* source) {
         // The entry is there but its attributes cannot be read (a server's empty folder):
         // the next listing shows it, selected.
         SetRememberedPath(to.c_str());
-        RequestListing();
+        RequestListing(source);
     }
 }
 

@@ -124,11 +124,11 @@ int AddMadeRow(FileSource* source, const std::u16string& path, int kind) {
         data = FindData{};
         data.attributes = kAttrFolder;
     }
-    const int index = AddEntryRow(isFolder, path.c_str(), data);
+    const int index = AddEntryRow(source, isFolder, path.c_str(), data);
     if (index < 0) {
         // No row (no memory for one): the next listing shows the entry, selected.
         SetRememberedPath(path.c_str());
-        RequestListing();
+        RequestListing(source);
         return kListFull;
     }
     Ui().setItemCount(FolderCount() + FileCount(), false);

@@ -77,7 +77,7 @@ void CopyToOtherSide(FileSource* source, bool move, BrowserDialogs& dialogs);
 void PutFromDevice(FileSource* source, BrowserDialogs& dialogs);
 void ShowEntryProperties(FileSource* source, BrowserDialogs& dialogs);
 void ShowSourceSettings(FileSource* source);
-void ClearFinishedQueue();
+void ClearFinishedQueue(FileSource* source);
 void RetryQueuedEntry(FileSource* source, BrowserDialogs& dialogs);
 
 // The folder-not-empty question of the tree delete ("Confirm Delete", Yes/No); true on Yes.

@@ -10,10 +10,10 @@ void ShowEntryProperties(FileSource*, BrowserDialogs& dialogs) {
 
 void ShowSourceSettings(FileSource* source) {
     DialogRequest request{16, nullptr, nullptr, nullptr};
-    if (source->ShowOptions(&request)) RequestListing();
+    if (source->ShowOptions(&request)) RequestListing(source);
 }
 
-void ClearFinishedQueue() {
+void ClearFinishedQueue(FileSource* source) {
     queueSource->ClearFinished();
-    RequestListing();
+    RequestListing(source);
 }

@@ -20,7 +20,7 @@ bool IsLink(FileSource* source, const char16_t* path) {
 
 void DeleteAsFile(FileSource* source, const char16_t* path) {
     if (source->DeleteFile(path))
-        RequestListing();
+        RequestListing(source);
     else
         ReportSourceError(source, u"Delete Error");
 }
@@ -55,7 +55,7 @@ void NewFolder(FileSource* source) {
         // The folder exists but its attributes cannot be read (a server answers for a folder
         // with its contents): the next listing shows it, selected.
         SetRememberedPath(path.c_str());
-        RequestListing();
+        RequestListing(source);
     }
 }
 
@@ -69,7 +69,7 @@ void DeleteEntry(FileSource* source, BrowserDialogs& dialogs) {
         return;
     }
     if (source->RemoveFolder(path)) {
-        RequestListing();
+        RequestListing(source);
     } else if (IsLink(source, path)) {
         // A link to a folder is listed as a folder; deleting it removes the link alone.
         DeleteAsFile(source, path);
@@ -90,7 +90,7 @@ void DeleteFolderTree(FileSource* source) {
     if (!TakeFocusedEntry(&entry) || !entry.isFolder) return;
     if (!ConfirmTreeDelete(entry.row.path.c_str())) return;
     if (DeleteFolderRecursively(source, entry.row.path.c_str()))
-        RequestListing();
+        RequestListing(source);
     else
         ReportSourceError(source, u"Delete Error");
 }

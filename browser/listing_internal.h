@@ -12,7 +12,7 @@ extern std::atomic<bool> cancelListing;
 // Row store, for the listing thread. ClearRows starts a listing's rows: they are kept in
 // arrival order until SettleRowOrder sorts them once, when the entries are in.
 void ClearRows();
-void SettleRowOrder();
+void SettleRowOrder(FileSource* source);
 // RowAt for the commands that change a row in place; call with RowsLock() held.
 RowRecord* MutableRowAt(int index);
 // Writes text into folder row 0. When no folder row exists, its first slot becomes a blank

@@ -150,9 +150,7 @@ int SortedPosition(RowList& list, bool isFolder, int32_t added, const RowOrder& 
     return static_cast<int>(at - list.order.begin());
 }
 
-int AddRow(bool isFolder, const char16_t* path, const FindData& entry) {
-    FileSource* source = currentSource.load();
-
+int AddRow(FileSource* source, bool isFolder, const char16_t* path, const FindData& entry) {
     // A cancelled listing is about to be replaced: its rows are counted but not filled, and
     // the source is not asked about them.
     const bool cancelled = cancelListing.load();
@@ -270,16 +268,18 @@ const RowRecord* RowAt(int index) {
     return MutableRowAt(index);
 }
 
-int AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
-    return AddRow(true, path, EntryOf(kAttrFolder, size, timeLow, timeHigh));
+int AddFolderRow(FileSource* source, const char16_t* path, uint32_t size, uint32_t timeLow,
+                 uint32_t timeHigh) {
+    return AddRow(source, true, path, EntryOf(kAttrFolder, size, timeLow, timeHigh));
 }
 
-int AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh) {
-    return AddRow(false, path, EntryOf(0, size, timeLow, timeHigh));
+int AddFileRow(FileSource* source, const char16_t* path, uint32_t size, uint32_t timeLow,
+               uint32_t timeHigh) {
+    return AddRow(source, false, path, EntryOf(0, size, timeLow, timeHigh));
 }
 
-int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry) {
-    return AddRow(isFolder, path, entry);
+int AddEntryRow(FileSource* source, bool isFolder, const char16_t* path, const FindData& entry) {
+    return AddRow(source, isFolder, path, entry);
 }
 
 void SetRememberedPath(const char16_t* path) {
@@ -297,8 +297,7 @@ void ClearRows() {
     followedRow = followedIndex = -1;
 }
 
-void SettleRowOrder() {
-    FileSource* source = currentSource.load();
+void SettleRowOrder(FileSource* source) {
     std::lock_guard<std::mutex> lock(rowsMutex);
     listingOpen = false;
     // The memory of a longer listing before this one goes back.

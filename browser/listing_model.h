@@ -40,11 +40,12 @@ int FileCount();
 // range. Call with RowsLock() held when another thread may be listing.
 const RowRecord* RowAt(int index);
 
-// Refresh (kCmdRefresh): asks for a new listing on the listing thread and returns at once.
-// The caller's thread (the window thread, the only writer of the sources' view state) takes
-// the listing's copy of the current source, its folder, place and filter; the listing thread
-// reads no source state of its own.
-void RequestListing();
+// Refresh (kCmdRefresh): asks for a new listing of source (the one the browser shows) on the
+// listing thread and returns at once. The caller's thread (the window thread, the only writer
+// of the sources' view state) takes the listing's copy of the source, its folder, place and
+// filter; the listing thread reads no source state of its own. Asked from the listing thread,
+// it lists that listing's request again and source is not looked at.
+void RequestListing(FileSource* source);
 // Waits until no listing runs or waits to run, and joins the listing thread (shutdown and
 // tests).
 void WaitForListingsToEnd();
@@ -57,13 +58,17 @@ FileSource* RunningListingSource();
 // why. Nothing happens while no listing runs.
 void CancelRunningListing();
 
-// Rows added outside the listing (New Folder, Paste, Paste Shortcut) and by the listing. Each
-// answers the row's list index, or -1 when no row was added. Outside a listing the row goes
-// straight to its sorted place; a listing sorts its rows once when its entries are in.
-int AddFolderRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
-int AddFileRow(const char16_t* path, uint32_t size, uint32_t timeLow, uint32_t timeHigh);
+// Rows of source (the one the rows show) added outside the listing (New Folder, Paste, Paste
+// Shortcut) and by the listing. Each answers the row's list index, or -1 when no row was
+// added. Outside a listing the row goes straight to its sorted place; a listing sorts its rows
+// once when its entries are in. The source answers for the row's icon and text and gives the
+// order.
+int AddFolderRow(FileSource* source, const char16_t* path, uint32_t size, uint32_t timeLow,
+                 uint32_t timeHigh);
+int AddFileRow(FileSource* source, const char16_t* path, uint32_t size, uint32_t timeLow,
+               uint32_t timeHigh);
 // The same with everything the source said of the entry: attributes, 64-bit size, time.
-int AddEntryRow(bool isFolder, const char16_t* path, const FindData& entry);
+int AddEntryRow(FileSource* source, bool isFolder, const char16_t* path, const FindData& entry);
 
 // The full path of the row to select in the next listing (matches once).
 void SetRememberedPath(const char16_t* path);

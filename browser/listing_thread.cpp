@@ -131,11 +131,10 @@ bool ResolveParent(std::u16string& folder) {
     return true;
 }
 
-// On the requesting thread: the listing's copy of the current source's state. A folder that
-// names its parent's parent is stored back in its resolved form.
-void TakeRequest() {
+// On the requesting thread: the listing's copy of the state of source (the one the browser
+// shows). A folder that names its parent's parent is stored back in its resolved form.
+void TakeRequest(FileSource* source) {
     ListingRequest request;
-    FileSource* source = currentSource.load();
     request.source = source;
     if (source) {
         // An index that names no place lists place 0 and goes back to it.
@@ -170,8 +169,8 @@ bool EntryPath(const std::u16string& folder, const std::u16string& name, bool na
     return true;
 }
 
-void AddParentRow(const std::u16string& folder) {
-    AddFolderRow((folder + u"..").c_str(), 0, 0, 0);
+void AddParentRow(FileSource* source, const std::u16string& folder) {
+    AddFolderRow(source, (folder + u"..").c_str(), 0, 0, 0);
 }
 
 void SkipEntry(const std::u16string& name) {
@@ -189,7 +188,7 @@ Outcome Enumerate(const ListingRequest& request) {
     const size_t length = folder.size();
     const bool showParent = source->showParent.load() != 0;
 
-    if (length > 1 && showParent) AddParentRow(folder);
+    if (length > 1 && showParent) AddParentRow(source, folder);
 
     FindData data{};
     SetLastErrorNumber(0);
@@ -203,7 +202,7 @@ Outcome Enumerate(const ListingRequest& request) {
             return Outcome::kEmpty;
         }
         // A failed folder still offers the way up.
-        if (FolderCount() == 0 && length > 1) AddParentRow(folder);
+        if (FolderCount() == 0 && length > 1) AddParentRow(source, folder);
         SetPlaceholderText(u".. (No Files Error)");
         return Outcome::kFailed;
     }
@@ -224,7 +223,7 @@ Outcome Enumerate(const ListingRequest& request) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddEntryRow(true, path.c_str(), data);
+            AddEntryRow(source, true, path.c_str(), data);
             addedEntry = true;
         } else {
             if (!FilterMatches(filter, data.name.c_str())) continue;
@@ -233,7 +232,7 @@ Outcome Enumerate(const ListingRequest& request) {
                 SkipEntry(data.name);
                 continue;
             }
-            AddEntryRow(false, path.c_str(), data);
+            AddEntryRow(source, false, path.c_str(), data);
             addedEntry = true;
         }
     } while (source->FindNext(handle, &data));
@@ -267,7 +266,7 @@ void ListLatest() {
 
     Ui().setWaitCursor(true);
     const Outcome outcome = source ? Enumerate(request) : Outcome::kFailed;
-    SettleRowOrder();
+    SettleRowOrder(source);
     Ui().setWaitCursor(false);
 
     Ui().setItemCount(FolderCount() + FileCount(), false);
@@ -299,9 +298,9 @@ ListingRunner runner;  // after everything its thread reads, so it goes first at
 
 }  // namespace
 
-void RequestListing() {
+void RequestListing(FileSource* source) {
     // A listing that asks again lists the latest request as it stands.
-    if (!onListingThread) TakeRequest();
+    if (!onListingThread) TakeRequest(source);
     runner.Request(ListLatest);
 }
 

@@ -39,9 +39,8 @@ void StartRename(FileSource*, BrowserDialogs& dialogs) {
     dialogs.StartRename(entry.index);
 }
 
-int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* selectionStart,
-                    int* selectionEnd) {
-    FileSource* source = currentSource.load();
+int BeginRenameEdit(FileSource* source, int listIndex, char16_t* editText, int capacity,
+                    int* selectionStart, int* selectionEnd) {
     EntryRow entry;
     if (!SourceCan(source, kSourceRenames) || !editText || capacity <= 0) return 0;
     if (!TakeEntryRow(listIndex, &entry)) return 0;
@@ -59,11 +58,10 @@ int BeginRenameEdit(int listIndex, char16_t* editText, int capacity, int* select
     return 1;
 }
 
-void EndRenameEdit(int listIndex, const char16_t* finalText) {
+void EndRenameEdit(FileSource* source, int listIndex, const char16_t* finalText) {
     renaming = false;
     std::u16string from;
     from.swap(renameFrom);
-    FileSource* source = currentSource.load();
     if (!finalText || !finalText[0] || !SourceCan(source, kSourceRenames)) return;
     if (from.empty()) {
         EntryRow entry;
@@ -86,7 +84,7 @@ void EndRenameEdit(int listIndex, const char16_t* finalText) {
     if (to == from || DestinationTaken(source, to, u"Rename Error")) return;
     if (source->MoveFile(from.c_str(), to.c_str())) {
         SetRememberedPath(to.c_str());
-        RequestListing();
+        RequestListing(source);
     } else {
         ReportSourceError(source, u"Rename Error");
     }

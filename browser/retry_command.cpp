@@ -12,5 +12,5 @@ void RetryQueuedEntry(FileSource* source, BrowserDialogs& dialogs) {
         retried ? u"Retry queued: " + LastComponent(entry.row.path)
                 : std::u16string(u"Only a copy under Failed Operations can be retried.");
     dialogs.QueuedNote(note.c_str());
-    if (retried) RequestListing();
+    if (retried) RequestListing(source);
 }

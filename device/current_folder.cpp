@@ -55,12 +55,12 @@ bool FilterFolders::TooLong(const FilterRecord* record, bool* firstAsk) {
 
 namespace device {
 
-std::u16string GetCurrentFolder() {
-    return SharedDeviceFilters().CurrentFolder(DeviceSourceInstance()->placeIndex);
+std::u16string GetCurrentFolder(std::atomic<int32_t>& placeIndex) {
+    return SharedDeviceFilters().CurrentFolder(placeIndex);
 }
 
-int SetCurrentFolder(const char16_t* path) {
-    if (path) SharedDeviceFilters().SetCurrentFolder(DeviceSourceInstance()->placeIndex, path);
+int SetCurrentFolder(std::atomic<int32_t>& placeIndex, const char16_t* path) {
+    if (path) SharedDeviceFilters().SetCurrentFolder(placeIndex, path);
     return 1;
 }
 

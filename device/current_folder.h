@@ -2,6 +2,8 @@
 // The Device source's folders: the one shared device folder ("\" at start) that every filter
 // not isolated browses, and the filters' own folders that are too long for their record's
 // field, kept beside the record. Any thread may ask; each call takes the lock briefly.
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,8 +42,9 @@ private:
 
 namespace device {
 // GetCurrentFolder: a copy of the chosen folder, the current filter's own when that filter is
-// isolated, else the shared one; resets placeIndex to 0 when it names no filter.
-std::u16string GetCurrentFolder();
+// isolated, else the shared one; resets placeIndex (the Device source's) to 0 when it names no
+// filter.
+std::u16string GetCurrentFolder(std::atomic<int32_t>& placeIndex);
 // SetCurrentFolder: path becomes the chosen folder, whole. Answers 1.
-int SetCurrentFolder(const char16_t* path);
+int SetCurrentFolder(std::atomic<int32_t>& placeIndex, const char16_t* path);
 }  // namespace device

@@ -64,10 +64,10 @@ int EditDeviceFilter(DeviceDialogs& dialogs, int index) {
     return filters.Install(index, std::move(record)) ? 1 : 0;
 }
 
-int ShowDeviceOptions(DeviceDialogs& dialogs, DialogRequest* request) {
-    int result = dialogs.EditDeviceOptions(request);
+int ShowDeviceOptions(DeviceDialogs& dialogs, FileSource& source, DialogRequest* request) {
+    int result = dialogs.EditDeviceOptions(source, request);
     if (result == 1) {
-        SaveDeviceOptions();
+        SaveDeviceOptions(source);
         return 1;
     }
     if (result == kDialogNoKeybar)

@@ -7,6 +7,8 @@
 
 #include "browser/find_data.h"
 
+class FileSource;
+
 constexpr int kDialogNoKeybar = -10;  // a dialog that could not make its soft-key bar
 constexpr int kFilterEditorNameUnits = 128;
 constexpr int kFilterEditorPatternUnits = 128;
@@ -32,12 +34,14 @@ public:
     virtual ~DeviceDialogs() = default;
     // The filter editor over record.
     virtual int EditFilter(FilterEditorRecord* /*record*/) { return kDialogCancel; }
-    // The device options dialog; on Done it has written the Device source's fields.
-    virtual int EditDeviceOptions(DialogRequest* /*request*/) { return kDialogCancel; }
+    // The device options dialog; on Done it has written the fields of device (the Device source).
+    virtual int EditDeviceOptions(FileSource& /*device*/, DialogRequest* /*request*/) {
+        return kDialogCancel;
+    }
 };
 
 // EditPlace: edits filter index, or creates it when index is the number of filters. Answers 1
 // when a filter was created or changed; 0 otherwise, also when the table is full.
 int EditDeviceFilter(DeviceDialogs& dialogs, int index);
 // ShowOptions: the options dialog; after Done the options are saved and the answer is 1.
-int ShowDeviceOptions(DeviceDialogs& dialogs, DialogRequest* request);
+int ShowDeviceOptions(DeviceDialogs& dialogs, FileSource& source, DialogRequest* request);

@@ -4,15 +4,12 @@
 
 constexpr const char16_t* kDeviceOptionsKey = u"\\Software\\Tavrix\\Strandel\\";
 
-// The instance BuildDeviceSource filled (deviceSource until then).
-FileSource* DeviceSourceInstance();
-void SetDeviceSourceInstance(FileSource* source);
-
 namespace device {
-// LoadOptions: sets the loading defaults, then reads every stored value over them. Answers 1.
-int LoadOptions();
+// LoadOptions: sets the loading defaults of source, then reads every stored value over them.
+// Answers 1.
+int LoadOptions(FileSource& source);
 }  // namespace device
 
-// Writes all ten values (type 4; one-byte fields with size 1). Called after the options
-// dialog's Done.
-void SaveDeviceOptions();
+// Writes all ten values of source (type 4; one-byte fields with size 1). Called after the
+// options dialog's Done.
+void SaveDeviceOptions(const FileSource& source);

@@ -11,8 +11,6 @@
 
 DeviceSource::DeviceSource(DeviceDialogs& dialogs) : dialogs_(dialogs) {
     ReplaceSource(deviceSource, this);
-    // The options and filters are read into the source the device code knows.
-    SetDeviceSourceInstance(this);
     capabilities = kDeviceCapabilities;
     menuBarId = kBarDevice;
     showParent = 1;
@@ -22,7 +20,6 @@ DeviceSource::DeviceSource(DeviceDialogs& dialogs) : dialogs_(dialogs) {
 
 DeviceSource::~DeviceSource() {
     ForgetSource(this);
-    if (DeviceSourceInstance() == this) SetDeviceSourceInstance(nullptr);
 }
 
 int DeviceSource::MoveFile(const char16_t* existing, const char16_t* newPath) {
@@ -61,10 +58,10 @@ uintptr_t DeviceSource::GetFileInfo(const char16_t* path, uint32_t attributes, F
     return EntryFileInfo(path, attributes, info, infoSize, flags);
 }
 std::u16string DeviceSource::GetCurrentFolder() {
-    return device::GetCurrentFolder();
+    return device::GetCurrentFolder(placeIndex);
 }
 int DeviceSource::SetCurrentFolder(const char16_t* path) {
-    return device::SetCurrentFolder(path);
+    return device::SetCurrentFolder(placeIndex, path);
 }
 bool DeviceSource::HasPlaces() const {
     return true;
@@ -88,10 +85,10 @@ const char16_t* DeviceSource::GetPlaceFilter(int index) {
     return device::GetPlaceFilter(index);
 }
 int DeviceSource::ShowOptions(DialogRequest* request) {
-    return ShowDeviceOptions(dialogs_, request);
+    return ShowDeviceOptions(dialogs_, *this, request);
 }
 int DeviceSource::LoadOptions() {
-    return device::LoadOptions();
+    return device::LoadOptions(*this);
 }
 int DeviceSource::ReportError(int reserved, const char16_t* operation) {
     return device::ReportError(reserved, operation);

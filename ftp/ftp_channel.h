@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "ftp/feat_reply.h"
@@ -50,8 +51,8 @@ struct FtpChannel {
     int connectionMode = kFtpPassive;
     int64_t bytesTransferred = 0;  // bytes moved on a data connection
     // Last reply line read on this control connection (with its line end, CR LF turned into LF),
-    // or the text of the last local failure. Always terminated.
-    char response[kFtpResponseSize] = {};
+    // or the text of the last local failure; at most kFtpResponseSize - 1 bytes.
+    std::string response;
     int64_t restartOffset = 0;  // REST offset for the next transfer; 0: none
     // Take a passive transfer's data address from the control connection's peer instead of the
     // address the PASV reply names.
@@ -100,3 +101,11 @@ struct FtpChannel {
     // Null until TLS options are set (control) or a protected data connection opens (data).
     FtpTlsPtr tls;
 };
+
+// A data record with one owner, from the open of its data connection to the close. Going away
+// without CloseDataConnection (ftp/ftp_data.h) discards it: its TLS session and socket close
+// without the transfer's final reply being read, so the control connection is then out of step.
+struct DataRecordDiscarder {
+    void operator()(FtpChannel* data) const;
+};
+using DataRecord = std::unique_ptr<FtpChannel, DataRecordDiscarder>;

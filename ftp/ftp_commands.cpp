@@ -24,7 +24,7 @@ int PathCommand(FtpChannel* handle, const char* verb, const char* path, size_t l
     }
     if (RefuseLineBreak(r, path)) return 0;
     const std::string line = std::string(verb) + " " + path;
-    return SendCommand(handle, line.c_str(), '2', r);
+    return SendCommand(r, line.c_str(), '2');
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ int PathCommand(FtpChannel* handle, const char* verb, const char* path, size_t l
 int SendSimpleCommand(FtpChannel* handle, const char* text) {
     FtpChannel* r = handle;
     if (!r) return 0;
-    return SendCommand(handle, text ? text : "", '2', r);
+    return SendCommand(r, text ? text : "", '2');
 }
 
 int MakeServerFolder(FtpChannel* handle, const char* path) {
@@ -54,7 +54,7 @@ int DeleteServerFile(FtpChannel* handle, const char* path) {
 int QueryServerSize(FtpChannel* handle, const char* path, int64_t* size) {
     if (size) *size = -1;
     if (!PathCommand(handle, "SIZE", path, kFtpMaxFilePath)) return 0;
-    const int64_t value = ParseSizeReply(handle->response);
+    const int64_t value = ParseSizeReply(handle->response.c_str());
     if (size) *size = value;
     return value >= 0 ? 1 : 0;
 }
@@ -83,6 +83,6 @@ int RenameOnServer(FtpChannel* handle, const char* from, const char* to) {
     }
     // Both names are checked before RNFR: a refused RNTO must not leave a rename half begun.
     if (RefuseLineBreak(r, from) || RefuseLineBreak(r, to)) return 0;
-    if (!SendCommand(handle, (std::string("RNFR ") + from).c_str(), '3', r)) return 0;
-    return SendCommand(handle, (std::string("RNTO ") + to).c_str(), '2', r);
+    if (!SendCommand(r, (std::string("RNFR ") + from).c_str(), '3')) return 0;
+    return SendCommand(r, (std::string("RNTO ") + to).c_str(), '2');
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One-exchange commands on the handle's control record: 1 on a 2xx reply, 0 otherwise, with the
-// server's line (or the local failure) in GetLastReply. An argument over its limit fails before
-// any traffic with "Path too long." as the reply text.
+// server's line (or the local failure) in the record's `response`. An argument over its limit fails
+// before any traffic with "Path too long." as the reply text.
 #include <cstdint>
 
 #include "ftp/ftp_connection.h"

@@ -1,4 +1,6 @@
 // Connecting a control channel: the address, the resolver, the bounded connect, the greeting.
+#include "ftp/ftp_connect.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -124,19 +126,9 @@ int ConnectBounded(FtpChannel* r, int fd, const sockaddr* server, socklen_t serv
     return fcntl(fd, F_SETFL, flags) == 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int ftp_detail::ConnectSocket(FtpChannel* control, int fd, const sockaddr* address,
-                              socklen_t length) {
-    return ConnectBounded(control, fd, address, length, DeadlineOf(control));
-}
-
-int ftp_detail::ConnectSocketBy(FtpChannel* control, int fd, const sockaddr* address,
-                                socklen_t length, Deadline deadline) {
-    return ConnectBounded(control, fd, address, length, deadline);
-}
-
-int ftp_detail::ConnectChannel(FtpChannel* r, const char* address, bool closing) {
+// Forgets what the last conversation on r learnt. False (with the cancel text) when the new
+// one starts cancelled.
+bool ResetConversation(FtpChannel* r, bool closing) {
     r->direction = kFtpControl;
     r->controlConnection = nullptr;
     r->bytesTransferred = 0;
@@ -154,30 +146,18 @@ int ftp_detail::ConnectChannel(FtpChannel* r, const char* address, bool closing)
     r->extendedActiveRefused = false;
     r->features.clear();
     r->utf8On = false;
-    if (r->cancel.cancelled) {
-        SetCancelledText(r);
-        return 0;
-    }
+    if (!r->cancel.cancelled) return true;
+    SetCancelledText(r);
+    return false;
+}
 
-    std::string host;
-    uint16_t port = kDefaultPort;
-    if (!SplitAddress(address, host, port)) {
-        SetResponse(r, "unable to get port number.\n");
-        DebugOutput(u"FTP:: getservbyname");
-        return 0;
-    }
-    const std::vector<ServerAddress> addresses = ResolveHost(host, port);
-    if (addresses.empty()) {
-        SetResponse(r, "unable to resolve host address.\n");
-        DebugOutput(u"FTP:: getaddrinfo");
-        return 0;
-    }
-    // Every address gets its share of the time that is left, so that one that never answers
-    // leaves time for the next, and the whole connect stays within the time-out.
+// Connects r's socket to the first of addresses that answers. Every address gets its share of
+// the time that is left, so that one that never answers leaves time for the next, and the whole
+// connect stays within the time-out. False with the reason in `response`.
+bool ConnectToAny(FtpChannel* r, const std::vector<ServerAddress>& addresses) {
     const Deadline end = DeadlineOf(r);
     bool timedOut = false;
-    bool connected = false;
-    for (size_t i = 0; i < addresses.size() && !connected; ++i) {
+    for (size_t i = 0; i < addresses.size(); ++i) {
         const ServerAddress& a = addresses[i];
         UniqueFd socket = NewTcpSocket(a.address.ss_family);
         if (!socket) {
@@ -198,31 +178,54 @@ int ftp_detail::ConnectChannel(FtpChannel* r, const char* address, bool closing)
             end <= now ? now : now + (end - now) / static_cast<int>(addresses.size() - i);
         const int result = ConnectBounded(r, fd, reinterpret_cast<const sockaddr*>(&a.address),
                                           a.length, attemptEnd);
-        if (result == 1) {
-            connected = true;
-            break;
-        }
+        if (result == 1) return true;
         DebugOutput(u"FTP:: connect");
         CloseControlSocket(r);
-        if (IsCancelled(r)) return 0;  // the cancel text is set
+        if (IsCancelled(r)) return false;  // the cancel text is set
         if (result < 0) timedOut = true;
     }
-    if (!connected) {
-        if (timedOut)
-            SetTimeoutText(r, kNoAnswerForm);
-        else
-            SetResponse(r, "unable to connect to server.\n");
-        return 0;
-    }
+    if (timedOut)
+        SetTimeoutText(r, kNoAnswerForm);
+    else
+        SetResponse(r, "unable to connect to server.\n");
+    return false;
+}
+
+// The server's 2xx greeting; the socket closes without one.
+bool ReadGreeting(FtpChannel* r) {
     bool replied = false;
     WaitResult why = WaitResult::Failed;
-    if (!ReadReplyNoting(r, '2', &replied, &why)) {
-        // A server that hangs up before greeting leaves no line: say so rather than show a reply
-        // of some earlier connection.
-        if (!replied && why == WaitResult::Ready) SetResponse(r, "error: no anwser from server\n");
-        CloseControlSocket(r);
+    if (ReadReplyNoting(r, '2', &replied, &why)) return true;
+    // A server that hangs up before greeting leaves no line: say so rather than show a reply of
+    // some earlier connection.
+    if (!replied && why == WaitResult::Ready) SetResponse(r, "error: no anwser from server\n");
+    CloseControlSocket(r);
+    return false;
+}
+
+}  // namespace
+
+int ftp_detail::ConnectSocket(FtpChannel* control, int fd, const sockaddr* address,
+                              socklen_t length) {
+    return ConnectBounded(control, fd, address, length, DeadlineOf(control));
+}
+
+int ftp_detail::ConnectChannel(FtpChannel* r, const char* address, bool closing) {
+    if (!ResetConversation(r, closing)) return 0;
+    std::string host;
+    uint16_t port = kDefaultPort;
+    if (!SplitAddress(address, host, port)) {
+        SetResponse(r, "unable to get port number.\n");
+        DebugOutput(u"FTP:: getservbyname");
         return 0;
     }
+    const std::vector<ServerAddress> addresses = ResolveHost(host, port);
+    if (addresses.empty()) {
+        SetResponse(r, "unable to resolve host address.\n");
+        DebugOutput(u"FTP:: getaddrinfo");
+        return 0;
+    }
+    if (!ConnectToAny(r, addresses) || !ReadGreeting(r)) return 0;
     return StartControlTls(r, host);
 }
 

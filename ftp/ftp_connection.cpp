@@ -4,12 +4,18 @@
 #include <sys/socket.h>
 
 #include <mutex>
+#include <utility>
 
 #include "ftp/ftp_abort_registry.h"
 #include "ftp/ftp_commands.h"
+#include "ftp/ftp_connect.h"
 #include "ftp/ftp_data.h"
+#include "ftp/ftp_data_io.h"
 #include "ftp/ftp_features.h"
 #include "ftp/ftp_internal.h"
+#include "ftp/ftp_listing.h"
+#include "ftp/ftp_login.h"
+#include "ftp/ftp_server_copy.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/tls_channel.h"
 
@@ -252,22 +258,17 @@ FtpResult FtpConnection::OpenData(const char* remotePath, int openType, char tra
                                   FtpDataConnection* data) {
     if (!data) return {};
     *data = FtpDataConnection();
-    FtpChannel* opened = nullptr;
     const bool ok =
-        OpenDataConnection(channel(), remotePath, openType, transferMode, channel(), &opened) == 1;
-    if (ok) {
-        data->channel_ = opened;
-        data->control_ = channel();
-    }
+        OpenDataConnection(channel(), remotePath, openType, transferMode, &data->channel_) == 1;
+    if (ok) data->control_ = channel();
     return Answer(ok);
 }
 
 FtpResult FtpConnection::CopyFileTo(FtpConnection& target, const std::string& sourcePath,
                                     const std::string& targetPath, char transferMode,
                                     bool sourceListens, bool* setUp) {
-    const int done =
-        CopyBetweenServers(channel(), target.channel(), PathOrNull(sourcePath),
-                           PathOrNull(targetPath), transferMode, sourceListens ? 1 : 0);
+    const int done = CopyBetweenServers(channel(), target.channel(), PathOrNull(sourcePath),
+                                        PathOrNull(targetPath), transferMode, sourceListens);
     if (setUp) *setUp = done >= 0;
     // After a success the target's reply is the last word; after a failure the side whose
     // last reply is no success holds the reason.
@@ -283,21 +284,13 @@ void FtpConnection::Abort() {
 }
 
 FtpDataConnection::FtpDataConnection() = default;
-
-FtpDataConnection::~FtpDataConnection() {
-    if (channel_) DiscardDataConnection(channel_);
-}
-
+FtpDataConnection::~FtpDataConnection() = default;
 FtpDataConnection::FtpDataConnection(FtpDataConnection&& other) noexcept
-    : channel_(std::exchange(other.channel_, nullptr)),
-      control_(std::exchange(other.control_, nullptr)) {}
+    : channel_(std::move(other.channel_)), control_(std::exchange(other.control_, nullptr)) {}
 
 FtpDataConnection& FtpDataConnection::operator=(FtpDataConnection&& other) noexcept {
-    if (this != &other) {
-        if (channel_) DiscardDataConnection(channel_);
-        channel_ = std::exchange(other.channel_, nullptr);
-        control_ = std::exchange(other.control_, nullptr);
-    }
+    channel_ = std::move(other.channel_);
+    control_ = std::exchange(other.control_, nullptr);
     return *this;
 }
 
@@ -313,19 +306,19 @@ FtpResult DataAnswer(FtpChannel* control, bool ok) {
 }  // namespace
 
 FtpResult FtpDataConnection::Read(char* buffer, int size, int* count) {
-    const int got = channel_ ? ReadData(nullptr, buffer, size, channel_) : -1;
+    const int got = channel_ ? ReadData(channel_.get(), buffer, size) : -1;
     if (count) *count = got > 0 ? got : 0;
     return DataAnswer(control_, got >= 0);
 }
 
 FtpResult FtpDataConnection::Write(const char* bytes, int count, int* written) {
-    const int sent = channel_ ? WriteData(nullptr, bytes, count, channel_) : 0;
+    const int sent = channel_ ? WriteData(channel_.get(), bytes, count) : 0;
     if (written) *written = sent;
     return DataAnswer(control_, sent == count);
 }
 
 FtpResult FtpDataConnection::Close() {
     if (!channel_) return DataAnswer(control_, false);
-    const bool ok = CloseDataConnection(nullptr, std::exchange(channel_, nullptr)) == 1;
+    const bool ok = CloseDataConnection(std::move(channel_)) == 1;
     return DataAnswer(control_, ok);
 }

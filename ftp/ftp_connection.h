@@ -183,6 +183,7 @@ public:
     FtpDataConnection();
     ~FtpDataConnection();
     FtpDataConnection(FtpDataConnection&& other) noexcept;
+    // The connection held before is discarded.
     FtpDataConnection& operator=(FtpDataConnection&& other) noexcept;
     FtpDataConnection(const FtpDataConnection&) = delete;
     FtpDataConnection& operator=(const FtpDataConnection&) = delete;
@@ -199,7 +200,7 @@ public:
 
 private:
     friend class FtpConnection;
-    FtpChannel* channel_ = nullptr;  // owned: released by Close or the destructor
+    DataRecord channel_;  // closed by Close, else discarded when this goes
     FtpChannel* control_ = nullptr;
 };
 

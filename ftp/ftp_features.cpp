@@ -1,7 +1,6 @@
 // FEAT and UTF8 on a logged-in control connection.
 #include "ftp/ftp_features.h"
 
-#include <cstring>
 #include <string>
 
 #include "ftp/ftp_internal.h"
@@ -13,8 +12,7 @@ int QueryServerFeatures(FtpChannel* handle) {
     if (!r) return 0;
     r->features.clear();
     r->utf8On = false;
-    char kept[kFtpResponseSize];
-    std::memcpy(kept, r->response, sizeof kept);
+    const std::string kept = r->response;
     bool replied = false;
     std::string lines;
     if (SendCommandNoting(r, "FEAT", '2', &replied, &lines)) {
@@ -29,6 +27,6 @@ int QueryServerFeatures(FtpChannel* handle) {
         else if (!replied)
             return 0;
     }
-    std::memcpy(r->response, kept, sizeof kept);
+    r->response = kept;
     return 1;
 }

@@ -228,10 +228,12 @@ int64_t ParseSizeReply(const char* reply) {
 }
 
 void SetResponse(FtpChannel* record, const char* format, ...) {
+    char text[kFtpResponseSize];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(record->response, sizeof record->response, format, ap);
+    std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
+    record->response = text;
 }
 
 }  // namespace ftp_detail

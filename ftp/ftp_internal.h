@@ -21,11 +21,6 @@ namespace ftp_detail {
 // Ends every wait of a control channel and its open data channel at once (any thread): its
 // sockets are shut down, never closed, since the owner may still be using them.
 void AbortChannel(FtpChannel* control);
-// The steps of a conversation on a control channel: 1 success, 0 failure with the reason in
-// `response`. closing: the program is ending, so the new conversation starts cancelled.
-int ConnectChannel(FtpChannel* control, const char* address, bool closing);
-int LoginChannel(FtpChannel* control, const char* user, const char* password);
-int QuitChannel(FtpChannel* control, bool immediate);
 
 // A new TCP socket of family (AF_INET, AF_INET6; close-on-exec). Never descriptor 0 (standard
 // input). None on failure.
@@ -90,45 +85,14 @@ extern const char kNoDataConnectionForm[];  // an active-mode accept that did no
 void BreakControl(FtpChannel* control, WaitResult why, const char* form,
                   const char* failedText = nullptr);
 
-// Connects fd to address within control's time-out (cut short by its cancel). 1 connected, 0
-// refused or failed (no text set), -1 timed out or cancelled (the text is set on control).
-int ConnectSocket(FtpChannel* control, int fd, const sockaddr* address, socklen_t length);
-// ConnectSocket that waits until deadline.
-int ConnectSocketBy(FtpChannel* control, int fd, const sockaddr* address, socklen_t length,
-                    Deadline deadline);
-
-// Closes and releases a data record without reading the transfer's final reply: for a transfer
-// that failed on the data side, whose control connection is then no longer in step.
-void DiscardDataConnection(FtpChannel* data);
-
-// A data record with one owner: discarded (without reading the final reply) unless it is handed to
-// CloseDataConnection with release().
-struct DataRecordDiscarder {
-    void operator()(FtpChannel* data) const { DiscardDataConnection(data); }
-};
-using DataRecordPtr = std::unique_ptr<FtpChannel, DataRecordDiscarder>;
-
-// OpenDataConnection that, with serverSize not null, also asks "SIZE path" between TYPE and the
-// transfer command: *serverSize is the size, or -1 when the server does not tell.
-[[nodiscard]] int OpenDataConnectionSized(FtpChannel* handle, const char* path, int openType,
-                                          char transferMode, FtpChannel* control, FtpChannel** slot,
-                                          int64_t* serverSize);
 // The number of a "213 N" reply; -1 for any other reply.
 int64_t ParseSizeReply(const char* reply);
-
-// Size of the staging buffer of an ASCII data connection: a listing or a text file moves in
-// blocks of this size rather than line by line.
-constexpr int kFtpDataLineBufferSize = 64 * 1024;
 
 // Sends every byte on channel's socket (in TLS where it has it; a closed peer never raises
 // SIGPIPE), retrying partial sends and interrupted calls, each wait bounded by the time-out of
 // channel's governor and cut short by its cancel. Answers the bytes sent, or -1 when the send
 // failed (*why tells how, when not null).
 ssize_t SendAll(FtpChannel* channel, const char* bytes, size_t count, WaitResult* why = nullptr);
-
-// The reason a data read or write failed, in the owning control record's `response`; a time-out
-// or a cancel also marks it dataStalled. error is the errno of a failure (0: EIO).
-void ReportDataFailure(FtpChannel* data, WaitResult why, const char* timeoutForm, int error);
 
 // A command argument with CR, LF or NUL would let a name inject further commands.
 bool HasLineBreak(std::string_view text);
@@ -151,7 +115,7 @@ bool ParsePasvReply(const char* reply, uint8_t numbers[6]);
 // '|' (RFC 2428); -1 when the reply names no port from 1 to 65535.
 int ParseEpsvReply(const char* reply);
 
-// printf into record's `response` (cut to fit, always terminated).
+// printf into record's `response`, cut to kFtpResponseSize - 1 bytes.
 void SetResponse(FtpChannel* record, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ReadBufferedLine, also telling whether a control line was longer than the output (the caller
@@ -169,13 +133,12 @@ int ReadReplyNoting(FtpChannel* record, char expected, bool* replied, WaitResult
 int SendCommandNoting(FtpChannel* record, const char* text, char expected, bool* replied,
                       std::string* lines = nullptr);
 
-}  // namespace ftp_detail
-
 // Sends text followed by CR LF on record (a control channel) and reads the reply: 1 when the
 // reply begins with the expected digit ('1' to '5'). Text containing CR, LF or NUL or longer
 // than kFtpMaxCommandText bytes is refused before any traffic, with its own text in `response`.
-// The first argument is not used.
-int SendCommand(FtpChannel* unused, const char* text, char expected, FtpChannel* record);
+int SendCommand(FtpChannel* record, const char* text, char expected);
 // Reads one reply (all lines of a multi-line reply) into record's `response`; 1 when it begins
 // with the expected digit.
-int ReadReply(FtpChannel* unused, char expected, FtpChannel* record);
+int ReadReply(FtpChannel* record, char expected);
+
+}  // namespace ftp_detail

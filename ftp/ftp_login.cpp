@@ -1,4 +1,6 @@
 // Logging in on a control channel, and leaving.
+#include "ftp/ftp_login.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>

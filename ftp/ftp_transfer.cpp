@@ -1,8 +1,7 @@
-// Whole-file and listing transfers between a local file and the server.
+// Whole-file transfers between a local file and the server.
 #include "ftp/ftp_transfer.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ftp/ftp_data.h"
-#include "ftp/ftp_features.h"
+#include "ftp/ftp_data_io.h"
 #include "ftp/ftp_internal.h"
 #include "ftp/tls_channel.h"
 #include "platform/diagnostics.h"
@@ -94,180 +92,253 @@ size_t CountLines(const char* bytes, size_t count) {
     return lines;
 }
 
-// The transfer over an open local descriptor.
-int TransferDescriptor(FtpChannel* handle, int fd, const char* remotePath, FtpChannel* k,
-                       int openType, char transferMode, bool* overBound = nullptr) {
-    FtpChannel* own = handle;
-    const int64_t restart = own ? own->restartOffset : 0;
-    int64_t expectedTotal = own ? own->expectedSize : -1;
-    if (own) own->expectedSize = -1;
-    const bool upload = IsUpload(openType);
-    const bool listing = IsListing(openType);
-    const bool checkedDownload = !upload && !listing && transferMode == 'I';
-
-    int64_t localSize = -1;
-    if (upload) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) localSize = st.st_size;
+// One transfer over an open local descriptor, in its steps: the data connection opens and the
+// size to expect is learnt; the bytes move; the connection closes and the result is checked.
+class DescriptorTransfer {
+public:
+    DescriptorTransfer(FtpChannel* control, int fd, const char* remotePath, int openType,
+                       char transferMode)
+        : k_(control),
+          fd_(fd),
+          remotePath_(remotePath),
+          openType_(openType),
+          mode_(transferMode),
+          upload_(IsUpload(openType)),
+          listing_(IsListing(openType)),
+          checkedDownload_(!upload_ && !listing_ && transferMode == 'I'),
+          restart_(control->restartOffset),
+          expectedTotal_(control->expectedSize) {
+        control->expectedSize = -1;
     }
 
-    std::vector<char> buffer;
-    try {
-        buffer.resize(kBlockSize);
-    } catch (const std::bad_alloc&) {
-        SetResponse(k, "Out of memory.\n");
-        return 0;
+    int Run(bool* overBound) {
+        if (!Open()) return 0;
+        k_->dataStalled = false;
+        // One SIGPIPE guard for the whole transfer, rather than one per TLS call.
+        SigpipeGuard quiet;
+        if (upload_)
+            SendFile();
+        else
+            ReceiveFile();
+        return Finish(overBound);
     }
 
-    FtpChannel* opened = nullptr;
-    int64_t serverSize = -1;
-    // The listing's size, when the caller knows it, spares a SIZE exchange.
-    const bool askSize = checkedDownload && expectedTotal < 0;
-    if (!OpenDataConnectionSized(handle, remotePath, openType, transferMode, k, &opened,
-                                 askSize ? &serverSize : nullptr))
-        return 0;
-    // Discarded on any way out that does not close it and read the final reply.
-    DataRecordPtr data(opened);
-    if (serverSize >= 0) expectedTotal = serverSize;
-    if (checkedDownload && expectedTotal < 0 && restart == 0)
-        expectedTotal = AnnouncedSize(k->response);
-    // Bytes this transfer must move; -1 when unknown.
-    int64_t expectedBytes = -1;
-    if (checkedDownload && expectedTotal >= 0) expectedBytes = expectedTotal - restart;
-    const int64_t progressTotal =
-        upload ? (localSize >= 0 ? localSize - restart : -1) : expectedBytes;
+private:
+    bool Open();
+    void SendFile();
+    void ReceiveFile();
+    int FillBlock(int* lastRead);
+    bool StoreBlock(int used);
+    void Progress() {
+        if (k_->progressHook) k_->progressHook(k_->progressContext, moved_, progressTotal_);
+    }
+    int Finish(bool* overBound);
+    int GiveUpControl(bool* overBound);
+    int CloseAfterDataFailure();
+    bool CheckReceivedSize(bool endedUnsure);
+    bool CheckUploadedSize();
 
+    FtpChannel* const k_;
+    const int fd_;
+    const char* const remotePath_;
+    const int openType_;
+    const char mode_;
+    const bool upload_;
+    const bool listing_;
+    const bool checkedDownload_;
+    const int64_t restart_;
+    int64_t expectedTotal_;
+    int64_t localSize_ = -1;
+    int64_t expectedBytes_ = -1;  // bytes this transfer must move; -1 when unknown
+    int64_t progressTotal_ = -1;
+    std::vector<char> buffer_;
+    DataRecord data_;
+    int64_t moved_ = 0;
+    uint64_t lines_ = 0;
     // A local read or write that fails must fail the transfer even when the server, having sent
     // or taken everything it was given, answers 2xx: the file would be truncated silently.
-    bool localFailed = false;
-    bool dataFailed = false;
-    bool tooLong = false;
-    int64_t moved = 0;
-    uint64_t lines = 0;
-    k->dataStalled = false;
-    // One SIGPIPE guard for the whole loop, rather than one per TLS call.
-    SigpipeGuard quiet;
-    if (upload) {
-        for (;;) {
-            const ssize_t got = read(fd, buffer.data(), kSendBlockSize);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                localFailed = got < 0;
-                break;
-            }
-            const int written = WriteData(handle, buffer.data(), static_cast<int>(got), data.get());
-            if (written < static_cast<int>(got)) {
-                ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
-                dataFailed = true;
-                break;
-            }
-            moved += got;
-            if (k->progressHook) k->progressHook(k->progressContext, moved, progressTotal);
+    bool localFailed_ = false;
+    bool dataFailed_ = false;
+    bool tooLong_ = false;
+};
+
+// The block buffer, the data connection and the sizes to check against. False (with the
+// reason) when the transfer cannot begin.
+bool DescriptorTransfer::Open() {
+    if (upload_) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) localSize_ = st.st_size;
+    }
+    try {
+        buffer_.resize(kBlockSize);
+    } catch (const std::bad_alloc&) {
+        SetResponse(k_, "Out of memory.\n");
+        return false;
+    }
+    int64_t serverSize = -1;
+    // The listing's size, when the caller knows it, spares a SIZE exchange.
+    const bool askSize = checkedDownload_ && expectedTotal_ < 0;
+    if (!OpenDataConnection(k_, remotePath_, openType_, mode_, &data_,
+                            askSize ? &serverSize : nullptr))
+        return false;
+    if (serverSize >= 0) expectedTotal_ = serverSize;
+    if (checkedDownload_ && expectedTotal_ < 0 && restart_ == 0)
+        expectedTotal_ = AnnouncedSize(k_->response.c_str());
+    if (checkedDownload_ && expectedTotal_ >= 0) expectedBytes_ = expectedTotal_ - restart_;
+    progressTotal_ = upload_ ? (localSize_ >= 0 ? localSize_ - restart_ : -1) : expectedBytes_;
+    return true;
+}
+
+void DescriptorTransfer::SendFile() {
+    for (;;) {
+        const ssize_t got = read(fd_, buffer_.data(), kSendBlockSize);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            localFailed_ = got < 0;
+            return;
         }
-    } else {
-        const bool ascii = transferMode == 'A';
-        for (;;) {
-            int used = 0;
-            int got = 0;
-            // ASCII: one line per read, so lines are gathered into the block first.
-            do {
-                got = ReadData(handle, buffer.data() + used, kBlockSize - used, data.get());
-                if (got > 0) used += got;
-            } while (ascii && got > 0 && kBlockSize - used >= kLineRoom);
-            if (got < 0) dataFailed = true;
-            if (used > 0) {
-                if (!WriteAllLocal(fd, buffer.data(), static_cast<size_t>(used))) {
-                    DebugOutput(u"FTP:: localfile write");
-                    localFailed = true;
-                    break;
-                }
-                moved += used;
-                if (listing) {
-                    lines += CountLines(buffer.data(), static_cast<size_t>(used));
-                    if (moved > kFtpMaxListingBytes || lines > kFtpMaxListingLines) {
-                        tooLong = true;
-                        break;
-                    }
-                }
-                if (k->progressHook) k->progressHook(k->progressContext, moved, progressTotal);
-            }
-            if (got <= 0) break;
+        const int written = WriteData(data_.get(), buffer_.data(), static_cast<int>(got));
+        if (written < static_cast<int>(got)) {
+            ConsolePrintf("short write: passed %d, wrote %d\n", static_cast<int>(got), written);
+            dataFailed_ = true;
+            return;
+        }
+        moved_ += got;
+        Progress();
+    }
+}
+
+void DescriptorTransfer::ReceiveFile() {
+    for (;;) {
+        int lastRead = 0;
+        const int used = FillBlock(&lastRead);
+        if (lastRead < 0) dataFailed_ = true;
+        if (used > 0 && !StoreBlock(used)) return;
+        if (lastRead <= 0) return;
+    }
+}
+
+// Received bytes in the block: one read in image mode; in ASCII, which reads a line at a time,
+// lines until the block is nearly full. *lastRead is the last read's answer.
+int DescriptorTransfer::FillBlock(int* lastRead) {
+    int used = 0;
+    do {
+        *lastRead = ReadData(data_.get(), buffer_.data() + used, kBlockSize - used);
+        if (*lastRead > 0) used += *lastRead;
+    } while (mode_ == 'A' && *lastRead > 0 && kBlockSize - used >= kLineRoom);
+    return used;
+}
+
+// The block into the local file, counted; false when the transfer must stop (a local failure,
+// a listing past its bounds).
+bool DescriptorTransfer::StoreBlock(int used) {
+    if (!WriteAllLocal(fd_, buffer_.data(), static_cast<size_t>(used))) {
+        DebugOutput(u"FTP:: localfile write");
+        localFailed_ = true;
+        return false;
+    }
+    moved_ += used;
+    if (listing_) {
+        lines_ += CountLines(buffer_.data(), static_cast<size_t>(used));
+        if (moved_ > kFtpMaxListingBytes || lines_ > kFtpMaxListingLines) {
+            tooLong_ = true;
+            return false;
         }
     }
+    Progress();
+    return true;
+}
 
+int DescriptorTransfer::Finish(bool* overBound) {
     // Over TLS the end of the stream alone does not mark the end of the file: only close_notify
     // does. A download that ends without it is whole only where its size can be checked.
     const bool endedUnsure =
-        !upload && !listing && !dataFailed && EndedWithoutCloseNotify(data.get());
-    if (tooLong || (dataFailed && k->dataStalled)) {
-        // The server is still sending, or silent: its final reply may come at any time or never,
-        // so the control connection is given up rather than left out of step.
-        data.reset();
-        if (tooLong) {
-            if (overBound) *overBound = true;
-            SetResponse(k,
-                        "The listing is too long (more than %d lines or %d MiB); it was not "
-                        "read.\n",
-                        kFtpMaxListingLines, static_cast<int>(kFtpMaxListingBytes >> 20));
-        }
-        CloseControlSocket(k);
-        return 0;
-    }
-    if (dataFailed) {
-        // A broken data connection: the server's own word on it, when it has one, is the better
-        // reason; a 2xx after a reset is no success.
-        const std::string reason = k->response;
-        (void)CloseDataConnection(handle, data.release());
-        if (k->response[0] != '4' && k->response[0] != '5') SetResponse(k, "%s", reason.c_str());
-        return 0;
-    }
-    const int result = CloseDataConnection(handle, data.release());
+        !upload_ && !listing_ && !dataFailed_ && EndedWithoutCloseNotify(data_.get());
+    if (tooLong_ || (dataFailed_ && k_->dataStalled)) return GiveUpControl(overBound);
+    if (dataFailed_) return CloseAfterDataFailure();
+    const int closed = CloseDataConnection(std::move(data_));
     // The local cause is the one to show: the server's reply to an aborted transfer does not
     // say that the disk was full.
-    if (localFailed) {
-        SetResponse(k, upload ? "unable to read local file.\n" : "unable to write local file.\n");
+    if (localFailed_) {
+        SetResponse(k_, upload_ ? "unable to read local file.\n" : "unable to write local file.\n");
         return 0;
     }
-    if (!result) return 0;
-    if (expectedBytes >= 0 && moved != expectedBytes) {
-        SetResponse(k,
+    if (!closed || !CheckReceivedSize(endedUnsure)) return 0;
+    return !upload_ || CheckUploadedSize() ? 1 : 0;
+}
+
+// The server is still sending, or silent: its final reply may come at any time or never, so the
+// control connection is given up rather than left out of step.
+int DescriptorTransfer::GiveUpControl(bool* overBound) {
+    data_.reset();
+    if (tooLong_) {
+        if (overBound) *overBound = true;
+        SetResponse(k_,
+                    "The listing is too long (more than %d lines or %d MiB); it was not "
+                    "read.\n",
+                    kFtpMaxListingLines, static_cast<int>(kFtpMaxListingBytes >> 20));
+    }
+    CloseControlSocket(k_);
+    return 0;
+}
+
+// A broken data connection: the server's own word on it, when it has one, is the better reason;
+// a 2xx after a reset is no success.
+int DescriptorTransfer::CloseAfterDataFailure() {
+    const std::string reason = k_->response;
+    (void)CloseDataConnection(std::move(data_));
+    if (k_->response[0] != '4' && k_->response[0] != '5') SetResponse(k_, "%s", reason.c_str());
+    return 0;
+}
+
+bool DescriptorTransfer::CheckReceivedSize(bool endedUnsure) {
+    if (expectedBytes_ >= 0 && moved_ != expectedBytes_) {
+        SetResponse(k_,
                     "The server sent %" PRId64 " bytes, but the file has %" PRId64
                     " bytes; the download was not kept.\n",
-                    moved, expectedBytes);
-        return 0;
+                    moved_, expectedBytes_);
+        return false;
     }
-    if (endedUnsure && expectedBytes < 0) {
-        SetResponse(k,
+    if (endedUnsure && expectedBytes_ < 0) {
+        SetResponse(k_,
                     "The server closed the encrypted data connection without ending it "
                     "properly; the file may be incomplete.\n");
-        return 0;
+        return false;
     }
-    if (upload && transferMode == 'I' && localSize >= 0 && remotePath) {
-        // What the server holds now must be the whole local file. A server without SIZE is
-        // taken at its word.
-        const std::string line = std::string("SIZE ") + remotePath;
-        const std::string accepted = k->response;
-        bool replied = false;
-        if (SendCommandNoting(k, line.c_str(), '2', &replied)) {
-            const int64_t held = ParseSizeReply(k->response);
-            if (held >= 0 && held != localSize) {
-                SetResponse(k,
-                            "The server holds %" PRId64 " bytes of the %" PRId64 " bytes sent.\n",
-                            held, localSize);
-                return 0;
-            }
-        } else if (!replied) {
-            return 0;
+    return true;
+}
+
+// What the server holds after an image-mode upload must be the whole local file. A server
+// without SIZE is taken at its word; the upload's final reply stays the text.
+bool DescriptorTransfer::CheckUploadedSize() {
+    if (mode_ != 'I' || localSize_ < 0 || !remotePath_) return true;
+    const std::string line = std::string("SIZE ") + remotePath_;
+    const std::string accepted = k_->response;
+    bool replied = false;
+    if (SendCommandNoting(k_, line.c_str(), '2', &replied)) {
+        const int64_t held = ParseSizeReply(k_->response.c_str());
+        if (held >= 0 && held != localSize_) {
+            SetResponse(k_, "The server holds %" PRId64 " bytes of the %" PRId64 " bytes sent.\n",
+                        held, localSize_);
+            return false;
         }
-        SetResponse(k, "%s", accepted.c_str());
+    } else if (!replied) {
+        return false;
     }
-    return 1;
+    SetResponse(k_, "%s", accepted.c_str());
+    return true;
 }
 
 }  // namespace
 
-int TransferFile(FtpChannel* handle, const char* localPath, const char* remotePath, FtpChannel* k,
-                 int openType, char transferMode) {
+int TransferDescriptor(FtpChannel* k, int fd, const char* remotePath, int openType,
+                       char transferMode, bool* overBound) {
+    if (!k) return 0;
+    return DescriptorTransfer(k, fd, remotePath, openType, transferMode).Run(overBound);
+}
+
+int TransferFile(FtpChannel* k, const char* localPath, const char* remotePath, int openType,
+                 char transferMode) {
     if (!k) return 0;
     // Also when the local file cannot be opened: no STOR is sent then.
     k->transferAccepted = false;
@@ -282,15 +353,13 @@ int TransferFile(FtpChannel* handle, const char* localPath, const char* remotePa
         SetResponse(k, "Unknown Error");
         return 0;
     }
-    FtpChannel* own = handle;
-    if (openType == kFtpOpenUploadFrom && own &&
-        lseek(file.get(), own->restartOffset, SEEK_SET) != own->restartOffset) {
+    if (openType == kFtpOpenUploadFrom &&
+        lseek(file.get(), k->restartOffset, SEEK_SET) != k->restartOffset) {
         SetResponse(k, "Unknown Error");
         return 0;
     }
     bool overBound = false;
-    int result =
-        TransferDescriptor(handle, file.get(), remotePath, k, openType, transferMode, &overBound);
+    int result = TransferDescriptor(k, file.get(), remotePath, openType, transferMode, &overBound);
     // A download's close may be where a full disk shows.
     if (file.Close() != 0 && result && !IsUpload(openType)) {
         SetResponse(k, "unable to write local file.\n");
@@ -301,88 +370,33 @@ int TransferFile(FtpChannel* handle, const char* localPath, const char* remotePa
     return result;
 }
 
-int ListToFile(FtpChannel* handle, const char* localPath, const char* remotePath) {
-    FtpChannel* r = handle;
-    if (!r) return 0;
-    r->restartOffset = 0;
-    return TransferFile(handle, localPath, remotePath, r, kFtpOpenLongListing, 'A');
-}
-
-int MachineListToFile(FtpChannel* handle, const char* localPath, const char* remotePath) {
-    FtpChannel* r = handle;
-    if (!r) return 0;
-    r->restartOffset = 0;
-    return TransferFile(handle, localPath, remotePath, r, kFtpOpenMachineListing, 'A');
-}
-
-int ListMachineEntries(FtpChannel* handle, const char* remotePath,
-                       std::vector<MlsdEntry>* entries) {
-    FtpChannel* r = handle;
-    if (!r || !entries) return 0;
-    entries->clear();
-    r->restartOffset = 0;
-    // The listing goes through an anonymous file, bounded like every listing.
-    UniqueFd file(memfd_create("mlsd", MFD_CLOEXEC));
-    if (!file) {
-        SetResponse(r, "Unknown Error");
-        return 0;
-    }
-    if (!TransferDescriptor(handle, file.get(), remotePath, r, kFtpOpenMachineListing, 'A'))
-        return 0;
-    std::string text;
-    char block[64 * 1024];
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(file.get(), block, sizeof block, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            SetResponse(r, "unable to read local file.\n");
-            return 0;
-        }
-        if (got == 0) break;
-        text.append(block, static_cast<size_t>(got));
-        at += got;
-    }
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        MlsdEntry entry;
-        if (ParseMlsdLine(std::string_view(text).substr(start, end - start), &entry))
-            entries->push_back(std::move(entry));
-        start = end + 1;
-    }
-    return 1;
-}
-
-int DownloadFile(FtpChannel* handle, const char* localPath, const char* remotePath,
-                 char transferMode, int64_t restartOffset) {
-    FtpChannel* r = handle;
-    if (!r) return 0;
-    r->restartOffset = restartOffset;
-    return TransferFile(handle, localPath, remotePath, r,
+int DownloadFile(FtpChannel* k, const char* localPath, const char* remotePath, char transferMode,
+                 int64_t restartOffset) {
+    if (!k) return 0;
+    k->restartOffset = restartOffset;
+    return TransferFile(k, localPath, remotePath,
                         restartOffset != 0 ? kFtpOpenDownloadMore : kFtpOpenDownload, transferMode);
 }
 
-int DownloadToDescriptor(FtpChannel* handle, int fd, const char* remotePath, char transferMode,
+int DownloadToDescriptor(FtpChannel* k, int fd, const char* remotePath, char transferMode,
                          int64_t restartOffset) {
-    FtpChannel* r = handle;
-    if (!r) return 0;
-    r->restartOffset = restartOffset < 0 ? 0 : restartOffset;
+    if (!k) return 0;
+    k->restartOffset = restartOffset < 0 ? 0 : restartOffset;
     if (fd < 0) {
-        SetResponse(r, "Unknown Error");
+        SetResponse(k, "Unknown Error");
         return 0;
     }
-    const int done = TransferDescriptor(handle, fd, remotePath, r,
-                                        r->restartOffset ? kFtpOpenDownloadMore : kFtpOpenDownload,
+    const int done = TransferDescriptor(k, fd, remotePath,
+                                        k->restartOffset ? kFtpOpenDownloadMore : kFtpOpenDownload,
                                         transferMode);
-    r->restartOffset = 0;
+    k->restartOffset = 0;
     return done;
 }
 
-int UploadFile(FtpChannel* handle, const char* localPath, const char* remotePath, char transferMode,
+int UploadFile(FtpChannel* k, const char* localPath, const char* remotePath, char transferMode,
                int64_t restartOffset) {
-    FtpChannel* r = handle;
-    if (!r) return 0;
-    r->restartOffset = restartOffset;
-    return TransferFile(handle, localPath, remotePath, r,
+    if (!k) return 0;
+    k->restartOffset = restartOffset;
+    return TransferFile(k, localPath, remotePath,
                         restartOffset != 0 ? kFtpOpenUploadFrom : kFtpOpenUpload, transferMode);
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "ftp/ftp_data_io.h"
 #include "platform/diagnostics.h"
 
 void FtpTlsDeleter::operator()(FtpTls* tls) const {

@@ -47,23 +47,23 @@ void WriteText(const StoreKey& key, const char16_t* name, const char16_t* text) 
 
 }  // namespace
 
-int RemoteLoadOptions() {
-    ResetViewOptions(remoteSource);
+int RemoteLoadOptions(FileSource& remote) {
+    ResetViewOptions(&remote);
     WideCopy(templateHost, kDefaultTemplateHost, kTextUnits);
     WideCopy(anonymousPassword, kDefaultAnonymousPassword, kTextUnits);
     StoreKey key = StoreOpenKey(kOptionsKey);
     if (!key) return 1;
-    ReadViewOptions(key, remoteSource, ViewOptionsSide::kServer);
+    ReadViewOptions(key, &remote, ViewOptionsSide::kServer);
     ReadText(key, u"Template Host", templateHost);
     ReadText(key, u"Anonymous Password", anonymousPassword);
     return 1;
 }
 
-void SaveFtpOptions() {
+void SaveFtpOptions(const FileSource& remote) {
     SettingsBatch batch;  // the options in one transaction
     StoreKey key = StoreCreateKey(kOptionsKey, 0, nullptr);
     if (!key) return;
-    WriteViewOptions(key, *remoteSource, ViewOptionsSide::kServer);
+    WriteViewOptions(key, remote, ViewOptionsSide::kServer);
     // Kept beside the options so that they can be found and changed in the store.
     WriteText(key, u"Template Host", templateHost);
     WriteText(key, u"Anonymous Password", anonymousPassword);

@@ -7,6 +7,8 @@
 
 #include "browser/find_data.h"
 
+class FileSource;
+
 struct PlaceEditorRecord {
     void* ownerWindow;
     void* moduleInstance;
@@ -35,9 +37,9 @@ public:
     // Runs the place editor on record; isNew is 1 for a new place (the record then arrives
     // holding the defaults of a new place, see FillNewPlaceDefaults). Answers 1 for "Done".
     virtual int EditPlace(PlaceEditorRecord* /*record*/, int /*isNew*/) { return 0; }
-    // Runs the FTP options dialog on the Remote source's state fields. Answers 1 for "Done"
-    // (the caller then saves the options).
-    virtual int EditFtpOptions(DialogRequest* /*request*/) { return 0; }
+    // Runs the FTP options dialog on the state fields of remote (the Remote source). Answers 1 for
+    // "Done" (the caller then saves the options).
+    virtual int EditFtpOptions(FileSource& /*remote*/, DialogRequest* /*request*/) { return 0; }
 };
 
 // The defaults of a new place: "My <template host> Connection", the template host, empty

@@ -127,7 +127,7 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c, PlaceLock* lock) {
     }
     place.trustAnswered.notify_all();
     // The places are stored by the window thread (it owns the table).
-    if (answer == kTrustAlways) RunOnWindowThread([] { remoteSource->SavePlaces(); });
+    if (answer == kTrustAlways) RunOnWindowThread([] { RemoteSavePlaces(); });
     lock->lock();
     if (!trusted) SetNotTrustedError(place, c);
     return trusted;
@@ -392,7 +392,7 @@ bool HavePassword(Place& place, PlaceLock* lock) {
                 }
             }
             // The places are stored by the window thread (it owns the table).
-            if (taken && answer.remember) RunOnWindowThread([] { remoteSource->SavePlaces(); });
+            if (taken && answer.remember) RunOnWindowThread([] { RemoteSavePlaces(); });
         }
         std::fill(answer.password.begin(), answer.password.end(), u'\0');
         lock->lock();
@@ -414,7 +414,7 @@ bool NoteTlsUsed(Place& place, PlaceLock* lock) {
         place.tlsUsed = true;
     }
     if (lock) lock->unlock();
-    RunOnWindowThread([] { remoteSource->SavePlaces(); });
+    RunOnWindowThread([] { RemoteSavePlaces(); });
     if (!lock) return true;
     lock->lock();
     if (place.browsingConnection) return true;

@@ -10,7 +10,6 @@
 #include "resources/command_ids.h"
 
 RemoteSource::RemoteSource(PlaceDialogs& dialogs) : dialogs_(dialogs) {
-    // The options are read into the source named remoteSource.
     ReplaceSource(remoteSource, this);
     capabilities = kRemoteCapabilities;
     menuBarId = kBarRemote;
@@ -88,12 +87,12 @@ const char16_t* RemoteSource::GetPlaceFilter(int index) {
     return RemoteGetPlaceFilter(index);
 }
 int RemoteSource::ShowOptions(DialogRequest* request) {
-    if (dialogs_.EditFtpOptions(request) != 1) return 0;
-    SaveFtpOptions();
+    if (dialogs_.EditFtpOptions(*this, request) != 1) return 0;
+    SaveFtpOptions(*this);
     return 1;
 }
 int RemoteSource::LoadOptions() {
-    return RemoteLoadOptions();
+    return RemoteLoadOptions(*this);
 }
 int RemoteSource::ReportError(int reserved, const char16_t* operation) {
     return RemoteReportError(reserved, operation);

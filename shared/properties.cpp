@@ -37,10 +37,6 @@ std::u16string WithSeparator(std::u16string path, char16_t separator) {
     return path;
 }
 
-FileSource* SourceOr(FileSource* source) {
-    return source ? source : currentSource.load();
-}
-
 // Counts one folder; sizes are summed in 64 bits so a tree over 4 GiB is shown as it is, and
 // the 32-bit fields of the tally keep its low half.
 struct Sums {
@@ -157,7 +153,7 @@ void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size) {
 int CountFolder(FolderTally* tally, FileSource* source) {
     if (!tally) return 0;
     Sums sums;
-    FileSource* s = SourceOr(source);
+    FileSource* s = source;
     if (!s) {
         tally->folders = tally->files = tally->allFolders = tally->allFiles = 0;
         tally->size = tally->allSize = 0;
@@ -174,7 +170,7 @@ void AppendAttributeTags(uint32_t attributes, std::u16string* text) {
 PropertiesContent BuildPropertiesContent(const char16_t* path, FileSource* source, bool countFolder,
                                          const ListedEntry* listed) {
     PropertiesContent content;
-    FileSource* s = SourceOr(source);
+    FileSource* s = source;
     if (!path || !s) return content;
 
     FindData data{};

@@ -33,11 +33,11 @@ struct FolderTally {
     uint32_t allSize = 0;
 };
 
-// Fills tally through source (currentSource when null). Entries named "." and ".." are
+// Fills tally through source (nothing to count when null). Entries named "." and ".." are
 // skipped, and a symbolic link (attribute 0x400) is counted without being entered, so a link
 // loop cannot send the count round forever. Answers 0 (all counters 0) when the folder cannot
 // be enumerated, else 1.
-int CountFolder(FolderTally* tally, FileSource* source = nullptr);
+int CountFolder(FolderTally* tally, FileSource* source);
 
 // Appends one tag per attribute bit, in bit order (" ARC", " CMP", " DIR", ...).
 // 0x40 gives both " ENC" and " INROM": one bit stands for both.
@@ -57,7 +57,7 @@ struct ListedEntry {
     uint64_t time = 0;
 };
 
-// Builds the page's text for path through source (currentSource when null). For a folder the
+// Builds the page's text for path through source (an empty content when null). For a folder the
 // tree is counted unless countFolder is false; the text then ends in "Determining Folder
 // Size", which the page shows while the count runs. Never longer than 2047 units.
 // listed: the row's entry. The Device source is asked about the path itself (it knows the

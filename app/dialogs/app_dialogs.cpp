@@ -20,14 +20,14 @@ int AppDialogs::EditFilter(FilterEditorRecord* record) {
     return RunFilterEditor(record);
 }
 
-int AppDialogs::EditDeviceOptions(DialogRequest* request) {
-    return RunDeviceOptionsDialog(request);
+int AppDialogs::EditDeviceOptions(FileSource& device, DialogRequest* request) {
+    return RunDeviceOptionsDialog(device, request);
 }
 
 int AppDialogs::EditPlace(PlaceEditorRecord* record, int isNew) {
     return PlaceEditor(record, isNew);
 }
 
-int AppDialogs::EditFtpOptions(DialogRequest* request) {
-    return RunFtpOptionsDialog(request);
+int AppDialogs::EditFtpOptions(FileSource& remote, DialogRequest* request) {
+    return RunFtpOptionsDialog(remote, request);
 }

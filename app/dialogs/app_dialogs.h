@@ -11,7 +11,7 @@ public:
                          char16_t* buffer, int capacity) override;
     void ShowProperties(const RowRecord& row) override;
     int EditFilter(FilterEditorRecord* record) override;
-    int EditDeviceOptions(DialogRequest* request) override;
+    int EditDeviceOptions(FileSource& device, DialogRequest* request) override;
     int EditPlace(PlaceEditorRecord* record, int isNew) override;
-    int EditFtpOptions(DialogRequest* request) override;
+    int EditFtpOptions(FileSource& remote, DialogRequest* request) override;
 };

@@ -1,9 +1,8 @@
 #include "app/dialogs/device_options_dialog.h"
 
 #include "app/dialogs/options_page.h"
-#include "device/device_options.h"
 
-int RunDeviceOptionsDialog(DialogRequest*) {
+int RunDeviceOptionsDialog(FileSource& device, DialogRequest*) {
     // The Device source has no network prompt: its list stays empty.
-    return RunOptionsPage(DeviceSourceInstance(), false);
+    return RunOptionsPage(&device, false);
 }

@@ -69,7 +69,7 @@ protected:
     // Makes folder current and lists it.
     void Enter(const char16_t* folder) {
         currentSource.load()->SetCurrentFolder(folder);
-        RequestListing();
+        RequestListing(currentSource.load());
         WaitForListingsToEnd();
     }
     // Focuses the row with this path; fails the test when there is none.

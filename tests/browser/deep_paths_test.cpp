@@ -98,9 +98,10 @@ TEST_F(DeepPathsTest, PropertiesDeleteAndRenameWorkInADeepFolder) {
     const int row = IndexOf(device + u"\\keep.txt");
     std::u16string edit(kPathLimitUnits + 1, u'\0');
     int start = 0, end = 0;
-    ASSERT_EQ(BeginRenameEdit(row, edit.data(), int(edit.size()), &start, &end), 1);
+    ASSERT_EQ(
+        BeginRenameEdit(currentSource.load(), row, edit.data(), int(edit.size()), &start, &end), 1);
     EXPECT_EQ(std::u16string(edit.c_str()), u"keep.txt");
-    EndRenameEdit(row, u"kept.txt");
+    EndRenameEdit(currentSource.load(), row, u"kept.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read(folder + "/kept.txt"), "12345");
     EXPECT_FALSE(Exists(folder + "/keep.txt"));

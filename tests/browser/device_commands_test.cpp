@@ -138,13 +138,15 @@ TEST_F(DeviceCommandsTest, RenameEditsTheWholePathWithTheNameSelected) {
     for (const auto& [path, name] : selections) {
         char16_t edit[kEditUnits];
         int start = -1, end = -1;
-        ASSERT_EQ(BeginRenameEdit(IndexOf(path), edit, kEditUnits, &start, &end), 1);
+        ASSERT_EQ(
+            BeginRenameEdit(currentSource.load(), IndexOf(path), edit, kEditUnits, &start, &end),
+            1);
         // The name alone, never its folder or a leading separator.
         const std::u16string whole(path);
         EXPECT_EQ(std::u16string(edit), whole.substr(whole.rfind(u'\\') + 1));
         EXPECT_EQ(std::u16string(edit).substr(start, end - start), name);
         EXPECT_TRUE(renaming.load());
-        EndRenameEdit(IndexOf(path), u"");  // Discard
+        EndRenameEdit(currentSource.load(), IndexOf(path), u"");  // Discard
         EXPECT_FALSE(renaming.load());
     }
     EXPECT_TRUE(ui.Boxes().empty());
@@ -152,8 +154,10 @@ TEST_F(DeviceCommandsTest, RenameEditsTheWholePathWithTheNameSelected) {
     // Refused: the ".." row, and a path that does not fit the edit field.
     char16_t small[8];
     int start = 0, end = 0;
-    EXPECT_EQ(BeginRenameEdit(0, small, kEditUnits, &start, &end), 0);
-    EXPECT_EQ(BeginRenameEdit(IndexOf(u"\\A\\report.txt"), small, 8, &start, &end), 0);
+    EXPECT_EQ(BeginRenameEdit(currentSource.load(), 0, small, kEditUnits, &start, &end), 0);
+    EXPECT_EQ(
+        BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\report.txt"), small, 8, &start, &end),
+        0);
     EXPECT_FALSE(renaming.load());
 }
 
@@ -166,15 +170,19 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
     int start = 0, end = 0;
 
     // Relative text: within the current folder; the new name is selected after the listing.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\one.txt"), edit, kEditUnits, &start, &end), 1);
-    EndRenameEdit(IndexOf(u"\\A\\one.txt"), u"uno.txt");
+    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\one.txt"), edit, kEditUnits,
+                              &start, &end),
+              1);
+    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\one.txt"), u"uno.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read("A/uno.txt"), "1");
     EXPECT_EQ(ui.selectedRow, IndexOf(u"\\A\\uno.txt"));
 
     // Onto an existing name: the error box, both files as they were.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\uno.txt"), edit, kEditUnits, &start, &end), 1);
-    EndRenameEdit(IndexOf(u"\\A\\uno.txt"), u"\\A\\two.txt");
+    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\uno.txt"), edit, kEditUnits,
+                              &start, &end),
+              1);
+    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\uno.txt"), u"\\A\\two.txt");
     auto boxes = ui.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"File System Error");
@@ -183,13 +191,17 @@ TEST_F(DeviceCommandsTest, RenameMovesWithinTheFolderOrToAFullPathAndNeverReplac
     EXPECT_EQ(Read("A/two.txt"), "2");
 
     // The text left as it was: nothing moves and nothing is reported.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\two.txt"), edit, kEditUnits, &start, &end), 1);
-    EndRenameEdit(IndexOf(u"\\A\\two.txt"), edit);
+    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit, kEditUnits,
+                              &start, &end),
+              1);
+    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit);
     EXPECT_EQ(ui.Boxes().size(), 1u);
 
     // A full path moves the entry elsewhere.
-    ASSERT_EQ(BeginRenameEdit(IndexOf(u"\\A\\two.txt"), edit, kEditUnits, &start, &end), 1);
-    EndRenameEdit(IndexOf(u"\\A\\two.txt"), u"\\B\\dos.txt");
+    ASSERT_EQ(BeginRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), edit, kEditUnits,
+                              &start, &end),
+              1);
+    EndRenameEdit(currentSource.load(), IndexOf(u"\\A\\two.txt"), u"\\B\\dos.txt");
     WaitForListingsToEnd();
     EXPECT_EQ(Read("B/dos.txt"), "2");
     EXPECT_FALSE(Exists("A/two.txt"));
@@ -466,7 +478,7 @@ TEST_F(DeviceCommandsTest, PropertiesSettingsAndCommandsWithoutBehaviour) {
     static DialogRequest asked{};
     static int answer;
     answer = 0;
-    Dialogs().deviceOptions = [](DialogRequest* request) {
+    Dialogs().deviceOptions = [](FileSource&, DialogRequest* request) {
         asked = *request;
         return answer;
     };

@@ -37,7 +37,7 @@ protected:
         Memory().current = folder;
     }
     void List() {
-        RequestListing();
+        RequestListing(currentSource.load());
         WaitForListingsToEnd();
     }
 

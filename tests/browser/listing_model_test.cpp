@@ -225,7 +225,7 @@ TEST_F(ListingTest, SizeSortUsesTheWholeSizeAndTheQueueKeepsItsOrder) {
     Put(u"\\", {File(u"small", 2), File(u"mid", 0x80000000u)});
     source.sortKey = 3;
     List();
-    ASSERT_GE(AddEntryRow(false, u"\\big", big), 0);
+    ASSERT_GE(AddEntryRow(&source, false, u"\\big", big), 0);
     EXPECT_EQ(Texts(), (Strings{u"small", u"mid", u"big"}));
 
     // The Queue's rows are its operations in queue order, unless the user picks a key.
@@ -388,11 +388,11 @@ TEST_F(ListingTest, RefreshDuringAListingEndsWithOneCompleteListing) {
     Put(u"\\B\\", second);
     Enter(u"\\A\\");
     Memory().CloseGate(50);
-    RequestListing();
+    RequestListing(currentSource.load());
     Memory().WaitAtGate();  // the first listing is half-way through its folder
 
     Enter(u"\\B\\");
-    RequestListing();
+    RequestListing(currentSource.load());
     Memory().OpenGate();
     WaitForListingsToEnd();
 

@@ -47,7 +47,7 @@ protected:
     void View(FileSource* source, const std::u16string& folder) {
         currentSource = source;
         source->SetCurrentFolder(folder.c_str());
-        RequestListing();
+        RequestListing(currentSource.load());
         WaitForListingsToEnd();
     }
     void Focus(const std::u16string& path) {
@@ -270,9 +270,10 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     ASSERT_EQ(ui_.selectedRow, remoteFocus);
     char16_t edit[kEditUnits];
     int start = 0, end = 0;
-    ASSERT_EQ(BeginRenameEdit(ui_.selectedRow, edit, kEditUnits, &start, &end), 1);
+    ASSERT_EQ(
+        BeginRenameEdit(currentSource.load(), ui_.selectedRow, edit, kEditUnits, &start, &end), 1);
     EXPECT_EQ(std::u16string(edit), u"New Folder");
-    EndRenameEdit(ui_.selectedRow, u"named");
+    EndRenameEdit(currentSource.load(), ui_.selectedRow, u"named");
     WaitForListingsToEnd();
     EXPECT_TRUE(OnServer(area_ + "/named"));
     EXPECT_FALSE(OnServer(area_ + "/New Folder"));
@@ -282,8 +283,9 @@ TEST_F(RemoteCommandsTest, ServerFoldersAreMadeRenamedAndDeletedWithTheirContent
     Put(area_ + "/taken.txt", "taken");
     View(remoteSource, folder);
     Focus(folder + u"mine.txt");
-    ASSERT_EQ(BeginRenameEdit(remoteFocus, edit, kEditUnits, &start, &end), 1);
-    EndRenameEdit(remoteFocus, u"taken.txt");
+    ASSERT_EQ(BeginRenameEdit(currentSource.load(), remoteFocus, edit, kEditUnits, &start, &end),
+              1);
+    EndRenameEdit(currentSource.load(), remoteFocus, u"taken.txt");
     ASSERT_EQ(ui_.Boxes().size(), 1u);
     EXPECT_EQ(ui_.Boxes()[0].caption, u"File System Error");
     EXPECT_NE(ui_.Boxes()[0].text.find(u"Rename Error (183)"), std::u16string::npos);

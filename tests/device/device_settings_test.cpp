@@ -93,7 +93,7 @@ TEST_F(DeviceSettings, OptionsRoundTripWithOneByteSwitchesStoredAsSizeOne) {
     S().showFiles = 6;
     S().confirmMode = 5;
     S().titleInfo = 3;
-    SaveDeviceOptions();
+    SaveDeviceOptions(S());
 
     struct Stored {
         const char16_t* name;
@@ -362,8 +362,8 @@ TEST_F(DeviceDialogs, CancelAndMissingKeybarChangeNothing) {
 TEST_F(DeviceDialogs, OptionsDoneSavesAllTenValuesAndCancelSavesNothing) {
     Build();
     static int answer;
-    Dialogs().deviceOptions = [](DialogRequest*) {
-        if (answer == 1) deviceSource->titleInfo = 2;
+    Dialogs().deviceOptions = [](FileSource& device, DialogRequest*) {
+        if (answer == 1) device.titleInfo = 2;
         return answer;
     };
     DialogRequest request{16, nullptr, nullptr, nullptr};

@@ -67,7 +67,7 @@ private slots:
         // The Remote source as its builder leaves it before loading the options.
         DropRemoteSource();
         remoteSource->showFiles = 1;
-        RemoteLoadOptions();
+        RemoteLoadOptions(*remoteSource);
         WindowDialogs().filterEditor = RunFilterEditor;
         WindowDialogs().deviceOptions = RunDeviceOptionsDialog;
         SetDialogKeyBarsFail(false);
@@ -117,7 +117,7 @@ private slots:
             options->Box(5007)->click();
             QTest::keyClick(page->windowHandle(), Qt::Key_F1);
         });
-        QCOMPARE(ShowDeviceOptions(WindowDialogs(), nullptr), 1);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 1);
 
         if (pocket) {
             QCOMPARE(labels, (QStringList{"Dislpay Options:", "File Types:", "In Title:",
@@ -147,12 +147,12 @@ private slots:
             QTest::keyClick(options->List(5001), Qt::Key_Right);
             QTest::keyClick(page->windowHandle(), Qt::Key_F2);  // Cancel
         });
-        QCOMPARE(ShowDeviceOptions(WindowDialogs(), nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 0);
         OnNextDialog([](DialogPage* page) {
             QTest::keyClick(qobject_cast<OptionsPage*>(page)->List(5001), Qt::Key_Right);
             QTest::keyClick(page->windowHandle(), Qt::Key_Escape);  // Back
         });
-        QCOMPARE(ShowDeviceOptions(WindowDialogs(), nullptr), 0);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 0);
         QCOMPARE(deviceSource->showFiles.load(), 2u);
         QVERIFY(!StoreOpenKey(kDeviceOptionsKey));
     }
@@ -164,14 +164,14 @@ private slots:
             QCOMPARE(qobject_cast<OptionsPage*>(page)->List(5001)->currentIndex(), -1);
             page->Command(kCommandDone);
         });
-        QCOMPARE(ShowDeviceOptions(WindowDialogs(), nullptr), 1);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 1);
         QCOMPARE(deviceSource->showFiles.load(), 15u);
     }
 
     void noKeyBarNamesTheDialog() {
         SetDialogKeyBarsFail(true);
-        QCOMPARE(ShowDeviceOptions(WindowDialogs(), nullptr), 0);
-        QCOMPARE(RunFtpOptionsDialog(nullptr), kNoKeyBar);
+        QCOMPARE(ShowDeviceOptions(WindowDialogs(), *deviceSource, nullptr), 0);
+        QCOMPARE(RunFtpOptionsDialog(*remoteSource, nullptr), kNoKeyBar);
         QCOMPARE(EditDeviceFilter(WindowDialogs(), FilterCount()), 0);
         auto boxes = ui->Boxes();
         QCOMPARE(int(boxes.size()), 3);
@@ -203,7 +203,7 @@ private slots:
             options->Box(5006)->click();
             page->Keys()->PressLeft();
         });
-        QCOMPARE(RunFtpOptionsDialog(nullptr), 1);
+        QCOMPARE(RunFtpOptionsDialog(*remoteSource, nullptr), 1);
         QCOMPARE(remoteSource->networkPrompt.load(), 6);
         QCOMPARE(remoteSource->showParent.load(), 1);
         QCOMPARE(remoteSource->showFiles.load(), 1u);

@@ -62,7 +62,7 @@ private slots:
         std::string error;
         QVERIFY(StoreOpenDatabase(config->path(), config->path() + "/volatile", &error));
         DropRemoteSource();
-        RemoteLoadOptions();
+        RemoteLoadOptions(*remoteSource);
         RemoteLoadPlaces();
         WindowDialogs().placeEditor = PlaceEditor;
         SetDialogKeyBarsFail(false);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ftp/ftp_client.h"
+#include "ftp/ftp_data_active.h"
+#include "ftp/ftp_data_passive.h"
 #include "platform/diagnostics.h"
 #include "tests/support/ftp_test_session.h"
 #include "tests/support/scripted_ftp_server.h"
@@ -626,10 +628,10 @@ TEST_F(FtpEdge, DataRecordChecks) {
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(none.Write("x", 1, &count));
     EXPECT_EQ(count, 0);
-    FtpChannel* opened = nullptr;
-    EXPECT_EQ(OpenPassiveData(nullptr, session_->channel(), &opened, 'I', 3, "RETR f"), -1);
+    DataRecord opened;
+    EXPECT_EQ(OpenPassiveData(session_->channel(), &opened, 'I', 3, "RETR f"), -1);
     EXPECT_EQ(session_->channel()->response, std::string("Invalid direction 3\n"));
-    EXPECT_EQ(OpenActiveData(nullptr, session_->channel(), &opened, 'X', 1, "RETR f"), -1);
+    EXPECT_EQ(OpenActiveData(session_->channel(), &opened, 'X', 1, "RETR f"), -1);
     EXPECT_EQ(session_->channel()->response, std::string("Invalid mode X\n"));
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "ftp/ftp_client.h"
-#include "ftp/ftp_data.h"
+#include "ftp/ftp_data_io.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void ReadControlReplies(int fd) {
     // Every call consumes at least one byte or meets the end, so this ends.
     for (int i = 0; i < 100000 && !(channel->peerClosed && channel->bytesAvailable == 0); ++i) {
         const FtpResult result = connection.ReadReply('2');
-        if (strnlen(channel->response, kFtpResponseSize) >= kFtpResponseSize) __builtin_trap();
+        if (channel->response.size() >= kFtpResponseSize) __builtin_trap();
         if (result && result.message[0] != '2') __builtin_trap();
     }
     // The caller closes the descriptor.
@@ -37,7 +37,7 @@ void ReadAsciiData(int fd, int size) {
     data.socketFd.reset(fd);
     char out[kFtpLineBufferSize];
     for (int i = 0; i < 200000; ++i) {
-        const int n = ReadData(nullptr, out, size, &data);
+        const int n = ReadData(&data, out, size);
         if (n <= 0) break;
         if (n >= size || out[n] != '\0') __builtin_trap();
     }

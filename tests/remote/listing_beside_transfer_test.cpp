@@ -84,7 +84,7 @@ TEST_F(ListingBesideTransfer, AListingDoesNotWaitForAStalledDownload) {
     server_.Reply("200 type\r\n").Passive();
     server_.SendData("150 here\r\n", "-rw-r--r-- 1 u g 3 Jan 01 2001 a.txt\r\n", "226 done\r\n");
     remoteSource->SetCurrentFolder(u"/pub/");
-    RequestListing();
+    RequestListing(currentSource.load());
     WaitForListingsToEnd();
 
     EXPECT_EQ(RowPaths(), std::vector<std::string>{"/pub/a.txt"});

@@ -62,7 +62,7 @@ TEST_F(OptionsTest, SavedOptionsComeBackWithTheirSizes) {
     remoteSource->showFiles = 14;
     remoteSource->confirmMode = 5;
     remoteSource->titleInfo = 3;
-    SaveFtpOptions();
+    SaveFtpOptions(*remoteSource);
 
     StoreKey key = StoreOpenKey(kOptionsKey);
     ASSERT_NE(key, nullptr);
@@ -105,7 +105,7 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
     EXPECT_EQ(remoteSource->showParent.load(), 0);
     EXPECT_EQ(remoteSource->showFiles.load(), 7u);
 
-    SaveFtpOptions();
+    SaveFtpOptions(*remoteSource);
     key = StoreOpenKey(kOptionsKey);
     uint8_t byte = 0xFF;
     uint32_t type = 0, size = 1;
@@ -118,8 +118,8 @@ TEST_F(OptionsTest, OddStoredValuesAreReadAsTheRegistryWould) {
 TEST_F(OptionsTest, TheOptionsDialogSavesOnDone) {
     RemakeRemoteSource();
     static int answer;
-    Dialogs().ftpOptions = [](DialogRequest*) {
-        remoteSource->titleInfo = 2;
+    Dialogs().ftpOptions = [](FileSource& remote, DialogRequest*) {
+        remote.titleInfo = 2;
         return answer;
     };
     DialogRequest request{16, nullptr, nullptr, nullptr};

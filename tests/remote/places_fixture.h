@@ -29,7 +29,7 @@ protected:
         DropRemoteSource();
         fallbackFolder.assign(1, u'\\');
         Dialogs().placeEditor = nullptr;
-        RemoteLoadOptions();
+        RemoteLoadOptions(*remoteSource);
         RemoteLoadPlaces();
     }
     void TearDown() override {

@@ -94,7 +94,7 @@ protected:
 
     void List(const char16_t* folder) {
         remoteSource->SetCurrentFolder(folder);
-        RequestListing();
+        RequestListing(currentSource.load());
         WaitForListingsToEnd();
     }
     std::vector<RowRecord> Rows() {

@@ -11,9 +11,9 @@ struct SlotDialogs : Base {
                             char16_t* buffer, int capacity) = nullptr;
     void (*properties)(const RowRecord* row) = nullptr;
     int (*filterEditor)(FilterEditorRecord* record) = nullptr;
-    int (*deviceOptions)(DialogRequest* request) = nullptr;
+    int (*deviceOptions)(FileSource& device, DialogRequest* request) = nullptr;
     int (*placeEditor)(PlaceEditorRecord* record, int isNew) = nullptr;
-    int (*ftpOptions)(DialogRequest* request) = nullptr;
+    int (*ftpOptions)(FileSource& remote, DialogRequest* request) = nullptr;
 
     bool RenamesInPlace() override { return startRename || Base::RenamesInPlace(); }
     void StartRename(int listIndex) override {
@@ -42,14 +42,15 @@ struct SlotDialogs : Base {
     int EditFilter(FilterEditorRecord* record) override {
         return filterEditor ? filterEditor(record) : Base::EditFilter(record);
     }
-    int EditDeviceOptions(DialogRequest* request) override {
-        return deviceOptions ? deviceOptions(request) : Base::EditDeviceOptions(request);
+    int EditDeviceOptions(FileSource& device, DialogRequest* request) override {
+        return deviceOptions ? deviceOptions(device, request)
+                             : Base::EditDeviceOptions(device, request);
     }
     int EditPlace(PlaceEditorRecord* record, int isNew) override {
         return placeEditor ? placeEditor(record, isNew) : Base::EditPlace(record, isNew);
     }
-    int EditFtpOptions(DialogRequest* request) override {
-        return ftpOptions ? ftpOptions(request) : Base::EditFtpOptions(request);
+    int EditFtpOptions(FileSource& remote, DialogRequest* request) override {
+        return ftpOptions ? ftpOptions(remote, request) : Base::EditFtpOptions(remote, request);
     }
 };
 
