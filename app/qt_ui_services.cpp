@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <mutex>
 
 #include "app/dialogs/certificate_page.h"
+#include "app/dialogs/dialog_page.h"
 #include "app/dialogs/password_page.h"
 #include "app/icon_list.h"
 #include "app/main_window.h"
@@ -351,6 +354,13 @@ void QtUiServices::setTitle(const char16_t* title) {
 
 void QtUiServices::setLargeIconMode(bool large) {
     OnWindow([large](MainWindow* w) { w->SetLargeIconMode(large); });
+}
+
+void QtUiServices::formatDate(int year, int month, int day, char16_t* output, size_t size) {
+    QDate date(year, month, day);
+    QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
+                                  : QStringLiteral("%1/%2/%3").arg(month).arg(day).arg(year);
+    TextToUnits(text, output, int(size));
 }
 
 int QtUiServices::chooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) {

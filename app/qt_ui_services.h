@@ -49,6 +49,8 @@ public:
     bool placeListHasFocus() override;
     void setTitle(const char16_t* title) override;
     void setLargeIconMode(bool large) override;
+    // The system locale's short date, the form every file date takes in the program.
+    void formatDate(int year, int month, int day, char16_t* output, size_t size) override;
     int chooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) override;
     bool runOnWindowThread(const std::function<void()>& work) override;
     int askCertificateTrust(const CertificateQuestion& question) override;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/wide_format.h"
+
 namespace {
 
 // Stateless: the one instance is constant and serves every thread.
@@ -21,6 +23,10 @@ int SilentUi::systemIconIndex(const char*, uint32_t attributes, bool, bool, char
                               int typeNameCapacity) {
     if (typeName && typeNameCapacity > 0) typeName[0] = 0;
     return (attributes & 0x10) ? 1 : 0;
+}
+
+void SilentUi::formatDate(int year, int month, int day, char16_t* output, size_t size) {
+    FormatWide(output, size, u"{}-{}-{}", Padded{year, 4}, Padded{month, 2}, Padded{day, 2});
 }
 
 bool SilentUi::runOnWindowThread(const std::function<void()>& work) {

@@ -3,6 +3,7 @@
 // install a scripted one (tests/support/scripted_ui.h). Every entry may be called from the
 // window thread, the listing thread or the queue worker: an implementation that touches
 // widgets hands the work to the window thread (and waits where a result is needed).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,7 +61,6 @@ struct PasswordAnswer {
 // (callers write Ui().messageBox(...)).
 class UiServices {
 public:
-
     // Modal message box owned by the active window; answers kAnswer*.
     virtual int messageBox(const char16_t* text, const char16_t* caption, uint32_t type) = 0;
     // The message beep of the given box icon type (kBoxIconError for the error beep).
@@ -104,6 +104,10 @@ public:
     virtual void setTitle(const char16_t* title) = 0;
     // The list view's icon mode changed (large when true); the image list starts again.
     virtual void setLargeIconMode(bool large) = 0;
+
+    // A file's date (local time) as the screen writes dates, into output (size units, the
+    // terminator included, cut to fit).
+    virtual void formatDate(int year, int month, int day, char16_t* output, size_t size) = 0;
 
     // A file chooser for device files (until the built-in selection dialog exists).
     // Writes the chosen device path into buffer; answers 1 when one was chosen.
@@ -152,6 +156,8 @@ public:
     bool placeListHasFocus() override { return false; }
     void setTitle(const char16_t*) override {}
     void setLargeIconMode(bool) override {}
+    // year-month-day
+    void formatDate(int year, int month, int day, char16_t* output, size_t size) override;
     int chooseDeviceFile(const char16_t*, char16_t*, int) override { return 0; }
     bool runOnWindowThread(const std::function<void()>& work) override;
     int askCertificateTrust(const CertificateQuestion&) override { return kTrustCancel; }

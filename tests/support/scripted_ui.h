@@ -14,9 +14,10 @@ struct ScriptedBox {
     uint32_t type;
 };
 
-// Installs itself as the screen while it lives; the destructor puts the silent one back. A
-// test may derive from it to watch one service more closely.
-class ScriptedUi : public UiServices {
+// Installs itself as the screen while it lives; the destructor puts the silent one back. What
+// it does not script is silent (dates are year-month-day). A test may derive from it to watch
+// one service more closely.
+class ScriptedUi : public SilentUi {
 public:
     std::mutex mutex;
     std::deque<int> answers;  // next message box answers; empty: OK / No / Cancel
