@@ -110,7 +110,7 @@ bool DetailsColumns::eventFilter(QObject* watched, QEvent* event) {
 
 void DetailsColumns::SectionClicked(int column) {
     FileSource* source = currentSource.load();
-    MainWindow* window = MainWindow::Instance();
+    auto* window = qobject_cast<MainWindow*>(list_->window());
     if (!source || !window || column < 0 || column >= kColumnCount) return;
     // The sort column again turns the order round.
     if (source->sortKey.load() == kSortKeys[column])

@@ -98,7 +98,7 @@ bool InputFilter::HandleTouch(QEvent* event) {
             }
             QModelIndex index = list->indexAt(mouse->position().toPoint());
             if (tapOnSelected_ && index.isValid() && index.row() == tapRow_)
-                MainWindow::PostCommand(kCmdOpen);
+                window_->PostCommand(kCmdOpen);
             tapOnSelected_ = false;
             return false;
         }
@@ -140,14 +140,14 @@ bool InputFilter::HandleKey(QWidget* target, QKeyEvent* key, bool press) {
         case Qt::Key_F1:
             return LeftSoftKey(key, press);
         case Qt::Key_Help:
-            if (press && !key->isAutoRepeat()) MainWindow::PostCommand(kCmdHelp);
+            if (press && !key->isAutoRepeat()) window_->PostCommand(kCmdHelp);
             return true;
         case Qt::Key_F2:
             return RightSoftKey(key, press);
         case Qt::Key_Menu:
         case Qt::Key_F10:  // Shift+F10, as the desktop's context-menu key
             if (key->key() == Qt::Key_F10 && PlainModifiers(key) != Qt::ShiftModifier) return false;
-            if (press && !key->isAutoRepeat()) MainWindow::PostCommand(kCmdContextMenu);
+            if (press && !key->isAutoRepeat()) window_->PostCommand(kCmdContextMenu);
             return true;
         case Qt::Key_Escape:
         case Qt::Key_Backspace:
@@ -181,7 +181,7 @@ bool InputFilter::InRenameEditor(const QWidget* target) const {
 bool InputFilter::LeftSoftKey(QKeyEvent* key, bool press) {
     const Qt::KeyboardModifiers modifiers = PlainModifiers(key);
     if (modifiers == Qt::ShiftModifier) {  // Shift+F1 is help, as on the dialog pages
-        if (press) MainWindow::PostCommand(kCmdHelp);
+        if (press) window_->PostCommand(kCmdHelp);
         return true;
     }
     if (modifiers != Qt::NoModifier) return false;

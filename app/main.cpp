@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/dialogs/dialog_install.h"
 #include "app/main_window.h"
+#include "app/qt_ui_services.h"
 #include "app/screen_routines.h"
 #include "app/single_instance.h"
 #include "core/program_core.h"
@@ -73,9 +74,11 @@ int main(int argc, char** argv) {
     }
 
     InstallDialogs();
+    // The screen's services outlive the window: a thread still ending may ask them.
+    QtUiServices screen;
     int code;
     {
-        MainWindow window;
+        MainWindow window(screen);
         QObject::connect(&instance, &SingleInstance::activateRequested, &window, [&window] {
             window.showNormal();
             window.raise();

@@ -37,18 +37,15 @@ static void InitResources() {
 
 namespace {
 
-// Read by other threads (the screen services), written by the window thread.
-std::atomic<MainWindow*> instance{nullptr};
-
 // How long Exit waits for a listing and for the queue's worker, each, once their sockets are
 // aborted: the process ends within two seconds whatever the network does.
 constexpr int kExitWaitMilliseconds = 700;
 constexpr int kPlaceListLimit = 10000;  // a source that never answers null stops here
 constexpr int kMarkCheckMs = 250;
 
+// The browser asks the installed screen, which is this window's while it lives.
 int FocusedRowForBrowser() {
-    MainWindow* window = MainWindow::Instance();
-    return window ? window->CachedFocusedRow() : -1;
+    return Ui().focusedRow();
 }
 
 QString ResourceText(int id) {
@@ -58,13 +55,10 @@ QString ResourceText(int id) {
 
 }  // namespace
 
-MainWindow* MainWindow::Instance() {
-    return instance.load();
-}
+MainWindow::MainWindow(QtUiServices& screen) : MainWindow(screen, appDialogs_) {}
 
-MainWindow::MainWindow() : MainWindow(appDialogs_) {}
-
-MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
+MainWindow::MainWindow(QtUiServices& screen, ProgramDialogs& dialogs)
+    : screen_(screen), dialogs_(dialogs) {
     StartCore();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +73,7 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
     ConnectControls();
     AddAccelerators();
     input_ = new InputFilter(this);
-    StartQueueViewRefresh(this);
+    StartQueueViewRefresh(*this);
 
     FitWindowToScreen(this, QSize(420, 560));
     FillPlaceList();
@@ -88,7 +82,7 @@ MainWindow::MainWindow(ProgramDialogs& dialogs) : dialogs_(dialogs) {
 }
 
 void MainWindow::StartCore() {
-    instance = this;
+    screen_.SetWindow(this);
     SetDialogFallbackOwner(this);
     InitResources();
     setObjectName(ResourceText(kStringClassName));
@@ -96,10 +90,10 @@ void MainWindow::StartCore() {
     setWindowIcon(QIcon(QStringLiteral(":/icons/brisvane.png")));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    SetUiShuttingDown(false);
-    core_ = std::make_unique<ProgramCore>(QtUiServices(), FocusedRowForBrowser, dialogs_);
+    screen_.SetShuttingDown(false);
+    core_ = std::make_unique<ProgramCore>(&screen_, FocusedRowForBrowser, dialogs_);
     // The window never waits on a server: its server calls run on a thread of their own.
-    remoteOffWindow_ = std::make_unique<OffWindowSource>(core_->Remote());
+    remoteOffWindow_ = std::make_unique<OffWindowSource>(core_->Remote(), *this);
 }
 
 void MainWindow::MakeListView(QVBoxLayout* layout) {
@@ -168,7 +162,7 @@ void MainWindow::StartTitleMarkTimer() {
     // that ends while nothing is listed or asked loses its mark too.
     auto* markTimer = new QTimer(this);
     markTimer->setInterval(kMarkCheckMs);
-    connect(markTimer, &QTimer::timeout, this, [] { RefreshTitleMark(); });
+    connect(markTimer, &QTimer::timeout, this, [this] { screen_.RefreshTitleMark(); });
     markTimer->start();
 }
 
@@ -184,7 +178,7 @@ void MainWindow::ConnectControls() {
     connect(placeList_, &PlaceList::downPressed, this, [this] {
         if (model_->rowCount() > 0) FocusListView();
     });
-    connect(listView_, &QListView::activated, this, [] { PostCommand(kCmdOpen); });
+    connect(listView_, &QListView::activated, this, [this] { PostCommand(kCmdOpen); });
     connect(listView_, &QListView::customContextMenuRequested, this,
             [this](const QPoint& point) { OpenContextMenuAtRow(point); });
     connect(listView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -200,12 +194,12 @@ FileSource* MainWindow::RemoteView() const {
 }
 
 MainWindow::~MainWindow() {
-    instance = nullptr;
+    screen_.SetWindow(nullptr);
     SetDialogFallbackOwner(nullptr);
     delete input_;  // no key reaches the window any more
     input_ = nullptr;
     // Threads waiting for a message box get their default answer now.
-    SetUiShuttingDown(true);
+    screen_.SetShuttingDown(true);
     // Whatever the servers do, the program ends now.
     BeginCoreShutdown();
     delete listView_;
@@ -226,7 +220,7 @@ void MainWindow::BeginBusy(std::function<void()> cancel) {
     busyStrip_->show();
     if (softKeys_) softKeys_->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    RefreshTitleMark();
+    screen_.RefreshTitleMark();
 }
 
 void MainWindow::ListingWaitChanged(bool waiting) {
@@ -246,7 +240,7 @@ void MainWindow::EndBusy() {
     if (!listingWait_) busyStrip_->hide();
     if (softKeys_) softKeys_->setEnabled(true);
     QApplication::restoreOverrideCursor();
-    RefreshTitleMark();
+    screen_.RefreshTitleMark();
     if (closeWhenIdle_) {
         closeWhenIdle_ = false;
         QTimer::singleShot(0, this, [this] { close(); });

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/dialogs/app_dialogs.h"
+#include "app/qt_ui_services.h"
 #include "app/window_browser_dialogs.h"
 
 class BrowserCommands;
@@ -38,10 +39,11 @@ class MainWindow : public QWidget {
 public:
     // Builds the Device, Remote and Queue sources, the soft-key bar and the controls, and
     // asks for the first listing.
-    // The program's Qt dialogs serve the core.
-    MainWindow();
+    // The program's Qt dialogs serve the core. The window drives screen, which outlives it
+    // (the core's threads may still ask it while the window goes).
+    explicit MainWindow(QtUiServices& screen);
     // dialogs serve the core instead (tests); it outlives the window.
-    explicit MainWindow(ProgramDialogs& dialogs);
+    MainWindow(QtUiServices& screen, ProgramDialogs& dialogs);
     ~MainWindow() override;
 
     // The queued note and the busy mark over the list, and the Details columns.
@@ -54,12 +56,12 @@ public:
     // A row's label is being edited in place.
     bool Renaming() const;
 
-    // The one main window, or null before it exists and once it is being destroyed.
-    static MainWindow* Instance();
+    // The screen's services this window drives.
+    QtUiServices& Screen() const { return screen_; }
 
     // Runs a command now (window thread). PostCommand queues it to run from the event loop.
     void RunCommand(int command);
-    static void PostCommand(int command);
+    void PostCommand(int command);
     // The window runs command itself (the rest goes to the browser).
     static bool HandlesCommand(int command);
 
@@ -189,6 +191,7 @@ private:
     std::function<void()> cancelBusy_;
     QTimer* listingWaitTimer_ = nullptr;
     bool listingWait_ = false;
+    QtUiServices& screen_;
     // The dialogs the sources and the browser ask for; they outlive the core.
     AppDialogs appDialogs_;
     ProgramDialogs& dialogs_;

@@ -30,11 +30,13 @@ SourceResult Cancelled(intptr_t failedValue) {
     return CurrentPlaceFailure(failedValue);
 }
 
+}  // namespace
+
 // The call's result, reason and all, comes back from the helper thread with the call.
 template <class Call>
-SourceResult OffWindow(intptr_t failedValue, Call call) {
-    MainWindow* window = MainWindow::Instance();
-    if (!window || !OnWindowThread() || window->Busy()) return call();
+SourceResult OffWindowSource::OffWindow(intptr_t failedValue, Call call) {
+    MainWindow* window = &window_;
+    if (!OnWindowThread() || window->Busy()) return call();
     // A command whose earlier server call was cancelled goes no further.
     if (window->CommandCancelled()) return Cancelled(failedValue);
 
@@ -75,9 +77,8 @@ SourceResult OffWindow(intptr_t failedValue, Call call) {
     return result;
 }
 
-}  // namespace
-
-OffWindowSource::OffWindowSource(FileSource& wrapped) : FileSource(wrapped), wrapped_(wrapped) {
+OffWindowSource::OffWindowSource(FileSource& wrapped, MainWindow& window)
+    : FileSource(wrapped), wrapped_(wrapped), window_(window) {
     ReplaceSource(&wrapped_, this);
 }
 

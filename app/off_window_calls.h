@@ -11,9 +11,12 @@ constexpr int kQuietWaitMs = 100;
 // Wraps a source (the Remote source): its server calls made on the window thread leave it;
 // calls from any other thread, and the calls that need no server, go straight through. It
 // shares the wrapped source's view state and takes its name (remoteSource) while it lives.
+class MainWindow;
+
 class OffWindowSource : public FileSource {
 public:
-    explicit OffWindowSource(FileSource& wrapped);
+    // window shows that it is busy while a call runs; it outlives the wrapper.
+    OffWindowSource(FileSource& wrapped, MainWindow& window);
     ~OffWindowSource() override;
 
     SourceResult MoveFile(const char16_t* existing, const char16_t* newPath) override;
@@ -49,5 +52,11 @@ public:
     void CancelListing(CancelToken& listing) override;
 
 private:
+    // Runs call off the window thread (see the class) and answers its result; failedValue,
+    // with the cancel as the reason, when it was cancelled.
+    template <class Call>
+    SourceResult OffWindow(intptr_t failedValue, Call call);
+
     FileSource& wrapped_;
+    MainWindow& window_;
 };

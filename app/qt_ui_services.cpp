@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <mutex>
 
 #include "app/dialogs/certificate_page.h"
+#include "app/dialogs/dialog_page.h"
 #include "app/dialogs/password_page.h"
 #include "app/icon_list.h"
 #include "app/main_window.h"
@@ -27,10 +30,6 @@
 
 namespace {
 
-std::mutex waitMutex;
-std::condition_variable waitDone;
-bool shuttingDown = false;  // guarded by waitMutex
-
 bool OnWindowThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -40,48 +39,6 @@ void Post(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-}
-
-// Runs work on the window thread and waits for its answer; fallback when the window thread
-// is gone or shutting down.
-template <class Result>
-Result CallOnWindowThread(std::function<Result()> work, Result fallback) {
-    if (!QCoreApplication::instance()) return fallback;
-    {
-        // Once the window goes, nothing new is shown: the asker gets the default answer.
-        std::lock_guard<std::mutex> lock(waitMutex);
-        if (shuttingDown) return fallback;
-    }
-    if (OnWindowThread()) return work();
-    struct Call {
-        Result result;
-        bool done = false;
-    };
-    auto call = std::make_shared<Call>();
-    call->result = fallback;
-    Post([call, work = std::move(work)] {
-        {
-            std::lock_guard<std::mutex> lock(waitMutex);
-            if (shuttingDown) return;
-        }
-        Result result = work();
-        {
-            std::lock_guard<std::mutex> lock(waitMutex);
-            call->result = result;
-            call->done = true;
-        }
-        waitDone.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(waitMutex);
-    waitDone.wait(lock, [&] { return call->done || shuttingDown; });
-    return call->result;
-}
-
-template <class Work>
-void OnWindow(Work work) {
-    Post([work] {
-        if (MainWindow* window = MainWindow::Instance()) work(window);
-    });
 }
 
 QString Text(const char16_t* text) {
@@ -95,33 +52,9 @@ bool CopyOut(const QString& text, char16_t* buffer, int capacity) {
     return true;
 }
 
-// The Remote view's title begins with a lock while the current place's connection is
-// encrypted, and with an "insecure" mark while it is plain FTP.
-QString ConnectionMark() {
-    MainWindow* window = MainWindow::Instance();
-    if (!window || currentSource.load() != window->RemoteView()) return QString();
-    const char16_t* mark = nullptr;
-    switch (CurrentPlaceLinkState()) {
-        case kLinkEncrypted:
-            mark = LoadResourceString(kStringMarkEncrypted);
-            break;
-        case kLinkPlain:
-            mark = LoadResourceString(kStringMarkInsecure);
-            break;
-        default:
-            break;
-    }
-    return mark ? QString::fromUtf16(mark) : QString();
-}
-
 // The window keeps the title the listing set last, without the mark: the mark is put in
 // front again whenever the connection may have changed.
 constexpr char kListedTitle[] = "listedTitle";
-
-void ShowTitle(MainWindow* window) {
-    const QString listed = window->property(kListedTitle).toString();
-    if (!listed.isEmpty()) window->setWindowTitle(ConnectionMark() + listed);
-}
 
 int DefaultAnswer(uint32_t type) {
     switch (type & 0xF) {
@@ -137,7 +70,84 @@ int DefaultAnswer(uint32_t type) {
     }
 }
 
-int ShowBox(const QString& text, const QString& caption, uint32_t type) {
+}  // namespace
+
+template <class Result>
+Result QtUiServices::CallOnWindowThread(std::function<Result()> work, Result fallback) {
+    if (!QCoreApplication::instance()) return fallback;
+    // Once the window goes, nothing new is shown: the asker gets the default answer.
+    if (ShuttingDown()) return fallback;
+    if (OnWindowThread()) return work();
+    struct Call {
+        Result result;
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
+    call->result = fallback;
+    Post([this, call, work = std::move(work)] {
+        if (ShuttingDown()) return;
+        Result result = work();
+        {
+            std::lock_guard<std::mutex> lock(waitMutex_);
+            call->result = result;
+            call->done = true;
+        }
+        waitDone_.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    waitDone_.wait(lock, [&] { return call->done || shuttingDown_; });
+    return call->result;
+}
+
+template <class Work>
+void QtUiServices::OnWindow(Work work) {
+    Post([this, work] {
+        if (MainWindow* window = Window()) work(window);
+    });
+}
+
+bool QtUiServices::ShuttingDown() {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    return shuttingDown_;
+}
+
+void QtUiServices::SetShuttingDown(bool value) {
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        shuttingDown_ = value;
+    }
+    waitDone_.notify_all();
+}
+
+// The Remote view's title begins with a lock while the current place's connection is
+// encrypted, and with an "insecure" mark while it is plain FTP.
+QString QtUiServices::ConnectionMark() const {
+    MainWindow* window = Window();
+    if (!window || currentSource.load() != window->RemoteView()) return QString();
+    const char16_t* mark = nullptr;
+    switch (CurrentPlaceLinkState()) {
+        case kLinkEncrypted:
+            mark = LoadResourceString(kStringMarkEncrypted);
+            break;
+        case kLinkPlain:
+            mark = LoadResourceString(kStringMarkInsecure);
+            break;
+        default:
+            break;
+    }
+    return mark ? QString::fromUtf16(mark) : QString();
+}
+
+void QtUiServices::ShowTitle(MainWindow* window) const {
+    const QString listed = window->property(kListedTitle).toString();
+    if (!listed.isEmpty()) window->setWindowTitle(ConnectionMark() + listed);
+}
+
+void QtUiServices::RefreshTitleMark() {
+    if (MainWindow* window = Window()) ShowTitle(window);
+}
+
+int QtUiServices::ShowBox(const QString& text, const QString& caption, uint32_t type) {
     // A question about a connection that has ended (reconnect, certificate) must not be
     // shown under the mark of that connection.
     RefreshTitleMark();
@@ -183,7 +193,7 @@ int ShowBox(const QString& text, const QString& caption, uint32_t type) {
             break;
     }
     QWidget* owner = QApplication::activeWindow();
-    if (!owner) owner = MainWindow::Instance();
+    if (!owner) owner = Window();
     QMessageBox box(icon, caption, text, buttons, owner);
     box.setObjectName(QStringLiteral("messageBox"));
     // Box texts carry server replies, file names and paths: never read them as markup.
@@ -221,17 +231,17 @@ int ShowBox(const QString& text, const QString& caption, uint32_t type) {
     }
 }
 
-int MessageBoxService(const char16_t* text, const char16_t* caption, uint32_t type) {
+int QtUiServices::messageBox(const char16_t* text, const char16_t* caption, uint32_t type) {
     QString boxText = Text(text), boxCaption = Text(caption);
-    return CallOnWindowThread<int>([=] { return ShowBox(boxText, boxCaption, type); },
+    return CallOnWindowThread<int>([=, this] { return ShowBox(boxText, boxCaption, type); },
                                    DefaultAnswer(type));
 }
 
-void Beep(uint32_t) {
+void QtUiServices::beep(uint32_t) {
     Post([] { QApplication::beep(); });
 }
 
-bool SetClipboardText(const char16_t* text) {
+bool QtUiServices::setClipboardText(const char16_t* text) {
     QString value = Text(text);
     return CallOnWindowThread<bool>(
         [value] {
@@ -241,7 +251,7 @@ bool SetClipboardText(const char16_t* text) {
         false);
 }
 
-bool GetClipboardText(char16_t* buffer, int capacity) {
+bool QtUiServices::getClipboardText(char16_t* buffer, int capacity) {
     // Shared, not borrowed: a caller released at shutdown must not leave the work dangling.
     auto value = std::make_shared<QString>();
     bool found = CallOnWindowThread<bool>(
@@ -255,7 +265,7 @@ bool GetClipboardText(char16_t* buffer, int capacity) {
     return found && CopyOut(*value, buffer, capacity);
 }
 
-bool ClearClipboard() {
+bool QtUiServices::clearClipboard() {
     return CallOnWindowThread<bool>(
         [] {
             QApplication::clipboard()->clear();
@@ -264,14 +274,15 @@ bool ClearClipboard() {
         false);
 }
 
-bool OpenWithAssociatedProgram(const char* hostPath) {
+bool QtUiServices::openWithAssociatedProgram(const char* hostPath) {
     if (!hostPath) return false;
     QUrl url = QUrl::fromLocalFile(QFile::decodeName(hostPath));
     return CallOnWindowThread<bool>([url] { return QDesktopServices::openUrl(url); }, false);
 }
 
-int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttributes, bool,
-                    char16_t* typeName, int typeNameCapacity) {
+int QtUiServices::systemIconIndex(const char* hostPath, uint32_t attributes,
+                                  bool useGivenAttributes, bool, char16_t* typeName,
+                                  int typeNameCapacity) {
     if (!hostPath) return -1;
     QString type;
     int index =
@@ -283,69 +294,82 @@ int SystemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttr
 }
 
 // The listing's wait, and the end of any wait before a question.
-void SetWaitCursor(bool on) {
-    Post([on] {
-        static int depth = 0;  // window thread only
+void QtUiServices::setWaitCursor(bool on) {
+    Post([this, on] {
         if (on) {
-            if (depth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else if (depth > 0 && --depth == 0) {
+            if (cursorDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else if (cursorDepth_ > 0 && --cursorDepth_ == 0) {
             QApplication::restoreOverrideCursor();
         }
-        if (MainWindow* window = MainWindow::Instance()) window->ListingWaitChanged(on);
+        if (MainWindow* window = Window()) window->ListingWaitChanged(on);
     });
 }
 
-void PostCommandService(int command) {
-    MainWindow::PostCommand(command);
+void QtUiServices::postCommand(int command) {
+    Post([this, command] {
+        if (MainWindow* window = Window()) window->RunCommand(command);
+    });
 }
 
 // The list view is always driven through the queue, even from the window thread: a caller
 // may hold the rows lock, which the view takes to paint.
-void SetItemCountService(int count, bool noInvalidateAll) {
+void QtUiServices::setItemCount(int count, bool noInvalidateAll) {
     OnWindow([=](MainWindow* w) { w->SetItemCount(count, noInvalidateAll); });
 }
 
-void SelectRowService(int index) {
+void QtUiServices::selectRow(int index) {
     OnWindow([=](MainWindow* w) { w->SelectRow(index); });
 }
 
-int RowsPerPageService() {
-    MainWindow* window = MainWindow::Instance();
+int QtUiServices::rowsPerPage() {
+    MainWindow* window = Window();
     return window ? window->CachedRowsPerPage() : 1;
 }
 
-void FocusPlaceListService() {
+void QtUiServices::focusPlaceList() {
     OnWindow([](MainWindow* w) { w->FocusPlaceList(); });
 }
 
-void FocusListViewService() {
+void QtUiServices::focusListView() {
     OnWindow([](MainWindow* w) { w->FocusListView(); });
 }
 
-bool PlaceListHasFocusService() {
-    MainWindow* window = MainWindow::Instance();
+int QtUiServices::focusedRow() {
+    MainWindow* window = Window();
+    return window ? window->CachedFocusedRow() : -1;
+}
+
+bool QtUiServices::placeListHasFocus() {
+    MainWindow* window = Window();
     return window && window->CachedPlaceListFocus();
 }
 
-void SetTitleService(const char16_t* title) {
+void QtUiServices::setTitle(const char16_t* title) {
     QString text = Text(title);
-    OnWindow([text](MainWindow* w) {
+    OnWindow([this, text](MainWindow* w) {
         w->setProperty(kListedTitle, text);
         ShowTitle(w);
     });
 }
 
-void SetLargeIconModeService(bool large) {
+void QtUiServices::setLargeIconMode(bool large) {
     OnWindow([large](MainWindow* w) { w->SetLargeIconMode(large); });
 }
 
-int ChooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) {
+void QtUiServices::formatDate(int year, int month, int day, char16_t* output, size_t size) {
+    QDate date(year, month, day);
+    QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
+                                  : QStringLiteral("%1/%2/%3").arg(month).arg(day).arg(year);
+    TextToUnits(text, output, int(size));
+}
+
+int QtUiServices::chooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) {
     QString caption = Text(title);
     auto chosen = std::make_shared<std::u16string>();
     bool picked = CallOnWindowThread<bool>(
-        [chosen, caption] {
+        [this, chosen, caption] {
             QString root = QFile::decodeName(DeviceRoot().c_str());
-            QString path = QFileDialog::getOpenFileName(MainWindow::Instance(), caption, root);
+            QString path = QFileDialog::getOpenFileName(Window(), caption, root);
             if (path.isEmpty()) return false;
             return HostToDevicePath(QFile::encodeName(path).toStdString(), chosen.get());
         },
@@ -354,7 +378,7 @@ int ChooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) {
     return CopyOut(QString::fromStdU16String(*chosen), buffer, capacity) ? 1 : 0;
 }
 
-bool RunOnWindowThreadService(const std::function<void()>& work) {
+bool QtUiServices::runOnWindowThread(const std::function<void()>& work) {
     // The work is copied: a caller released at shutdown must not leave it dangling.
     return CallOnWindowThread<bool>(
         [work] {
@@ -364,7 +388,7 @@ bool RunOnWindowThreadService(const std::function<void()>& work) {
         false);
 }
 
-int AskCertificateTrustService(const CertificateQuestion& q) {
+int QtUiServices::askCertificateTrust(const CertificateQuestion& q) {
     // Owned copies: a caller released at shutdown must not leave the page reading its texts.
     struct Copy {
         std::u16string placeName, hostName;
@@ -375,7 +399,7 @@ int AskCertificateTrustService(const CertificateQuestion& q) {
         q.issuer ? q.issuer : "", q.notBefore ? q.notBefore : "", q.notAfter ? q.notAfter : "",
         q.fingerprint ? q.fingerprint : "", q.problem ? q.problem : ""});
     return CallOnWindowThread<int>(
-        [copy] {
+        [this, copy] {
             const Copy& c = *copy;
             CertificateQuestion owned{
                 c.placeName.c_str(), c.hostName.c_str(), c.subject.c_str(),     c.issuer.c_str(),
@@ -386,7 +410,7 @@ int AskCertificateTrustService(const CertificateQuestion& q) {
         int{kTrustCancel});
 }
 
-bool AskPasswordService(const PasswordQuestion& q, PasswordAnswer* answer) {
+bool QtUiServices::askPassword(const PasswordQuestion& q, PasswordAnswer* answer) {
     struct Copy {
         std::u16string placeName, hostName, userName;
         PasswordAnswer answer;
@@ -406,36 +430,4 @@ bool AskPasswordService(const PasswordQuestion& q, PasswordAnswer* answer) {
     // The copy may outlive this call (a window going away): its password goes now.
     std::fill(copy->answer.password.begin(), copy->answer.password.end(), u'\0');
     return given;
-}
-
-const UiServices qtServices = {
-    MessageBoxService,        Beep,
-    SetClipboardText,         GetClipboardText,
-    ClearClipboard,           OpenWithAssociatedProgram,
-    SystemIconIndex,          SetWaitCursor,
-    PostCommandService,       SetItemCountService,
-    SelectRowService,         RowsPerPageService,
-    FocusPlaceListService,    FocusListViewService,
-    PlaceListHasFocusService, SetTitleService,
-    SetLargeIconModeService,  ChooseDeviceFile,
-    RunOnWindowThreadService, AskCertificateTrustService,
-    AskPasswordService,
-};
-
-}  // namespace
-
-void RefreshTitleMark() {
-    if (MainWindow* window = MainWindow::Instance()) ShowTitle(window);
-}
-
-const UiServices* QtUiServices() {
-    return &qtServices;
-}
-
-void SetUiShuttingDown(bool value) {
-    {
-        std::lock_guard<std::mutex> lock(waitMutex);
-        shuttingDown = value;
-    }
-    waitDone.notify_all();
 }

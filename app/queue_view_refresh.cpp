@@ -22,27 +22,24 @@ constexpr int kFolderCheckMilliseconds = 200;
 constexpr uint64_t kMinFileTimeBetweenListings = 10'000'000;  // 1 s in 100-ns units
 
 // The focused row keeps its place across the refresh.
-void RememberFocusedRow() {
-    MainWindow* window = MainWindow::Instance();
-    if (!window) return;
+void RememberFocusedRow(const MainWindow& window) {
     std::u16string path;
     {
         std::lock_guard<std::mutex> hold(RowsLock());
-        const RowRecord* row = RowAt(window->CachedFocusedRow());
+        const RowRecord* row = RowAt(window.CachedFocusedRow());
         if (row) path = row->path;
     }
     if (!path.empty()) SetRememberedPath(path.c_str());
 }
 
-bool UserIsBusy() {
-    const MainWindow* window = MainWindow::Instance();
-    return (window && window->Renaming()) || QApplication::activeModalWidget() ||
+bool UserIsBusy(const MainWindow& window) {
+    return window.Renaming() || QApplication::activeModalWidget() ||
            QApplication::activePopupWidget();
 }
 
 // The Device or Remote view lists again once the queue changed its folder.
-void StartFolderViewRefresh(QObject* owner) {
-    auto* timer = new QTimer(owner);
+void StartFolderViewRefresh(MainWindow& window) {
+    auto* timer = new QTimer(&window);
     timer->setInterval(kFolderCheckMilliseconds);
     struct Seen {
         uint64_t changes = 0;
@@ -50,11 +47,11 @@ void StartFolderViewRefresh(QObject* owner) {
         uint64_t lastListing = 0;  // when this timer last asked for a listing
     };
     auto seen = std::make_shared<Seen>(Seen{QueueChangeCount(), CurrentFileTime(), 0});
-    QObject::connect(timer, &QTimer::timeout, owner, [seen] {
+    QObject::connect(timer, &QTimer::timeout, &window, [&window, seen] {
         const uint64_t changes = QueueChangeCount();
         if (changes == seen->changes) return;
         FileSource* source = currentSource.load();
-        if (!source || UserIsBusy()) return;
+        if (!source || UserIsBusy(window)) return;
         const uint64_t now = CurrentFileTime();
         if (SourceCan(source, kSourceChangesByItself)) {
             // The Queue view has its own timer; a view shown later lists afresh anyway.
@@ -72,36 +69,36 @@ void StartFolderViewRefresh(QObject* owner) {
         seen->since = now;
         if (!changed) return;
         seen->lastListing = now;
-        RememberFocusedRow();
-        MainWindow::PostCommand(kCmdRefresh);
+        RememberFocusedRow(window);
+        window.PostCommand(kCmdRefresh);
     });
     timer->start();
 }
 
 }  // namespace
 
-void StartQueueViewRefresh(QObject* owner) {
-    StartFolderViewRefresh(owner);
-    auto* timer = new QTimer(owner);
+void StartQueueViewRefresh(MainWindow& window) {
+    StartFolderViewRefresh(window);
+    auto* timer = new QTimer(&window);
     timer->setInterval(kRefreshMilliseconds);
     // The queue's change count at the last refresh this timer asked for; none while another
     // view is current, so the first tick after a switch lists once more.
     auto seen = std::make_shared<uint64_t>(UINT64_MAX);
-    QObject::connect(timer, &QTimer::timeout, owner, [seen] {
+    QObject::connect(timer, &QTimer::timeout, &window, [&window, seen] {
         FileSource* source = currentSource.load();
         if (!SourceCan(source, kSourceChangesByItself)) {
             *seen = UINT64_MAX;
             return;
         }
-        if (UserIsBusy()) return;
+        if (UserIsBusy(window)) return;
         const uint64_t changes = QueueChangeCount();
         // Progress is shown in Active Operations only.
         const bool progressShown =
             source->placeIndex.load() == kListActive - 1 && CurrentTransferProgress().running;
         if (changes == *seen && !progressShown) return;
         *seen = changes;
-        RememberFocusedRow();
-        MainWindow::PostCommand(kCmdRefresh);
+        RememberFocusedRow(window);
+        window.PostCommand(kCmdRefresh);
     });
     timer->start();
 }

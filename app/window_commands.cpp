@@ -77,13 +77,9 @@ void MainWindow::AddAccelerators() {
 }
 
 void MainWindow::PostCommand(int command) {
-    if (!QCoreApplication::instance()) return;
+    // Queued to the window itself: a command still queued when the window goes is dropped.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [command] {
-            if (MainWindow* window = Instance()) window->RunCommand(command);
-        },
-        Qt::QueuedConnection);
+        this, [this, command] { RunCommand(command); }, Qt::QueuedConnection);
 }
 
 void MainWindow::RunCommand(int command) {

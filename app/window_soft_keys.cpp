@@ -10,7 +10,8 @@
 
 void MainWindow::ConnectSoftKeys() {
     softKeys_->AddHelpItem(kCmdHelp);
-    connect(softKeys_, &SoftKeyBar::commandChosen, this, [](int command) { PostCommand(command); });
+    connect(softKeys_, &SoftKeyBar::commandChosen, this,
+            [this](int command) { PostCommand(command); });
     static_cast<QVBoxLayout*>(layout())->addWidget(softKeys_);
 }
 

@@ -47,7 +47,7 @@ void CloseCoreFolders() {
     StoreCloseDatabase();
 }
 
-ProgramCore::ProgramCore(const UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs)
+ProgramCore::ProgramCore(UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs)
     : commands_(focusedRow) {
     // The sources may ask the screen while they are made.
     InstallUiServices(screen);

@@ -14,7 +14,7 @@ class ProgramDialogs;
 class QueueSource;
 class RemoteSource;
 class SourceTransfers;
-struct UiServices;
+class UiServices;
 
 struct CoreFolders {
     std::string configDir;
@@ -36,7 +36,7 @@ class ProgramCore {
 public:
     // focusedRow answers the list view's focused row for the browser. The Device and Remote
     // sources ask their dialogs through dialogs, which outlives the core.
-    ProgramCore(const UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs);
+    ProgramCore(UiServices* screen, int (*focusedRow)(), ProgramDialogs& dialogs);
     ~ProgramCore();
     ProgramCore(const ProgramCore&) = delete;
     ProgramCore& operator=(const ProgramCore&) = delete;

@@ -2,74 +2,49 @@
 
 #include <atomic>
 
+#include "platform/wide_format.h"
+
 namespace {
 
-// The default: no screen. Questions are answered No, boxes OK.
-int NoBox(const char16_t*, const char16_t*, uint32_t type) {
-    return (type & 0xF) == kBoxYesNo ? kAnswerNo : kAnswerOk;
-}
-void NoBeep(uint32_t) {}
-bool NoSetClip(const char16_t*) {
-    return false;
-}
-bool NoGetClip(char16_t*, int) {
-    return false;
-}
-bool NoClearClip() {
-    return false;
-}
-bool NoOpen(const char*) {
-    return false;
-}
-int NoIcon(const char*, uint32_t attributes, bool, bool, char16_t* typeName, int cap) {
-    if (typeName && cap > 0) typeName[0] = 0;
-    return (attributes & 0x10) ? 1 : 0;
-}
-void NoCursor(bool) {}
-void NoPost(int) {}
-void NoCount(int, bool) {}
-void NoSelect(int) {}
-int OnePage() {
-    return 1;
-}
-void NoFocus() {}
-bool NoFocusQuery() {
-    return false;
-}
-void NoTitle(const char16_t*) {}
-void NoIconMode(bool) {}
-int NoChooser(const char16_t*, char16_t*, int) {
-    return 0;
-}
+// Stateless: the one instance is constant and serves every thread.
+constinit const SilentUi silent;
 
-int NoTrust(const CertificateQuestion&) {
-    return kTrustCancel;
-}
-
-bool NoPassword(const PasswordQuestion&, PasswordAnswer*) {
-    return false;
-}
-
-const UiServices silent = {NoBox,   NoBeep,   NoSetClip,    NoGetClip, NoClearClip, NoOpen,
-                           NoIcon,  NoCursor, NoPost,       NoCount,   NoSelect,    OnePage,
-                           NoFocus, NoFocus,  NoFocusQuery, NoTitle,   NoIconMode,  NoChooser,
-                           nullptr, NoTrust,  NoPassword};
-
-std::atomic<const UiServices*> installed{&silent};
+// The core and the listing, queue and off-window threads all ask through it, so one
+// pointer stays installed rather than a reference handed through every folder.
+std::atomic<UiServices*> installed{nullptr};
 
 }  // namespace
 
-const UiServices& Ui() {
-    return *installed.load();
+int SilentUi::messageBox(const char16_t*, const char16_t*, uint32_t type) {
+    return (type & 0xF) == kBoxYesNo ? kAnswerNo : kAnswerOk;
 }
 
-void InstallUiServices(const UiServices* services) {
-    installed.store(services ? services : &silent);
+int SilentUi::systemIconIndex(const char*, uint32_t attributes, bool, bool, char16_t* typeName,
+                              int typeNameCapacity) {
+    if (typeName && typeNameCapacity > 0) typeName[0] = 0;
+    return (attributes & 0x10) ? 1 : 0;
+}
+
+void SilentUi::formatDate(int year, int month, int day, char16_t* output, size_t size) {
+    FormatWide(output, size, u"{}-{}-{}", Padded{year, 4}, Padded{month, 2}, Padded{day, 2});
+}
+
+bool SilentUi::runOnWindowThread(const std::function<void()>& work) {
+    work();
+    return true;
+}
+
+UiServices& Ui() {
+    if (UiServices* screen = installed.load()) return *screen;
+    // SilentUi has no state to change: calling it through a non-const reference is sound.
+    return const_cast<SilentUi&>(silent);
+}
+
+void InstallUiServices(UiServices* services) {
+    installed.store(services);
 }
 
 bool RunOnWindowThread(const std::function<void()>& work) {
     if (!work) return false;
-    if (auto run = Ui().runOnWindowThread) return run(work);
-    work();
-    return true;
+    return Ui().runOnWindowThread(work);
 }

@@ -123,7 +123,7 @@ bool AskToTrust(Place& place, const FtpCertificateInfo& c) {
         names.name.c_str(),  names.host.c_str(), c.subject.c_str(),           c.issuer.c_str(),
         c.notBefore.c_str(), c.notAfter.c_str(), c.sha256Fingerprint.c_str(), c.problem.c_str()};
     Ui().setWaitCursor(false);
-    int answer = Ui().askCertificateTrust ? Ui().askCertificateTrust(question) : kTrustCancel;
+    int answer = Ui().askCertificateTrust(question);
     bool trusted = answer == kTrustOnce || answer == kTrustAlways;
     {
         std::lock_guard<std::mutex> hold(place.trustLock);
@@ -354,7 +354,7 @@ bool HavePassword(Place& place) {
     }
     PasswordAnswer answer;
     bool given = false;
-    if (Ui().askPassword) {
+    {
         PasswordQuestion question{name.c_str(), host.c_str(), user.c_str()};
         Ui().setWaitCursor(false);
         given = Ui().askPassword(question, &answer);

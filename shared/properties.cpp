@@ -8,6 +8,7 @@
 #include "browser/path_forms.h"
 #include "browser/size_text.h"
 #include "browser/split_path.h"
+#include "platform/ui_services.h"
 #include "platform/wide_format.h"
 #include "platform/wide_text.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr size_t kTextUnits = 2048;  // the page's text buffer, terminator included
 constexpr size_t kDateUnits = 260;
-
-void DefaultDateFormatter(int year, int month, int day, char16_t* output, size_t size) {
-    FormatWide(output, size, u"{}-{}-{}", Padded{year, 4}, Padded{month, 2}, Padded{day, 2});
-}
-
-DateFormatter dateFormatter = DefaultDateFormatter;
 
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
@@ -128,10 +123,6 @@ int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity) {
     return 1;
 }
 
-void SetDateFormatter(DateFormatter formatter) {
-    dateFormatter = formatter ? formatter : DefaultDateFormatter;
-}
-
 void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size) {
     if (!output || size == 0) return;
     // 100-ns units since 1601 to seconds since 1970.
@@ -146,7 +137,7 @@ void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size) {
         day = local.tm_mday;
     }
     output[0] = 0;
-    dateFormatter(year, month, day, output, size);
+    Ui().formatDate(year, month, day, output, size);
     output[size - 1] = 0;
 }
 

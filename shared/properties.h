@@ -12,14 +12,10 @@
 int FormatSize(uint32_t low, uint32_t high, char16_t* output, size_t capacity = 32);
 
 // Writes the local date of a file time (100-ns units since 1601, UTC) in the user's short
-// date form. A time the C library cannot convert gives the date of all-zero calendar fields.
+// date form, as the screen writes dates (Ui().formatDate: the locale's on the Qt side,
+// year-month-day without a screen). A time the C library cannot convert gives the date of
+// all-zero calendar fields.
 void FormatFileDate(uint64_t fileTime, char16_t* output, size_t size);
-
-// The user's short date form for a calendar date (year, month 1-12, day 1-31; all zero for a
-// time that could not be converted). The Qt side installs the locale's; the default writes
-// year-month-day. Null puts the default back.
-using DateFormatter = void (*)(int year, int month, int day, char16_t* output, size_t size);
-void SetDateFormatter(DateFormatter formatter);
 
 // Counts of a folder: its direct contents and its whole tree. Sizes add the low 32 bits of
 // each file's size and wrap past 4 GiB.

@@ -311,17 +311,16 @@ TEST_F(ListingTest, RememberedRowIsSelectedOnceAndFollowedWhenSortingMovesIt) {
 TEST_F(ListingTest, ItemCountFollowsEveryRowUntilThePageIsFullThenEvery25) {
     static std::vector<std::pair<int, bool>> counts;
     counts.clear();
-    UiServices recorder = Ui();
-    recorder.setItemCount = [](int count, bool noInvalidateAll) {
-        counts.push_back({count, noInvalidateAll});
-    };
-    InstallUiServices(&recorder);
+    struct CountRecorder : ScriptedUi {
+        void setItemCount(int count, bool noInvalidateAll) override {
+            counts.push_back({count, noInvalidateAll});
+        }
+    } recorder;
     std::vector<MemoryEntry> entries = {Folder(u"d")};
     for (int i = 0; i < 59; ++i) entries.push_back(File(u"f" + std::u16string(i + 1, u'x')));
     Put(u"\\", entries);
-    ui.rowsPerPage = 3;
+    recorder.pageRows = 3;
     List();
-    InstallUiServices(nullptr);
     const std::vector<std::pair<int, bool>> expected = {
         {0, false}, {1, false}, {2, false}, {3, false}, {25, true}, {50, true}, {60, false}};
     EXPECT_EQ(counts, expected);

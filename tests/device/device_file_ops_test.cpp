@@ -157,20 +157,22 @@ class DeviceFileInfo : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        previous = &Ui();
-        recording = *previous;
-        recording.systemIconIndex = RecordIcon;
         InstallUiServices(&recording);
         iconCalls.clear();
         iconAnswer = 7;
         Build();
     }
     void TearDown() override {
-        InstallUiServices(previous);
+        InstallUiServices(&ui);
         DeviceTest::TearDown();
     }
-    const UiServices* previous = nullptr;
-    UiServices recording{};
+    // The silent screen, with the icon questions recorded.
+    struct IconRecorder : SilentUi {
+        int systemIconIndex(const char* host, uint32_t attributes, bool useGiven, bool small,
+                            char16_t* typeName, int capacity) override {
+            return RecordIcon(host, attributes, useGiven, small, typeName, capacity);
+        }
+    } recording;
 };
 
 TEST_F(DeviceFileInfo, AddsUseGivenAttributesUnlessTheFolderMarkerIsGiven) {

@@ -121,7 +121,8 @@ private slots:
         });
         std::atomic<int> got{-1};
         // The network side asks from a thread of its own and waits for the answer.
-        std::thread asker([&] { got = QtUiServices()->askCertificateTrust(kQuestion); });
+        QtUiServices screen;
+        std::thread asker([&] { got = screen.askCertificateTrust(kQuestion); });
         QTRY_VERIFY_WITH_TIMEOUT(got.load() != -1, 10000);
         asker.join();
         QCOMPARE(got.load(), answer);

@@ -51,8 +51,9 @@ private slots:
         });
         std::atomic<int> got{-1};
         PasswordAnswer answer;
+        QtUiServices screen;
         std::thread asker([&] {
-            got = QtUiServices()->askPassword({u"Work", u"127.0.0.1", u"bob <b>x</b>"}, &answer)
+            got = screen.askPassword({u"Work", u"127.0.0.1", u"bob <b>x</b>"}, &answer)
                       ? 1
                       : 0;
         });

@@ -60,6 +60,7 @@ QStringList Clipped(QWidget* page) {
 class ScreenshotsTest : public QObject {
     Q_OBJECT
 private:
+    QtUiServices screen;
     std::unique_ptr<CoreSetup> core;
     std::unique_ptr<QWidget> owner;
 
@@ -85,7 +86,7 @@ private:
 
 private slots:
     void initTestCase() {
-        InstallUiServices(QtUiServices());
+        InstallUiServices(&screen);
         core = std::make_unique<CoreSetup>();
         QVERIFY2(core->Error().empty(), core->Error().c_str());
         const TempFolder& root = core->Root();

@@ -169,20 +169,23 @@ TEST_F(RemoteConnections, PlaceCanBeEditedWhileTheReconnectQuestionIsOpen) {
         record->timeout = 45;
         return 1;
     };
-    UiServices services = Ui();
-    static const UiServices* scripted = &Ui();
-    services.messageBox = [](const char16_t* text, const char16_t* caption, uint32_t type) {
-        // As the window thread would, on a thread of its own; a wait on the place would
-        // never end while the question stays open.
-        auto edit = std::async(std::launch::async, [] { return RemoteEditPlace(Dialogs(), 0); });
-        edited =
-            edit.wait_for(std::chrono::seconds(20)) == std::future_status::ready && edit.get() == 1;
-        scripted->messageBox(text, caption, type);
-        return kAnswerYes;
-    };
-    InstallUiServices(&services);
-    int result = remoteSource->CreateFolder(u"/b", nullptr);
-    InstallUiServices(scripted);
+    int result;
+    {
+        struct EditingUi : ScriptedUi {
+            int messageBox(const char16_t* text, const char16_t* caption, uint32_t type) override {
+                // As the window thread would, on a thread of its own; a wait on the place would
+                // never end while the question stays open.
+                auto edit =
+                    std::async(std::launch::async, [] { return RemoteEditPlace(Dialogs(), 0); });
+                edited = edit.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+                         edit.get() == 1;
+                ScriptedUi::messageBox(text, caption, type);
+                return kAnswerYes;
+            }
+        } editing;  // installs itself while it lives
+        result = remoteSource->CreateFolder(u"/b", nullptr);
+    }
+    InstallUiServices(&ui_);
     EXPECT_TRUE(edited);
     EXPECT_EQ(result, 1) << place_->errorText;
     EXPECT_EQ(place_->record.timeout, 45u);

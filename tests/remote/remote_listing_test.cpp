@@ -75,9 +75,6 @@ protected:
         s.password = server_->password();
         place_ = InstallPlace(s);
         remoteSource->showParent = 1;
-        recorder_ = Ui();
-        recorder_.systemIconIndex = RecordIcon;
-        InstallUiServices(&recorder_);
         saved_ = currentSource.load();
         currentSource = remoteSource;
         ResetImageList();
@@ -85,7 +82,6 @@ protected:
     void TearDown() override {
         WaitForListingsToEnd();
         currentSource = saved_;
-        InstallUiServices(nullptr);
         place_.reset();
         ShutdownRemoteSource();
         StoreCloseDatabase();
@@ -116,8 +112,13 @@ protected:
     FtpTestServer* server_ = nullptr;
     TempFolder config_;
     TempFolder device_;
-    ScriptedUi ui_;
-    UiServices recorder_{};
+    // The scripted screen, with the icon questions recorded.
+    struct IconRecorder : ScriptedUi {
+        int systemIconIndex(const char* hostPath, uint32_t attributes, bool useGiven, bool small,
+                            char16_t* typeName, int cap) override {
+            return RecordIcon(hostPath, attributes, useGiven, small, typeName, cap);
+        }
+    } ui_;
     std::shared_ptr<Place> place_;
     FileSource* saved_ = nullptr;
     std::string savedTz_;

@@ -91,13 +91,18 @@ void RecordingFormatter(int year, int month, int day, char16_t* out, size_t size
 TEST(FormatFileDateTest, LocalDateThroughTheFormatter) {
     setenv("TZ", "UTC", 1);
     tzset();
-    SetDateFormatter(RecordingFormatter);
+    struct RecordingScreen : SilentUi {
+        void formatDate(int year, int month, int day, char16_t* out, size_t size) override {
+            RecordingFormatter(year, month, day, out, size);
+        }
+    } screen;
+    InstallUiServices(&screen);
     char16_t text[64];
     // 2024-02-29 12:00 UTC in 100-ns units since 1601.
     uint64_t fileTime = FileTimeFromUnix(1709208000, 0);
     FormatFileDate(fileTime, text, 64);
     EXPECT_EQ(NarrowFromWide(text), "2024|2|29");
-    SetDateFormatter(nullptr);
+    InstallUiServices(nullptr);
     FormatFileDate(fileTime, text, 64);
     EXPECT_EQ(NarrowFromWide(text), "2024-02-29");
     // The default form cut to a small buffer stays terminated.
@@ -219,7 +224,6 @@ protected:
         SetHostDocumentsFolder(root.MakeFolder("Documents"));
         ASSERT_TRUE(StoreOpenDatabase(config.path(), config.MakeFolder("volatile"), &error));
         RemakeDeviceSource();
-        SetDateFormatter(nullptr);
     }
     void TearDown() override {
         DropDeviceSource();

@@ -14,7 +14,11 @@ struct ScriptedBox {
     uint32_t type;
 };
 
-struct ScriptedUi {
+// Installs itself as the screen while it lives; the destructor puts the silent one back. What
+// it does not script is silent (dates are year-month-day). A test may derive from it to watch
+// one service more closely.
+class ScriptedUi : public SilentUi {
+public:
     std::mutex mutex;
     std::deque<int> answers;  // next message box answers; empty: OK / No / Cancel
     std::vector<ScriptedBox> boxes;
@@ -27,7 +31,7 @@ struct ScriptedUi {
     std::u16string title;
     int itemCount = 0;
     int selectedRow = -1;
-    int rowsPerPage = 10;
+    int pageRows = 10;  // what rowsPerPage answers
     bool placeListFocused = false;
     bool largeIconMode = false;
     std::u16string chosenFile;  // chooseDeviceFile answers this when not empty
@@ -53,7 +57,6 @@ struct ScriptedUi {
     };
     std::vector<PasswordAsked> passwordQuestions;
 
-    // Installs this script as the UI services; the destructor puts the silent default back.
     ScriptedUi();
     ~ScriptedUi();
     ScriptedUi(const ScriptedUi&) = delete;
@@ -62,4 +65,30 @@ struct ScriptedUi {
     void Answer(int answer);
     std::vector<ScriptedBox> Boxes();
     std::vector<int> Posted();
+
+    int messageBox(const char16_t* text, const char16_t* caption, uint32_t type) override;
+    void beep(uint32_t type) override;
+    bool setClipboardText(const char16_t* text) override;
+    bool getClipboardText(char16_t* buffer, int capacity) override;
+    bool clearClipboard() override;
+    bool openWithAssociatedProgram(const char* hostPath) override;
+    // Folders are "Folder" with icon 1, everything else "File" with icon 0.
+    int systemIconIndex(const char* hostPath, uint32_t attributes, bool useGivenAttributes,
+                        bool smallIcon, char16_t* typeName, int typeNameCapacity) override;
+    void setWaitCursor(bool) override {}
+    void postCommand(int command) override;
+    void setItemCount(int count, bool noInvalidateAll) override;
+    void selectRow(int index) override { selectedRow = index; }
+    int rowsPerPage() override { return pageRows; }
+    int focusedRow() override { return -1; }
+    void focusPlaceList() override { placeListFocused = true; }
+    void focusListView() override { placeListFocused = false; }
+    bool placeListHasFocus() override { return placeListFocused; }
+    void setTitle(const char16_t* title) override;
+    void setLargeIconMode(bool large) override { largeIconMode = large; }
+    int chooseDeviceFile(const char16_t* title, char16_t* buffer, int capacity) override;
+    // No window thread: work runs on the caller.
+    bool runOnWindowThread(const std::function<void()>& work) override;
+    int askCertificateTrust(const CertificateQuestion& question) override;
+    bool askPassword(const PasswordQuestion& question, PasswordAnswer* answer) override;
 };

@@ -17,6 +17,7 @@
 #include "app/app_startup.h"
 #include "app/dialogs/app_dialogs.h"
 #include "app/main_window.h"
+#include "app/qt_ui_services.h"
 #include "app/row_model.h"
 #include "browser/listing_model.h"
 #include "tests/support/test_dialogs.h"
@@ -81,6 +82,7 @@ class WindowHarness {
 protected:
     QTemporaryDir root_;
     QTemporaryDir config_;
+    QtUiServices screen_;  // outlives every window the test makes
     std::unique_ptr<MainWindow> window_;
     QList<int> commands_;   // every command the window saw, in order
     QList<int> swallowed_;  // commands kept from running (only that they arrive counts)
@@ -94,7 +96,7 @@ protected:
     }
     // The window over a core the test has started itself.
     void ShowWindow(bool activate = true) {
-        window_ = std::make_unique<MainWindow>(WindowDialogs());
+        window_ = std::make_unique<MainWindow>(screen_, WindowDialogs());
         window_->SetCommandHook([this](int command) {
             commands_ << command;
             return swallowed_.contains(command);

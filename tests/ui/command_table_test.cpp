@@ -105,10 +105,9 @@ std::set<int> TableCommands() {
 
 // The window runs the command itself, or the browser takes it. The browser's commands run
 // for real on the empty Queue view, where none of them touches a file.
-bool ReachesHandler(int command) {
+bool ReachesHandler(MainWindow& window, int command) {
     if (MainWindow::HandlesCommand(command)) return true;
-    const bool handled = MainWindow::Instance()->FileCommands().Run(
-        command, MainWindow::Instance()->CommandDialogs());
+    const bool handled = window.FileCommands().Run(command, window.CommandDialogs());
     SettleWindow(2);
     return handled;
 }
@@ -136,7 +135,8 @@ private slots:
         QTemporaryDir config;
         std::string error;
         QVERIFY2(StartKeypadCore(root.path(), config.path(), &error), error.c_str());
-        auto window = std::make_unique<MainWindow>(WindowDialogs());
+        QtUiServices screen;
+        auto window = std::make_unique<MainWindow>(screen, WindowDialogs());
         window->RunCommand(kCmdViewQueue);
         SettleWindow(5);
         QCOMPARE(currentSource.load(), queueSource);
@@ -147,9 +147,9 @@ private slots:
         const std::set<int> commands = TableCommands();
         QVERIFY(commands.size() > 30);
         for (int command : commands)
-            QVERIFY2(ReachesHandler(command), qPrintable(QString::number(command)));
+            QVERIFY2(ReachesHandler(*window, command), qPrintable(QString::number(command)));
         // A number nobody handles is caught: the walk above can fail.
-        QVERIFY(!ReachesHandler(kCmdRefresh + 1));
+        QVERIFY(!ReachesHandler(*window, kCmdRefresh + 1));
 
         WindowDialogs().chooseUploadFile = nullptr;
         window.reset();

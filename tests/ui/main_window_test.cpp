@@ -317,7 +317,7 @@ private slots:
         std::atomic<int> answer{0};
         bool releasedWhileShown = false;
         PopupWatcher watcher([&](QWidget* modal) {
-            SetUiShuttingDown(true);
+            screen_.SetShuttingDown(true);
             for (int i = 0; i < 500 && answer.load() == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             releasedWhileShown = answer.load() != 0 && modal->isVisible();
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(answer.load(), kAnswerNo);
         QCOMPARE(Ui().messageBox(u"Gone?", u"Ftp Error", kBoxOk | kBoxIconError), kAnswerOk);
         QVERIFY(!QApplication::activeModalWidget());
-        SetUiShuttingDown(false);
+        screen_.SetShuttingDown(false);
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }

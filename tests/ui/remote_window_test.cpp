@@ -110,7 +110,7 @@ private slots:
         window_->FocusPlaceList();
         QVERIFY(!ListFocused());
         // As the menu sends it: posted, then run from the event loop.
-        MainWindow::PostCommand(command);
+        window_->PostCommand(command);
         Settle();
         QVERIFY(ListFocused());
         QCOMPARE(CurrentText(), first);
